@@ -1,0 +1,39 @@
+# holvik_library(NAME DIR <dir> [DEPS ...])
+# A source folder is one static library; its .cpp/.h files are globbed (not its subfolders,
+# which are targets of their own when a folder has to be split to avoid a cycle).
+function(holvik_library name)
+  cmake_parse_arguments(A "" "DIR" "DEPS;EXTRA" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.h)
+  add_library(${name} STATIC ${_srcs} ${A_EXTRA})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+function(_holvik_test_executable name label)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ${_deps} holvik_testsupport)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${label}" TIMEOUT 300)
+endfunction()
+
+# holvik_test(NAME DIR <dir> DEPS ...)
+# One test executable per folder, run on Qt's offscreen platform. Files named
+# *_xvfb_test.cpp need a real X display (OpenGL, screenshots): they form NAME_xvfb, labelled
+# "xvfb", which the test script runs under Xvfb.
+function(holvik_test name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  set(_deps ${A_DEPS})
+  file(GLOB _all CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.h)
+  file(GLOB _xvfb CONFIGURE_DEPENDS ${A_DIR}/*_xvfb_test.cpp)
+  set(_offscreen ${_all})
+  if(_xvfb)
+    list(REMOVE_ITEM _offscreen ${_xvfb})
+    _holvik_test_executable(${name}_xvfb xvfb ${_xvfb})
+  endif()
+  list(FILTER _offscreen INCLUDE REGEX "\\.cpp$")
+  if(_offscreen)
+    _holvik_test_executable(${name} offscreen ${_offscreen})
+  endif()
+endfunction()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds into a build folder.
+#   scripts/build.sh [release|asan|tsan] [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+kind=${1:-release}
+case "$kind" in
+  release) dir=${2:-build}; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan) dir=${2:-build-asan}; flags=(-DCMAKE_BUILD_TYPE=Debug -DHOLVIK_SANITIZE=ON -DHOLVIK_BENCH=OFF) ;;
+  tsan) dir=${2:-build-tsan}; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLVIK_TSAN=ON -DHOLVIK_BENCH=OFF) ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/holvik-ccache}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${flags[@]}" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"
+echo "$dir"

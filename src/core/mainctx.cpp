@@ -1,0 +1,301 @@
+#include "core/mainctx.h"
+
+#include "analysis/gopanalysis.h"
+#include "analysis/mediapacketmodel.h"
+#include "core/actionmodel.h"
+#include "core/base/release.h"
+#include "core/sessionsaver.h"
+#include "filters/filterstack.h"
+#include "filters/wheelpointspeedmodel.h"
+#include "hex/filehashing.h"
+#include "hex/hexdocument.h"
+#include "player/packetindex.h"
+#include "player/player.h"
+#include "view/trackthumbnailextractor.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+
+namespace {
+
+constexpr auto kHardwareAccelerationKey = "Configuration/HardwareAccelerationEnabled";
+constexpr auto kHardwareEncodingKey = "Configuration/HardwareEncodingEnabled";
+constexpr auto kInstalledVersionKey = "Misc/InstalledVersion";
+
+// A stored boolean that is neither a boolean nor a recognisable true/false text keeps the
+// default, rather than QVariant's "any non-empty string is true".
+bool readBool(const QSettings& settings, const char* key, bool fallback)
+{
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
+        return fallback;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+} // namespace
+
+// Field order matters: the components are destroyed in reverse order.
+class MainCtxPrivate
+{
+public:
+    explicit MainCtxPrivate(MainCtx* owner)
+        : q(owner)
+    {
+    }
+
+
+    void setSessionState(MainCtx::SessionState state)
+    {
+        if (sessionState == state)
+            return;
+        sessionState = state;
+        emit q->sessionStateChanged(state);
+    }
+
+    void onTrackStatusChanged(MediaPacketModel::ParseStatus status);
+    void openMedia(const QString& path);
+
+    MainCtx* q;
+    QString url;
+    QString sessionUrl;
+    MainCtx::SessionState sessionState = MainCtx::EMPTY;
+    std::unique_ptr<QSettings> settings;
+    bool hardwareAccelerationEnabled = false;
+    bool hardwareEncodingEnabled = true;
+    bool isNewVersion = false;
+    std::shared_ptr<WheelPointSpeedModel> wheelPointSpeedModel;
+    std::unique_ptr<Player> player;
+    QPointer<HexDocument> hexDocument;
+    std::unique_ptr<MediaPacketModel> videoPacketModel;
+    std::unique_ptr<MediaPacketModel> audioPacketModel;
+    std::unique_ptr<GopAnalysis> gopAnalysis;
+    std::unique_ptr<FilterStack> filterStack;
+    std::unique_ptr<ActionModel> actionModel;
+    std::unique_ptr<PacketIndex> packetIndex;
+    std::unique_ptr<FileHashing> fileHashing;
+    std::unique_ptr<SessionSaver> session;
+    std::unique_ptr<TrackThumbnailExtractor> trackThumbnailExtractor;
+};
+
+void MainCtxPrivate::onTrackStatusChanged(MediaPacketModel::ParseStatus status)
+{
+    if (status != MediaPacketModel::Parsed)
+        return;
+    const int rows = trackThumbnailExtractor->rowCount();
+    if (rows == 0)
+        emit q->userError(MainCtx::tr("No video track found"), MainCtx::tr("Failed to open media"));
+    if (rows != 1) {
+        emit actionModel->showTab(ActionModel::TabStreamSelect);
+        return;
+    }
+    const QModelIndex row = trackThumbnailExtractor->index(0);
+    const int video = row.data(TrackThumbnailExtractor::VideoStreamIndexRole).toInt();
+    const int audio = row.data(TrackThumbnailExtractor::AudioStreamIndexRole).toInt();
+    player->load(video, audio);
+}
+
+// Steps 2 to 8 of opening a video, shared with opening a session's media.
+void MainCtxPrivate::openMedia(const QString& path)
+{
+    // A file that cannot be read gets a clear message and leaves nothing loaded.
+    if (!path.isEmpty() && !QFileInfo(path).isReadable()) {
+        emit q->urlChanged(url);
+        emit q->userError(MainCtx::tr("Can't open file %1: %2").arg(path, MainCtx::tr("the file does not exist or cannot be read")),
+                          MainCtx::tr("Failed to open media"));
+        return;
+    }
+    url = path;
+    emit q->urlChanged(url);
+    if (path.isEmpty())
+        return;
+    setSessionState(MainCtx::LOADING);
+    player->setUrl(path);
+    trackThumbnailExtractor->setUrl(path);
+    trackThumbnailExtractor->parse();
+    hexDocument = HexDocument::fromLargeFile(path, q);
+    emit q->hexDocumentChanged(hexDocument.data());
+    videoPacketModel->setUrl(path);
+    audioPacketModel->setUrl(path);
+    fileHashing->setUrl(path);
+}
+
+MainCtx::MainCtx(QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<MainCtxPrivate>(this))
+{
+    d->settings = std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Ardentis"), QStringLiteral("Holvik"));
+    d->hardwareAccelerationEnabled = readBool(*d->settings, kHardwareAccelerationKey, false);
+    d->hardwareEncodingEnabled = readBool(*d->settings, kHardwareEncodingKey, true);
+    // A value that is not a number reads as 0, so it counts as older.
+    const int installed = d->settings->value(QLatin1String(kInstalledVersionKey), release::kCurrent).toInt();
+    d->isNewVersion = installed < release::kCurrent;
+
+    d->packetIndex = std::make_unique<PacketIndex>();
+    d->audioPacketModel = std::make_unique<MediaPacketModel>();
+    d->player = std::make_unique<Player>(d->packetIndex.get());
+    d->player->setHardwareAccelerationEnabled(d->hardwareAccelerationEnabled);
+    connect(d->player.get(), &Player::userError, this, &MainCtx::userError);
+    d->videoPacketModel = std::make_unique<MediaPacketModel>();
+
+    d->videoPacketModel->setTrack(d->player->videoStreamIndex());
+    connect(d->player.get(), &Player::videoStreamIndexChanged, d->videoPacketModel.get(), &MediaPacketModel::setTrack);
+    d->audioPacketModel->setTrack(d->player->audioStreamIndex());
+    connect(d->player.get(), &Player::audioStreamIndexChanged, d->audioPacketModel.get(), &MediaPacketModel::setTrack);
+
+    d->gopAnalysis = std::make_unique<GopAnalysis>();
+    d->gopAnalysis->setModel(d->videoPacketModel.get());
+    d->filterStack = std::make_unique<FilterStack>();
+    d->actionModel = std::make_unique<ActionModel>(this);
+    d->fileHashing = std::make_unique<FileHashing>(this);
+    d->trackThumbnailExtractor = std::make_unique<TrackThumbnailExtractor>();
+
+    Player* player = d->player.get();
+    FilterStack* stack = d->filterStack.get();
+    connect(stack, &FilterStack::stackChanged, player, [player, stack] { player->setFilters(stack->snapshot()); });
+    connect(player, &Player::loadingStateChanged, stack, [stack](Player::LoadingState state) {
+        if (state == Player::UNLOADED)
+            stack->reset();
+    });
+    connect(player, &Player::loadingStateChanged, this, [this](Player::LoadingState state) {
+        switch (state) {
+        case Player::UNLOADED:
+        case Player::FAILED:
+            d->setSessionState(EMPTY);
+            break;
+        case Player::LOADING:
+            d->setSessionState(LOADING);
+            break;
+        case Player::LOADED:
+            d->setSessionState(LOADED);
+            break;
+        }
+    });
+    connect(d->trackThumbnailExtractor.get(), &TrackThumbnailExtractor::statusChanged, this,
+            [this](MediaPacketModel::ParseStatus status) { d->onTrackStatusChanged(status); });
+}
+
+MainCtx::~MainCtx()
+{
+    d->settings->setValue(QLatin1String(kHardwareAccelerationKey), d->hardwareAccelerationEnabled);
+    d->settings->setValue(QLatin1String(kHardwareEncodingKey), d->hardwareEncodingEnabled);
+    d->settings->setValue(QLatin1String(kInstalledVersionKey), release::kCurrent);
+    d->settings->sync();
+    // No player thread may touch the packet index, the filter stack or the models once they
+    // are gone, so the player goes first, its signals cut so nothing reaches a half-destroyed
+    // context.
+    QObject::disconnect(d->player.get(), nullptr, nullptr, nullptr);
+    d->player.reset();
+    d.reset();
+}
+
+QString MainCtx::url() const { return d->url; }
+QString MainCtx::sessionUrl() const { return d->sessionUrl; }
+MainCtx::SessionState MainCtx::sessionState() const { return d->sessionState; }
+Player* MainCtx::player() const { return d->player.get(); }
+MediaPacketModel* MainCtx::videoPacketModel() const { return d->videoPacketModel.get(); }
+MediaPacketModel* MainCtx::audioPacketModel() const { return d->audioPacketModel.get(); }
+GopAnalysis* MainCtx::gopAnalysis() const { return d->gopAnalysis.get(); }
+HexDocument* MainCtx::hexDocument() const { return d->hexDocument.data(); }
+FilterStack* MainCtx::filterStack() const { return d->filterStack.get(); }
+ActionModel* MainCtx::actionModel() const { return d->actionModel.get(); }
+PacketIndex* MainCtx::packetIndex() const { return d->packetIndex.get(); }
+FileHashing* MainCtx::fileHashing() const { return d->fileHashing.get(); }
+TrackThumbnailExtractor* MainCtx::trackThumbnailExtractor() const { return d->trackThumbnailExtractor.get(); }
+std::shared_ptr<WheelPointSpeedModel> MainCtx::wheelPointSpeedModel() const { return d->wheelPointSpeedModel; }
+SessionSaver* MainCtx::session() const { return d->session.get(); }
+QSettings* MainCtx::settings() const { return d->settings.get(); }
+bool MainCtx::hardwareAccelerationEnabled() const { return d->hardwareAccelerationEnabled; }
+bool MainCtx::hardwareEncodingEnabled() const { return d->hardwareEncodingEnabled; }
+bool MainCtx::isNewVersion() const { return d->isNewVersion; }
+
+void MainCtx::setWheelPointSpeedModel(std::shared_ptr<WheelPointSpeedModel> model)
+{
+    if (d->wheelPointSpeedModel == model)
+        return;
+    d->wheelPointSpeedModel = std::move(model);
+    emit wheelPointSpeedModelChanged(d->wheelPointSpeedModel);
+}
+
+void MainCtx::setHardwareAccelerationEnabled(bool enabled)
+{
+    if (d->hardwareAccelerationEnabled == enabled)
+        return;
+    d->hardwareAccelerationEnabled = enabled;
+    d->player->setHardwareAccelerationEnabled(enabled);
+    emit hardwareAccelerationEnabledChanged(enabled);
+}
+
+void MainCtx::setHardwareEncodingEnabled(bool enabled)
+{
+    if (d->hardwareEncodingEnabled == enabled)
+        return;
+    d->hardwareEncodingEnabled = enabled;
+    emit hardwareEncodingEnabledChanged(enabled);
+}
+
+void MainCtx::openVideo(const QString& path)
+{
+    close();
+    d->openMedia(path);
+}
+
+void MainCtx::close()
+{
+    d->session.reset();
+    d->packetIndex->cancel();
+    d->url.clear();
+    emit urlChanged(d->url);
+    if (d->hexDocument) {
+        d->hexDocument->deleteLater();
+        d->hexDocument.clear();
+        emit hexDocumentChanged(nullptr);
+    }
+    d->player->unload();
+    d->videoPacketModel->setUrl(QString());
+    d->audioPacketModel->setUrl(QString());
+    d->fileHashing->setUrl(QString());
+    d->trackThumbnailExtractor->reset();
+    d->sessionUrl.clear();
+    d->setSessionState(EMPTY);
+}
+
+void MainCtx::openSession(const QString& path)
+{
+    close();
+    d->session = std::make_unique<SessionSaver>(this);
+    const Expected<void> loaded = d->session->load(path);
+    if (!loaded) {
+        emit userError(tr("failed to read file %1: %2").arg(path, loaded.error()), tr("Open Failed"));
+        return;
+    }
+    d->openMedia(d->session->videoURL());
+    d->sessionUrl = path;
+    emit sessionUrlChanged(d->sessionUrl);
+}
+
+void MainCtx::saveSession(const QString& path)
+{
+    d->session = std::make_unique<SessionSaver>(this);
+    const Expected<void> saved = d->session->save(path);
+    if (!saved) {
+        emit userError(tr("failed to save sesion: %2").arg(saved.error()), tr("save failed"));
+        return;
+    }
+    d->sessionUrl = path;
+    emit sessionUrlChanged(d->sessionUrl);
+}
+
+void MainCtx::selectTracks(int videoTrack, int audioTrack)
+{
+    d->player->load(videoTrack, audioTrack);
+}
+
+#include "moc_mainctx.cpp"

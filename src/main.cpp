@@ -1,0 +1,6 @@
+#include "core/app/startup.h"
+
+int main(int argc, char** argv)
+{
+    return runHolvik(argc, argv);
+}

@@ -1,0 +1,104 @@
+#include "player/player.h"
+
+#include "player/packetindex.h"
+
+#include <QFileInfo>
+
+Player::Player(gsl::not_null<PacketIndex*> packetIndex, QObject* parent)
+    : QObject(parent)
+    , m_packetIndex(packetIndex.get())
+{
+}
+
+Player::~Player() = default;
+
+void Player::setUrl(const QString& url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    emit urlChanged(m_url);
+}
+
+void Player::setAudioStreamIndex(int index)
+{
+    if (m_audioStreamIndex == index)
+        return;
+    m_audioStreamIndex = index;
+    emit audioStreamIndexChanged(index);
+}
+
+void Player::setVideoStreamIndex(int index)
+{
+    if (m_videoStreamIndex == index)
+        return;
+    m_videoStreamIndex = index;
+    emit videoStreamIndexChanged(index);
+}
+
+void Player::load(int videoStreamIndex, int audioStreamIndex)
+{
+    unload();
+    setLoadingState(LOADING);
+    if (!QFileInfo(m_url).isFile()) {
+        setLoadingState(FAILED);
+        emit userError(tr("Can't open file %1").arg(m_url), tr("Failed to load media"));
+        return;
+    }
+    setVideoStreamIndex(videoStreamIndex);
+    setAudioStreamIndex(audioStreamIndex);
+    setLoadingState(LOADED);
+    setState(PAUSED);
+}
+
+void Player::unload()
+{
+    if (m_loadingState == UNLOADED)
+        return;
+    setState(STOPPED);
+    setLoadingState(UNLOADED);
+}
+
+void Player::play()
+{
+    if (m_loadingState == LOADED)
+        setState(PLAYING);
+}
+
+void Player::pause()
+{
+    if (m_loadingState == LOADED)
+        setState(PAUSED);
+}
+
+void Player::stop()
+{
+    setState(STOPPED);
+}
+
+void Player::close()
+{
+    unload();
+    setState(STOPPED);
+}
+
+void Player::setFilters(std::vector<std::shared_ptr<ImageFilter>> filters)
+{
+    m_filters = std::move(filters);
+}
+
+void Player::setState(PlayingState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void Player::setLoadingState(LoadingState state)
+{
+    if (m_loadingState == state)
+        return;
+    m_loadingState = state;
+    emit loadingStateChanged(state);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Owning holders for FFmpeg objects: every FFmpeg allocation is held by one of these from
+// the line that creates it, so no path can leak or double-free it.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <QString>
+
+#include <memory>
+
+struct AVFormatInputCloser {
+    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+using AVFormatInputPtr = std::unique_ptr<AVFormatContext, AVFormatInputCloser>;
+
+struct AVCodecContextDeleter {
+    void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
+};
+using AVCodecContextPtr = std::unique_ptr<AVCodecContext, AVCodecContextDeleter>;
+
+struct AVPacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using AVPacketPtr = std::unique_ptr<AVPacket, AVPacketDeleter>;
+
+// FFmpeg error code as text (av_strerror into a 64-byte buffer).
+QString avErrorText(int error);
+
+// Opens a file for reading its streams; on failure returns null and sets *error.
+AVFormatInputPtr openInput(const QString& path, int* error = nullptr);

@@ -1,0 +1,261 @@
+#include "core/actionmodel.h"
+#include "core/app/startup.h"
+#include "core/base/release.h"
+#include "core/mainctx.h"
+#include "core/sessionsaver.h"
+#include "fixtures.h"
+#include "hex/hexdocument.h"
+#include "logcapture.h"
+#include "player/player.h"
+#include "view/trackthumbnailextractor.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::UserScope, QStringLiteral("Ardentis"), QStringLiteral("Holvik"));
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class MainCtxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings settings = userSettings();
+        settings.clear();
+        settings.sync();
+    }
+};
+
+struct SettingsCase {
+    const char* name;
+    QVariant acceleration; // invalid: absent
+    QVariant encoding;
+    QVariant installed;
+    bool expectAcceleration;
+    bool expectEncoding;
+    bool expectNewVersion;
+};
+
+TEST_F(MainCtxTest, ReadsSettingsWithDefaultsAndFallbacks)
+{
+    const std::vector<SettingsCase> cases = {
+        {"absent", {}, {}, {}, false, true, false},
+        {"stored", true, false, release::kCurrent, true, false, false},
+        {"older release", {}, {}, 16777239, false, true, true},
+        {"newer release", {}, {}, 16777300, false, true, false},
+        {"text where a number belongs", QString("yes please"), QString("maybe"), QString("abc"), false, true, true},
+        {"text booleans", QString("true"), QString("false"), {}, true, false, false},
+    };
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings settings = userSettings();
+            settings.clear();
+            if (c.acceleration.isValid())
+                settings.setValue("Configuration/HardwareAccelerationEnabled", c.acceleration);
+            if (c.encoding.isValid())
+                settings.setValue("Configuration/HardwareEncodingEnabled", c.encoding);
+            if (c.installed.isValid())
+                settings.setValue("Misc/InstalledVersion", c.installed);
+            settings.sync();
+        }
+        MainCtx ctx;
+        EXPECT_EQ(ctx.hardwareAccelerationEnabled(), c.expectAcceleration);
+        EXPECT_EQ(ctx.hardwareEncodingEnabled(), c.expectEncoding);
+        EXPECT_EQ(ctx.isNewVersion(), c.expectNewVersion);
+    }
+}
+
+TEST_F(MainCtxTest, WritesSettingsBackAtDestruction)
+{
+    {
+        QSettings settings = userSettings();
+        settings.setValue("Misc/InstalledVersion", 16777000);
+    }
+    {
+        MainCtx ctx;
+        EXPECT_TRUE(ctx.isNewVersion());
+        ctx.setHardwareAccelerationEnabled(true);
+        ctx.setHardwareEncodingEnabled(false);
+    }
+    QSettings settings = userSettings();
+    EXPECT_EQ(settings.value("Configuration/HardwareAccelerationEnabled").toBool(), true);
+    EXPECT_EQ(settings.value("Configuration/HardwareEncodingEnabled").toBool(), false);
+    EXPECT_EQ(settings.value("Misc/InstalledVersion").toInt(), release::kCurrent);
+    MainCtx again;
+    EXPECT_FALSE(again.isNewVersion()); // the notice shows once
+}
+
+TEST_F(MainCtxTest, SettersEmitOnlyOnChange)
+{
+    MainCtx ctx;
+    QSignalSpy accel(&ctx, &MainCtx::hardwareAccelerationEnabledChanged);
+    ctx.setHardwareAccelerationEnabled(false);
+    ctx.setHardwareAccelerationEnabled(true);
+    ctx.setHardwareAccelerationEnabled(true);
+    EXPECT_EQ(accel.count(), 1);
+    EXPECT_TRUE(ctx.player()->hardwareAccelerationEnabled());
+}
+
+TEST_F(MainCtxTest, OpensSingleTrackFileAndLoadsIt)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264WithAac);
+    ASSERT_FALSE(media.isEmpty());
+    const QByteArray before = digest(media);
+    MainCtx ctx;
+    QSignalSpy urls(&ctx, &MainCtx::urlChanged);
+    QSignalSpy states(&ctx, &MainCtx::sessionStateChanged);
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+
+    ctx.openVideo(media);
+    EXPECT_EQ(ctx.url(), media);
+    EXPECT_EQ(ctx.sessionState(), MainCtx::LOADING);
+    ASSERT_NE(ctx.hexDocument(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
+    EXPECT_EQ(ctx.player()->videoStreamIndex(), 0);
+    EXPECT_EQ(ctx.player()->audioStreamIndex(), 1);
+    EXPECT_EQ(errors.count(), 0);
+
+    ctx.close();
+    EXPECT_TRUE(ctx.url().isEmpty());
+    EXPECT_EQ(ctx.hexDocument(), nullptr);
+    EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
+    EXPECT_EQ(ctx.player()->loadingState(), Player::UNLOADED);
+    EXPECT_EQ(ctx.session(), nullptr);
+    EXPECT_EQ(digest(media), before); // the evidence file is untouched
+}
+
+TEST_F(MainCtxTest, OpeningEmptyPathClosesAndEmitsOneMoreUrlChange)
+{
+    MainCtx ctx;
+    QSignalSpy urls(&ctx, &MainCtx::urlChanged);
+    ctx.openVideo(QString());
+    ASSERT_EQ(urls.count(), 2);
+    EXPECT_TRUE(urls.at(1).at(0).toString().isEmpty());
+    EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
+}
+
+TEST_F(MainCtxTest, TwoVideoTracksAskForTheTrackChoice)
+{
+    const QString media = fixtures::path(fixtures::Media::TwoVideoTracks);
+    ASSERT_FALSE(media.isEmpty());
+    MainCtx ctx;
+    QSignalSpy tabs(ctx.actionModel(), &ActionModel::showTab);
+    ctx.openVideo(media);
+    ASSERT_TRUE(tabs.wait(10000));
+    EXPECT_EQ(tabs.at(0).at(0).value<ActionModel::TabId>(), ActionModel::TabStreamSelect);
+    EXPECT_EQ(ctx.trackThumbnailExtractor()->rowCount(), 2);
+    EXPECT_EQ(ctx.player()->loadingState(), Player::UNLOADED);
+
+    ctx.selectTracks(1, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
+    EXPECT_EQ(ctx.player()->videoStreamIndex(), 1);
+}
+
+TEST_F(MainCtxTest, FileWithoutVideoRaisesErrorThenShowsEmptyTrackChoice)
+{
+    const QString media = fixtures::path(fixtures::Media::AudioOnly);
+    ASSERT_FALSE(media.isEmpty());
+    MainCtx ctx;
+    QStringList order;
+    QObject::connect(&ctx, &MainCtx::userError, [&](const QString& m, const QString& t) { order << m + "|" + t; });
+    QObject::connect(ctx.actionModel(), &ActionModel::showTab, [&](ActionModel::TabId) { order << "tab"; });
+    ctx.openVideo(media);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 2; }, 10000));
+    EXPECT_EQ(order, (QStringList{"No video track found|Failed to open media", "tab"}));
+    EXPECT_EQ(ctx.url(), media);
+    EXPECT_EQ(ctx.player()->loadingState(), Player::UNLOADED);
+}
+
+TEST_F(MainCtxTest, MissingFileTellsTheUserAndLoadsNothing)
+{
+    MainCtx ctx;
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    ctx.openVideo(QStringLiteral("/nonexistent/folder/clip.mp4"));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("/nonexistent/folder/clip.mp4"));
+    EXPECT_TRUE(ctx.url().isEmpty());
+    EXPECT_EQ(ctx.hexDocument(), nullptr);
+    EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
+}
+
+TEST_F(MainCtxTest, SessionThatCannotBeReadLeavesNothingOpen)
+{
+    MainCtx ctx;
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    ctx.openSession(QStringLiteral("/nonexistent/s.holvik"));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().startsWith("failed to read file /nonexistent/s.holvik: "));
+    EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("Open Failed"));
+    EXPECT_TRUE(ctx.sessionUrl().isEmpty());
+    EXPECT_NE(ctx.session(), nullptr);
+}
+
+TEST_F(MainCtxTest, SessionRoundTripOpensItsMedia)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264);
+    QTemporaryDir dir;
+    const QString sessionPath = dir.filePath("case.holvik");
+    MainCtx ctx;
+    ctx.openVideo(media);
+    ctx.saveSession(sessionPath);
+    EXPECT_EQ(ctx.sessionUrl(), sessionPath);
+
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    ctx.openSession(sessionPath);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(ctx.url(), media);
+    EXPECT_EQ(ctx.sessionUrl(), sessionPath);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
+}
+
+TEST_F(MainCtxTest, FailedSaveKeepsSessionUrl)
+{
+    MainCtx ctx;
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    ctx.saveSession(QStringLiteral("/nonexistent/folder/s.holvik"));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().startsWith("failed to save sesion: "));
+    EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("save failed"));
+    EXPECT_TRUE(ctx.sessionUrl().isEmpty());
+}
+
+TEST_F(MainCtxTest, QuitWaitDoesNothingWhenStopped)
+{
+    MainCtx ctx;
+    LogCapture capture;
+    EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 1000));
+    EXPECT_FALSE(capture.contains(QtWarningMsg, QStringLiteral("stop player")));
+}
+
+TEST_F(MainCtxTest, QuitWaitStopsALoadedPlayer)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264);
+    MainCtx ctx;
+    ctx.openVideo(media);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
+    ASSERT_NE(ctx.player()->state(), Player::STOPPED);
+    LogCapture capture;
+    EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 5000));
+    EXPECT_TRUE(capture.contains(QtWarningMsg, QStringLiteral("stop player")));
+    EXPECT_EQ(ctx.player()->state(), Player::STOPPED);
+}
+
+} // namespace

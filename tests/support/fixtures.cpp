@@ -1,0 +1,138 @@
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace fixtures {
+namespace {
+
+constexpr int kBitWidth = 20; // pixels per bit column
+constexpr int kBits = 16;
+
+QStringList argumentsFor(Media media)
+{
+    const QStringList h264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-keyint_min", "12",
+                              "-sc_threshold", "0", "-bf", "2", "-pix_fmt", "yuv420p"};
+    switch (media) {
+    case Media::IndexedH264:
+        return indexedVideoSource(100) + h264;
+    case Media::IndexedH264WithAac:
+        return indexedVideoSource(100) + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4"} +
+               h264 + QStringList{"-c:a", "aac", "-b:a", "96k", "-shortest"};
+    case Media::AudioOnly:
+        return {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"};
+    case Media::TwoVideoTracks:
+        return indexedVideoSource(50) +
+               QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=2", "-map", "0:v", "-map", "1:v", "-map", "2:a"} +
+               h264 + QStringList{"-c:a", "aac", "-shortest"};
+    case Media::Benchmark1080p:
+        return QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=10"} + h264;
+    }
+    return {};
+}
+
+QString fileNameFor(Media media)
+{
+    switch (media) {
+    case Media::IndexedH264:
+        return QStringLiteral("indexed-h264.mp4");
+    case Media::IndexedH264WithAac:
+        return QStringLiteral("indexed-h264-aac.mp4");
+    case Media::AudioOnly:
+        return QStringLiteral("audio-only.m4a");
+    case Media::TwoVideoTracks:
+        return QStringLiteral("two-video-tracks.mkv");
+    case Media::Benchmark1080p:
+        return QStringLiteral("bench-1080p.mp4");
+    }
+    return {};
+}
+
+} // namespace
+
+QString directory()
+{
+    return QStringLiteral(HOLVIK_FIXTURE_DIR);
+}
+
+QStringList indexedVideoSource(int frames, int fps)
+{
+    // Gray bars: bit k of the frame number N is white in column k (20 px wide), LSB first.
+    const QString graph = QStringLiteral("nullsrc=size=320x240:rate=%1,trim=end_frame=%2,format=gray,"
+                                         "geq=lum='255*mod(floor(N/pow(2\\,floor(X/%3)))\\,2)',format=yuv420p")
+                              .arg(fps)
+                              .arg(frames)
+                              .arg(kBitWidth);
+    return {"-f", "lavfi", "-i", graph};
+}
+
+QString generate(const QString& fileName, const QStringList& ffmpegArguments)
+{
+    QDir().mkpath(directory());
+    const QString target = directory() + QLatin1Char('/') + fileName;
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock()) {
+        ADD_FAILURE() << "cannot lock fixture " << target.toStdString();
+        return {};
+    }
+    if (QFileInfo::exists(target))
+        return target;
+    // Written under a temporary name and renamed, so a half-written file is never reused.
+    const QString partial = target + QStringLiteral(".part.") + QFileInfo(fileName).suffix();
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + ffmpegArguments + QStringList{partial});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed for " << fileName.toStdString() << ": " << ffmpeg.readAll().toStdString();
+        QFile::remove(partial);
+        return {};
+    }
+    if (!QFile::rename(partial, target)) {
+        ADD_FAILURE() << "cannot rename fixture " << partial.toStdString();
+        return {};
+    }
+    return target;
+}
+
+QString path(Media media)
+{
+    return generate(fileNameFor(media), argumentsFor(media));
+}
+
+int readFrameIndex(const unsigned char* luma, int lineSize, int width, int height)
+{
+    if (!luma || width < kBits * kBitWidth || height < 2)
+        return -1;
+    const unsigned char* row = luma + ptrdiff_t(height / 2) * lineSize;
+    int value = 0;
+    for (int bit = 0; bit < kBits; ++bit)
+        if (row[bit * kBitWidth + kBitWidth / 2] >= 128)
+            value |= 1 << bit;
+    return value;
+}
+
+int readFrameIndex(const AVFrame* frame)
+{
+    if (!frame)
+        return -1;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!desc || (desc->flags & AV_PIX_FMT_FLAG_RGB) || desc->nb_components < 1 || desc->comp[0].plane != 0 ||
+        desc->comp[0].step != 1)
+        return -1;
+    return readFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
+}
+
+} // namespace fixtures

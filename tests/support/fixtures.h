@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct AVFrame;
+
+// Small media generated at test time with Debian's ffmpeg into the build tree (nothing binary
+// is committed). Each file is made once and reused; generation is safe across parallel tests.
+namespace fixtures {
+
+enum class Media {
+    IndexedH264,         // 320x240, 25 fps, 100 frames, H.264 GOP 12 with B-frames, index in the pixels
+    IndexedH264WithAac,  // the same with a 440 Hz AAC track
+    AudioOnly,           // 2 s of AAC, no video
+    TwoVideoTracks,      // two H.264 tracks (320x240 and 160x120) and one AAC track
+    Benchmark1080p,      // 1920x1080, 25 fps, 10 s, for benchmarks
+};
+
+// Path of the fixture, generating it first when missing. Fails the calling test (and returns
+// an empty string) when ffmpeg fails.
+QString path(Media media);
+
+// Generates a custom fixture named `fileName` from ffmpeg arguments (without the output name).
+QString generate(const QString& fileName, const QStringList& ffmpegArguments);
+
+// The folder fixtures are written to.
+QString directory();
+
+// ffmpeg input arguments of the indexed picture source (luma bars encode the frame number).
+QStringList indexedVideoSource(int frames, int fps = 25);
+
+// Reads the frame number that an indexed clip carries in its luma plane (-1 when the frame
+// is not in a planar YUV or gray format, or is too small).
+int readFrameIndex(const AVFrame* frame);
+// The same on a luma plane given directly.
+int readFrameIndex(const unsigned char* luma, int lineSize, int width, int height);
+
+} // namespace fixtures

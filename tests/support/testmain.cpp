@@ -1,0 +1,29 @@
+// Test main shared by every test executable: GoogleTest inside a QApplication, so widgets,
+// queued signals and QSignalSpy::wait work. Offscreen unless a display was chosen.
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and data written by the code under test go to a private folder per process.
+    const QByteArray home = QDir::tempPath().toLocal8Bit() + "/holvik-test-" + QByteArray::number(QCoreApplication::applicationPid());
+    QDir().mkpath(QString::fromLocal8Bit(home));
+    qputenv("XDG_CONFIG_HOME", home + "/config");
+    qputenv("XDG_DATA_HOME", home + "/data");
+    qputenv("XDG_CACHE_HOME", home + "/cache");
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale::c());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("Ardentis"));
+    QCoreApplication::setApplicationName(QStringLiteral("Holvik"));
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    QDir(QString::fromLocal8Bit(home)).removeRecursively();
+    return result;
+}
