@@ -60,7 +60,7 @@ public:
         emit q->sessionStateChanged(state);
     }
 
-    void onTrackStatusChanged(MediaPacketModel::ParseStatus status);
+    void onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus status);
     void openMedia(const QString& path);
 
     MainCtx* q;
@@ -85,13 +85,16 @@ public:
     std::unique_ptr<TrackThumbnailExtractor> trackThumbnailExtractor;
 };
 
-void MainCtxPrivate::onTrackStatusChanged(MediaPacketModel::ParseStatus status)
+void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus status)
 {
-    if (status != MediaPacketModel::Parsed)
+    if (status != TrackThumbnailExtractor::Parsed)
         return;
     const int rows = trackThumbnailExtractor->rowCount();
-    if (rows == 0)
-        emit q->userError(MainCtx::tr("No video track found"), MainCtx::tr("Failed to open media"));
+    if (rows == 0) {
+        // A file that could not be read as media says why, rather than that it has no video.
+        const QString reason = trackThumbnailExtractor->failedReason();
+        emit q->userError(reason.isEmpty() ? MainCtx::tr("No video track found") : reason, MainCtx::tr("Failed to open media"));
+    }
     if (rows != 1) {
         emit actionModel->showTab(ActionModel::TabStreamSelect);
         return;
@@ -179,7 +182,7 @@ MainCtx::MainCtx(QObject* parent)
         }
     });
     connect(d->trackThumbnailExtractor.get(), &TrackThumbnailExtractor::statusChanged, this,
-            [this](MediaPacketModel::ParseStatus status) { d->onTrackStatusChanged(status); });
+            [this](TrackThumbnailExtractor::ParseStatus status) { d->onTrackStatusChanged(status); });
 }
 
 MainCtx::~MainCtx()

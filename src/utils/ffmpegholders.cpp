@@ -2,6 +2,12 @@
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libswscale/swscale.h>
+}
+
+void SwsContextDeleter::operator()(SwsContext* ctx) const
+{
+    sws_freeContext(ctx);
 }
 
 QString avErrorText(int error)

@@ -27,6 +27,12 @@ struct AVPacketDeleter {
 };
 using AVPacketPtr = std::unique_ptr<AVPacket, AVPacketDeleter>;
 
+struct SwsContext;
+struct SwsContextDeleter {
+    void operator()(SwsContext* ctx) const;
+};
+using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
+
 // FFmpeg error code as text (av_strerror into a 64-byte buffer).
 QString avErrorText(int error);
 

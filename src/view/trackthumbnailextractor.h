@@ -1,31 +1,33 @@
 #pragma once
 
-#include "analysis/mediapacketmodel.h"
-
 #include <QAbstractListModel>
-#include <QFutureWatcher>
 #include <QString>
 
-#include <atomic>
 #include <memory>
-#include <vector>
 
-// The video tracks of one file, listed in the background, each with the audio track to
-// play with it. (Thumbnails arrive with the track selection page.)
+class TrackThumbnailExtractorPrivate;
+
+// The video tracks of one media file, each with its title, the audio track to play with it
+// and a 320 x 180 thumbnail, listed by one background task per file.
+//
+// Threads: the model lives on the GUI thread and takes no lock. The listing runs as one task
+// on Qt's global thread pool; it owns its FFmpeg contexts and a copy of the URL and touches
+// nothing of the model. Rows travel back through the task's future (guarded by the future's
+// own lock) and every change of rows, status and progress happens on the GUI thread through
+// the future watcher's queued notifications.
 class TrackThumbnailExtractor : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
-    Q_PROPERTY(MediaPacketModel::ParseStatus status READ status NOTIFY statusChanged)
+    Q_PROPERTY(ParseStatus status READ status NOTIFY statusChanged)
+    Q_PROPERTY(int progressMax READ progressMax NOTIFY progressMaxChanged)
+    Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
 
 public:
-    enum Roles { VideoStreamIndexRole = 257, AudioStreamIndexRole = 258 };
+    enum ParseStatus { Uninitialized = 0, Parsing = 1, Parsed = 2, Paused = 3 };
+    Q_ENUM(ParseStatus)
 
-    struct Track {
-        int videoStream = -1;
-        int audioStream = -1;
-        QString title;
-    };
+    enum Roles { ThumbnailRole = Qt::UserRole, VideoStreamIndexRole = Qt::UserRole + 1, AudioStreamIndexRole = Qt::UserRole + 2 };
 
     explicit TrackThumbnailExtractor(QObject* parent = nullptr);
     ~TrackThumbnailExtractor() override;
@@ -33,27 +35,32 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    QString url() const { return m_url; }
+    QString url() const;
     void setUrl(const QString& url);
-    MediaPacketModel::ParseStatus status() const { return m_status; }
+    ParseStatus status() const;
+    int progressMax() const;
+    int progress() const;
+    // Why the last listing found no tracks because the file could not be read as media;
+    // empty when it could (also when it holds no video track).
+    QString failedReason() const;
 
+    // Starts listing the tracks of `url`; only from Uninitialized, and not while a listing runs.
     void parse();
+    // Cancels a running listing and waits for it, then clears the rows. A cancelled listing
+    // never delivers rows or its end afterwards.
     void reset();
-
-    // Lists the video tracks of a file (pure; runs on a worker thread).
-    static std::vector<Track> listTracks(const QString& path);
+    void pause();
+    void resume();
 
 signals:
     void urlChanged(const QString& url);
-    void statusChanged(MediaPacketModel::ParseStatus status);
+    void statusChanged(TrackThumbnailExtractor::ParseStatus status);
+    void progressMaxChanged(int progressMax);
+    void progressChanged(int progress);
 
 private:
-    void setStatus(MediaPacketModel::ParseStatus status);
+    void onResultReady(int begin, int end);
 
-    QString m_url;
-    MediaPacketModel::ParseStatus m_status = MediaPacketModel::Uninitialized;
-    std::vector<Track> m_tracks;
-    QFutureWatcher<std::vector<Track>> m_watcher;
-    // Bumped by reset(): a listing started under an older generation never delivers.
-    quint64 m_generation = 0;
+    friend class TrackThumbnailExtractorPrivate;
+    std::unique_ptr<TrackThumbnailExtractorPrivate> d;
 };
