@@ -101,12 +101,26 @@ QImage decodeThumbnail(AVFormatContext* input, int streamIndex, int width, int h
     return thumbnail;
 }
 
+int interruptWhenCancelled(void* promise)
+{
+    return static_cast<const Promise*>(promise)->isCanceled() ? 1 : 0;
+}
+
 // The listing task: one row per video stream that is not an attached picture.
 void listTracks(Promise& promise, const QString& url, int width, int height, const std::shared_ptr<ListingReport>& report)
 {
-    AVFormatContext* raw = nullptr;
-    int result = avformat_open_input(&raw, url.toUtf8().constData(), nullptr, nullptr);
-    AVFormatInputPtr input(raw);
+    AVFormatInputPtr input(avformat_alloc_context());
+    if (!input) {
+        report->setFailure(TrackThumbnailExtractor::tr("Cannot open file: %1").arg(url) + QStringLiteral(": ") + avErrorText(AVERROR(ENOMEM)));
+        return;
+    }
+    // Opening, probing and reading give up as soon as the listing is cancelled.
+    input->interrupt_callback = AVIOInterruptCB{&interruptWhenCancelled, const_cast<Promise*>(&promise)};
+    AVFormatContext* opening = input.release(); // avformat_open_input frees it when it fails
+    int result = avformat_open_input(&opening, url.toUtf8().constData(), nullptr, nullptr);
+    input.reset(opening);
+    if (promise.isCanceled())
+        return;
     if (result < 0) {
         const QString text = TrackThumbnailExtractor::tr("Cannot open file: %1").arg(url) + QStringLiteral(": ") + avErrorText(result);
         qWarning().noquote() << text;
@@ -114,6 +128,8 @@ void listTracks(Promise& promise, const QString& url, int width, int height, con
         return;
     }
     result = avformat_find_stream_info(input.get(), nullptr);
+    if (promise.isCanceled())
+        return;
     if (result < 0) {
         const QString text =
             TrackThumbnailExtractor::tr("Cannot find stream info in: %1").arg(url) + QStringLiteral(": ") + avErrorText(result);
