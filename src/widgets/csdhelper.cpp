@@ -89,7 +89,7 @@ bool CSDHelperPrivate::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (drag == Drag::None || mouse->button() != Qt::LeftButton)
             return false;
-        dragTo(mouse->globalPosition());
+        // The last move placed the window; the release ends the drag where the pointer is.
         drag = Drag::None;
         return true;
     }
