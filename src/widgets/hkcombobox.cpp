@@ -21,6 +21,15 @@ HKComboBox::HKComboBox(QWidget* parent)
     });
 }
 
+HKComboBox::~HKComboBox()
+{
+    // The plain combo box deletes its own model and view after this part is gone: their
+    // signals must no longer reach it.
+    if (m_trackedModel)
+        m_trackedModel->disconnect(this);
+    disconnect(this, nullptr, this, nullptr);
+}
+
 bool HKComboBox::event(QEvent* event)
 {
     switch (event->type()) {

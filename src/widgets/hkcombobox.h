@@ -13,6 +13,7 @@ class HKComboBox : public QComboBox
     Q_OBJECT
 public:
     explicit HKComboBox(QWidget* parent = nullptr);
+    ~HKComboBox() override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
