@@ -1,0 +1,7 @@
+#include "widgets/gridbase.h"
+
+GridBase::GridBase(QWidget* parent)
+    : QGridLayout(parent)
+{
+    setContentsMargins(0, 0, 0, 0);
+}

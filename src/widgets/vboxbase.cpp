@@ -1,0 +1,7 @@
+#include "widgets/vboxbase.h"
+
+VBoxBase::VBoxBase(QWidget* parent)
+    : QVBoxLayout(parent)
+{
+    setContentsMargins(0, 0, 0, 0);
+}

@@ -1,0 +1,7 @@
+#include "widgets/vtseparator.h"
+
+VtSeparator::VtSeparator(QWidget* parent)
+    : QFrame(parent)
+{
+    setFrameShape(QFrame::VLine);
+}

@@ -1,0 +1,34 @@
+#include "appearance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace appearance {
+
+QString apply()
+{
+    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
+    static const bool fontLoaded =
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-VariableFont_wdth_wght.ttf")) >= 0;
+    Q_UNUSED(fontLoaded);
+    QApplication::setFont(QFont(QStringLiteral("Roboto")));
+    QApplication::setStyle(QStringLiteral("Windows"));
+    QFile file(QStringLiteral(":/css/style.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString sheet = QString::fromUtf8(file.readAll());
+    qApp->setStyleSheet(sheet);
+    return sheet;
+}
+
+void restore()
+{
+    qApp->setStyleSheet(QString());
+}
+
+} // namespace appearance

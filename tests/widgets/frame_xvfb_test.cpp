@@ -1,0 +1,211 @@
+// Needs a real X display without window manager: the window system cannot move or resize a
+// window there, so the frame does it by hand; the gallery is rendered on screen and saved.
+#include "appearance.h"
+#include "framedwindow.h"
+
+#include "widgets/hkcombobox.h"
+#include "widgets/hzseparator.h"
+#include "widgets/innerprogressdialog.h"
+#include "widgets/innerwindow.h"
+#include "widgets/labelbody.h"
+#include "widgets/labelcaption.h"
+#include "widgets/labelheader.h"
+#include "widgets/leftlabelradiobutton.h"
+#include "widgets/styleclasses.h"
+#include "widgets/toolbox.h"
+#include "widgets/ui.h"
+#include "widgets/vtseparator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool onX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+TEST(FrameOnScreen, ManualMoveAndResizeWithoutWindowManager)
+{
+    if (!onX())
+        GTEST_SKIP() << "needs an X display";
+    FramedWindow window;
+    window.setGeometry(100, 100, 800, 450);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    QWindow* handle = window.windowHandle();
+
+    const QPoint grab = window.titleLabel->mapTo(&window, window.titleLabel->rect().center());
+    const QPoint start = window.pos();
+    const QPoint pointer = window.mapToGlobal(grab + QPoint(120, 80));
+    QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(handle, grab + QPoint(120, 80));
+    QTest::qWait(50);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, window.mapFromGlobal(pointer));
+    QTest::qWait(50);
+    EXPECT_EQ(window.pos(), start + QPoint(120, 80));
+    // The X server agrees: the window's origin is where the widget says.
+    EXPECT_EQ(handle->mapToGlobal(QPoint(0, 0)), start + QPoint(120, 80));
+
+    const QRect before = window.geometry();
+    const QPoint corner(window.width() - 2, window.height() - 2);
+    const QPoint cornerPointer = window.mapToGlobal(corner + QPoint(-200, -100));
+    QTest::mousePress(handle, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(handle, corner + QPoint(-200, -100));
+    QTest::qWait(50);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, window.mapFromGlobal(cornerPointer));
+    QTest::qWait(50);
+    EXPECT_EQ(window.geometry(), QRect(before.topLeft(), before.size() - QSize(200, 100)));
+    window.close();
+}
+
+// A gallery of the kit under the style sheet, saved as widgets-gallery.png in the working
+// folder for a look by eye.
+class Gallery : public FramedWindow
+{
+public:
+    Gallery()
+    {
+        titleLabel->setText(QStringLiteral("  Holvik widget kit"));
+        auto* row = new QWidget(this);
+        layout()->replaceWidget(body, row);
+        delete body;
+        body = nullptr;
+        static_cast<QBoxLayout*>(layout())->setStretchFactor(row, 1);
+        UI<QWidget> root{nullptr, nullptr, row};
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(0);
+        UI<QWidget> ui{nullptr, rowLayout, row};
+
+        ui.vbox([](UI<QWidget>& col) {
+            col.outer->setStretchFactor(col.widget, 1);
+            col.layout->setContentsMargins(24, 24, 24, 24);
+            col.layout->setSpacing(12);
+            col.add<LabelHeader>({}, QStringLiteral("Source"));
+            col.add<LabelBody>({}, QStringLiteral("Frame-exact examination of evidence video."));
+            col.add<LabelCaption>({}, QStringLiteral("1920 x 1080 - 25 fps - H.264"));
+            col.add<QLabel>([](UI<QLabel>& l) { addClass(l.widget, QStringLiteral("alt")); }, QStringLiteral("Secondary text"));
+            col.add<HzSeparator>({});
+            col.hbox([](UI<QWidget>& buttons) {
+                buttons.layout->setSpacing(8);
+                buttons.add<QPushButton>({}, QStringLiteral("Export"));
+                buttons.add<QPushButton>([](UI<QPushButton>& b) { addClass(b.widget, QStringLiteral("brand")); },
+                                         QStringLiteral("Apply"));
+                buttons.add<QPushButton>([](UI<QPushButton>& b) { addClass(b.widget, QStringLiteral("danger")); },
+                                         QStringLiteral("Remove"));
+                buttons.add<QPushButton>([](UI<QPushButton>& b) { b.widget->setEnabled(false); },
+                                         QStringLiteral("Disabled"));
+                buttons.layout->addStretch(1);
+            });
+            col.hbox([](UI<QWidget>& fields) {
+                fields.layout->setSpacing(8);
+                fields.add<QLineEdit>({}, QStringLiteral("00:01:23.480"));
+                fields.add<QLineEdit>([](UI<QLineEdit>& e) { addClass(e.widget, QStringLiteral("danger")); },
+                                      QStringLiteral("12:7x"));
+                fields.add<VtSeparator>([](UI<VtSeparator>& s) { s.widget->setFixedSize(1, 14); });
+                fields.add<HKComboBox>([](UI<HKComboBox>& c) {
+                    c.widget->addItems({QStringLiteral("0.25x"), QStringLiteral("0.5x"), QStringLiteral("1x"), QStringLiteral("2x")});
+                    c.widget->setCurrentIndex(2);
+                });
+                fields.add<QSpinBox>([](UI<QSpinBox>& s) {
+                    s.widget->setRange(0, 255);
+                    s.widget->setValue(128);
+                });
+            });
+            col.hbox([](UI<QWidget>& checks) {
+                checks.layout->setSpacing(16);
+                checks.add<QCheckBox>([](UI<QCheckBox>& c) { c.widget->setChecked(true); }, QStringLiteral("Enabled"));
+                checks.add<QCheckBox>({}, QStringLiteral("Grayscale"));
+                checks.add<QCheckBox>([](UI<QCheckBox>& c) { addClass(c.widget, QStringLiteral("lock")); c.widget->setChecked(true); },
+                                      QString());
+                checks.add<LeftLabelRadioButton>([](UI<LeftLabelRadioButton>& r) { r.widget->setChecked(true); },
+                                                 QStringLiteral("km/h"));
+                checks.add<LeftLabelRadioButton>({}, QStringLiteral("mph"));
+                checks.layout->addStretch(1);
+            });
+            col.add<QSlider>([](UI<QSlider>& s) {
+                s.widget->setOrientation(Qt::Horizontal);
+                s.widget->setRange(0, 100);
+                s.widget->setValue(40);
+            });
+            col.add<QTableView>([](UI<QTableView>& t) {
+                auto* model = new QStandardItemModel(4, 3, t.widget);
+                model->setHorizontalHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Type"), QStringLiteral("Size")});
+                const char* types[] = {"I", "B", "B", "P"};
+                for (int r = 0; r < 4; ++r) {
+                    model->setItem(r, 0, new QStandardItem(QString::number(r)));
+                    model->setItem(r, 1, new QStandardItem(QString::fromLatin1(types[r])));
+                    model->setItem(r, 2, new QStandardItem(QString::number(4096 + 512 * r)));
+                }
+                t.widget->setModel(model);
+                t.widget->selectRow(1);
+                t.outer->setStretchFactor(t.widget, 1);
+            });
+            col.add<InnerWindow>([](UI<InnerWindow>& w) {
+                w.widget->setTitle(QStringLiteral("Cryptographic Hash"));
+                auto* text = new LabelCaption(QStringLiteral("SHA-256  9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
+                text->setContentsMargins(12, 8, 12, 8);
+                w.widget->contentLayout()->addWidget(text);
+            });
+        });
+        ui.add<ToolBox>([](UI<ToolBox>& box) {
+            box.widget->setTitle(QStringLiteral("Export Frame"));
+            box.widget->setFixedWidth(340);
+            box.widget->addHeader(QStringLiteral("Range"));
+            box.widget->addRow(QStringLiteral("First frame"), new QLineEdit(QStringLiteral("0")));
+            box.widget->addRow(QStringLiteral("Last frame"), new QLineEdit(QStringLiteral("99")));
+            auto* format = new HKComboBox;
+            format->addItems({QStringLiteral("PNG"), QStringLiteral("BMP"), QStringLiteral("TIFF"), QStringLiteral("JPG")});
+            box.widget->addRow(QStringLiteral("Format"), format);
+            box.widget->addRow(QStringLiteral("Options"), new QCheckBox(QStringLiteral("Include overlay")));
+            box.widget->addButton(QStringLiteral("Export"));
+        });
+    }
+};
+
+TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
+{
+    if (!onX())
+        GTEST_SKIP() << "needs an X display";
+    ASSERT_FALSE(appearance::apply().isEmpty());
+    {
+        Gallery gallery;
+        gallery.setGeometry(40, 40, 1200, 780);
+        gallery.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery, 5000));
+        InnerProgressDialog progress(&gallery);
+        progress.setTitle(QStringLiteral("Exporting"));
+        progress.setProgressMax(2'000'000'000);
+        progress.setProgress(1'300'000'000);
+        progress.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress, 5000));
+        QTest::qWait(300);
+        const QPixmap shot = gallery.screen()->grabWindow(0, 40, 40, 1200, 780);
+        ASSERT_FALSE(shot.isNull());
+        const QString file = QDir::currentPath() + QStringLiteral("/widgets-gallery.png");
+        ASSERT_TRUE(shot.save(file));
+        // The dark theme is on screen: the body background is #2C2C2C.
+        const QImage image = shot.toImage();
+        EXPECT_EQ(image.pixelColor(600, 60).name(), QStringLiteral("#2c2c2c"));
+    }
+    appearance::restore();
+}
+
+} // namespace
