@@ -105,13 +105,14 @@ TEST(CrashReporter, CrashWritesOneReportWithAnnotationsAndEndsByTheSignal)
         const char* name;
         int signal;
         void (*crash)();
+        bool fault; // raised by the kernel for an instruction, so the report has its address
     };
     const std::vector<Case> cases = {
-        {"segmentation fault", SIGSEGV, faultSegv},
-        {"abort", SIGABRT, [] { abort(); }},
-        {"floating-point exception", SIGFPE, [] { raise(SIGFPE); }},
-        {"bus error", SIGBUS, faultBus},
-        {"illegal instruction", SIGILL, faultIll},
+        {"segmentation fault", SIGSEGV, faultSegv, true},
+        {"abort", SIGABRT, [] { abort(); }, false},
+        {"floating-point exception", SIGFPE, [] { raise(SIGFPE); }, false},
+        {"bus error", SIGBUS, faultBus, true},
+        {"illegal instruction", SIGILL, faultIll, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +140,8 @@ TEST(CrashReporter, CrashWritesOneReportWithAnnotationsAndEndsByTheSignal)
                                     QStringLiteral("app_version: 1.0.25.0"), QStringLiteral("app_name: Holvik")})
             EXPECT_TRUE(header.contains(line)) << line.toStdString() << "\n" << text.left(600).toStdString();
         EXPECT_TRUE(text.contains("\nmemory map:\n"));
+        EXPECT_EQ(text.contains("\nfault_address: 0x"), c.fault);
+        EXPECT_EQ(text.contains("\nsender_pid: "), !c.fault);
         EXPECT_EQ(CrashReportUploader::pendingReports(reports).size(), 1);
     }
 }

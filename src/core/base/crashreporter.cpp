@@ -105,10 +105,10 @@ bool CrashReporter::init(const CrashReporterConfig& config)
     // Reports from an earlier crash leave once the event loop runs, so start-up never waits
     // for the network.
     if (QCoreApplication* app = QCoreApplication::instance(); app && config.uploadUrl.isValid()) {
+        // Owned by the application object, and gone once every report was tried.
         auto* uploader = new CrashReportUploader(reports, config.uploadUrl, app);
         QObject::connect(uploader, &CrashReportUploader::finished, uploader, &QObject::deleteLater);
         QTimer::singleShot(0, uploader, &CrashReportUploader::start);
-        m_uploader = uploader;
     }
     return true;
 }

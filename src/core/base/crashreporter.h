@@ -2,13 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <utility>
-
-class CrashReportUploader;
 
 // Where reports go and what they carry. The defaults are the program's: the application's
 // data location, the built-in upload endpoint with its access key, and the release
@@ -43,5 +40,4 @@ private:
     CrashReporter() = default;
 
     bool m_initialized = false;
-    QPointer<CrashReportUploader> m_uploader; // owned by the application object
 };

@@ -168,7 +168,11 @@ void writeReport(int sig, const siginfo_t* info, const void* context)
         out.text("signal_name: ").text(signalName(sig)).text("\n");
         if (info) {
             out.text("code: ").dec(info->si_code).text("\n");
-            out.text("fault_address: ").hex(reinterpret_cast<unsigned long long>(info->si_addr)).text("\n");
+            // Only a fault raised by the kernel has an address; a sent signal names its sender.
+            if (info->si_code > 0)
+                out.text("fault_address: ").hex(reinterpret_cast<unsigned long long>(info->si_addr)).text("\n");
+            else
+                out.text("sender_pid: ").dec(info->si_pid).text("\n");
         }
         if (context) {
             const auto* uc = static_cast<const ucontext_t*>(context);
