@@ -79,3 +79,73 @@ for set_name, colour in SETS.items():
               svg(size, body.format(c=DARK, d=colour)))
 for name, (size, body) in FIXED.items():
     write(os.path.join(ROOT, "icons", name + ".svg"), svg(size, body))
+
+
+# Interface icons of the icon path table: one colour each, drawn as functions.
+WHITE = "#FFFFFF"
+ACCENT = "#CEF53A"
+RED = "#E5484D"
+
+
+def svg_wh(size, body):
+    return svg(size, body)
+
+
+def speaker(c, waves):
+    body = f'<path d="M3 8h3l4-4v12l-4-4H3z" fill="{c}"/>'
+    if waves >= 1:
+        body += f'<path d="M13 8a3 3 0 0 1 0 4" {stroke(c)}/>'
+    if waves >= 2:
+        body += f'<path d="M15 6a6 6 0 0 1 0 8" {stroke(c)}/>'
+    return svg_wh(20, body)
+
+
+def crosshair(c):
+    return svg_wh(20, f'<circle cx="10" cy="10" r="6" {stroke(c)}/>'
+                   f'<path d="M10 1v5M10 14v5M1 10h5M14 10h5" {stroke(c)}/><circle cx="10" cy="10" r="1" fill="{c}"/>')
+
+
+# Sized interface icons, one colour each (file name without prefix and suffix).
+ICONS = {
+    "adjust_20": lambda: svg_wh(20, f'<path d="M4 3v14M10 3v14M16 3v14" {stroke(WHITE)}/>'
+                                 f'<circle cx="4" cy="7" r="2" fill="{WHITE}"/><circle cx="10" cy="13" r="2" fill="{WHITE}"/>'
+                                 f'<circle cx="16" cy="9" r="2" fill="{WHITE}"/>'),
+    "analyse_20": lambda: svg_wh(20, f'<circle cx="8.5" cy="8.5" r="5.5" {stroke(WHITE)}/><path d="M12.5 12.5L18 18" {stroke(WHITE, 2)}/>'),
+    "annotate_20": lambda: svg_wh(20, f'<rect x="2.5" y="3.5" width="15" height="11" rx="2" {stroke(WHITE)}/>'
+                                   f'<path d="M6 17.5l3-3M6 7.5h8M6 10.5h5" {stroke(WHITE)}/>'),
+    "caret_down_8": lambda: svg_wh(8, f'<path d="M1 2.5h6L4 6.5z" fill="{WHITE}"/>'),
+    "clock_16": lambda: svg_wh(16, f'<circle cx="8" cy="8" r="6.5" {stroke(WHITE)}/><path d="M8 4v4l3 2" {stroke(WHITE)}/>'),
+    "crosshair_red_20": lambda: crosshair(RED),
+    "crosshair_white_20": lambda: crosshair(WHITE),
+    "edit_20": lambda: svg_wh(20, f'<path d="M13.5 3.5l3 3L7 16l-4 1 1-4z" {stroke(WHITE)}/>'),
+    "fast_backward_16": lambda: svg_wh(16, f'<path d="M8 3v10L2 8zM14 3v10L8 8z" fill="{WHITE}"/>'),
+    "fast_forward_16": lambda: svg_wh(16, f'<path d="M2 3v10l6-5zM8 3v10l6-5z" fill="{WHITE}"/>'),
+    "frame_backward_16": lambda: svg_wh(16, f'<path d="M3 3v10" {stroke(WHITE, 2)}/><path d="M13 3v10L5 8z" fill="{WHITE}"/>'),
+    "frame_forward_16": lambda: svg_wh(16, f'<path d="M13 3v10" {stroke(WHITE, 2)}/><path d="M3 3v10l8-5z" fill="{WHITE}"/>'),
+    "pause_24": lambda: svg_wh(24, f'<rect x="6" y="4" width="4" height="16" rx="1" fill="{WHITE}"/>'
+                                f'<rect x="14" y="4" width="4" height="16" rx="1" fill="{WHITE}"/>'),
+    "process_20": lambda: svg_wh(20, f'<circle cx="10" cy="10" r="3" {stroke(WHITE)}/>'
+                                  f'<path d="M10 1.5v3M10 15.5v3M1.5 10h3M15.5 10h3M4 4l2 2M14 14l2 2M4 16l2-2M14 6l2-2" {stroke(WHITE)}/>'),
+    "render_20": lambda: svg_wh(20, f'<rect x="2.5" y="4.5" width="15" height="11" rx="1.5" {stroke(WHITE)}/>'
+                                 f'<path d="M8 7.5v5l4.5-2.5z" fill="{WHITE}"/>'),
+    "speaker_0_20": lambda: speaker(WHITE, 0),
+    "speaker_1_20": lambda: speaker(WHITE, 1),
+    "speaker_2_20": lambda: speaker(WHITE, 2),
+    "speaker_mute_20": lambda: svg_wh(20, f'<path d="M3 8h3l4-4v12l-4-4H3z" fill="{WHITE}"/><path d="M13 8l4 4M17 8l-4 4" {stroke(WHITE)}/>'),
+}
+
+
+# Theme icons drawn as functions of the set colour.
+EXTRA_THEME = {
+    "checklist_menu.svg": lambda c: svg_wh(12, f'<path d="M2 6.5l2.5 2.5L10 3" {stroke(c, 1.5)}/>'),
+    "ic_holvik_plus_16_regular.svg": lambda c: svg_wh(16, f'<path d="M8 2.5v11M2.5 8h11" {stroke(c)}/>'),
+    "ic_holvik_trash_16_regular.svg": lambda c: svg_wh(16, f'<path d="M2.5 4h11M6 4V2.5h4V4M4 4l.8 9.5h6.4L12 4M6.5 6.5v4.5M9.5 6.5v4.5" {stroke(c, 1.2)}/>'),
+    "ic_holvik_edit_20_regular.svg": lambda c: svg_wh(20, f'<path d="M13.5 3.5l3 3L7 16l-4 1 1-4z" {stroke(c)}/>'),
+}
+
+
+for name, draw in ICONS.items():
+    write(os.path.join(ROOT, "icons", f"ic_holvik_{name}_regular.svg"), draw())
+for set_name, colour in SETS.items():
+    for name, draw in EXTRA_THEME.items():
+        write(os.path.join(ROOT, "theme-icons", set_name, name), draw(colour))

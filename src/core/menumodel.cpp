@@ -1,0 +1,248 @@
+#include "core/menumodel.h"
+
+#include "core/actionmodel.h"
+#include "utils/iconpaths.h"
+
+#include <QIcon>
+#include <QList>
+
+#include <variant>
+
+namespace menufilters {
+
+// The filter kinds offered in the menu, by their filter id values, with their display names.
+// Until the filter framework publishes its id enumeration and FilterFactory::name, the ids
+// are plain ints and the names come from this table; switching over means using the enum
+// here and taking each title from FilterFactory::instance()->name(id).
+enum Id : int {
+    MOTION_VECTOR = 0,
+    LEVEL = 1,
+    SHARPEN = 3,
+    FLIP = 4,
+    RESIZE = 5,
+    THRESHOLD = 6,
+    PERSPECTIVE = 7,
+    ROTATE = 8,
+    CROP = 9,
+    DEINTERLACE = 10,
+    ASPECT_RATIO = 12,
+    TONE = 13,
+    TRIM = 14,
+    FRAME_INFO = 16,
+    WHEEL_POINT = 17,
+};
+
+QString displayName(Id id)
+{
+    switch (id) {
+    case MOTION_VECTOR:
+        return QStringLiteral("Macroblock");
+    case LEVEL:
+        return QStringLiteral("Levels");
+    case SHARPEN:
+        return QStringLiteral("Sharpening");
+    case FLIP:
+        return QStringLiteral("Flip");
+    case RESIZE:
+        return QStringLiteral("Resize");
+    case THRESHOLD:
+        return QStringLiteral("Threshold");
+    case PERSPECTIVE:
+        return QStringLiteral("Perspective");
+    case ROTATE:
+        return QStringLiteral("Rotate");
+    case CROP:
+        return QStringLiteral("Crop");
+    case DEINTERLACE:
+        return QStringLiteral("Deinterlace");
+    case ASPECT_RATIO:
+        return QStringLiteral("Aspect Ratio");
+    case TONE:
+        return QStringLiteral("Tone");
+    case TRIM:
+        return QStringLiteral("Trim");
+    case FRAME_INFO:
+        return QStringLiteral("Frame Info");
+    case WHEEL_POINT:
+        return QStringLiteral("Speed (DXR)");
+    }
+    return QString();
+}
+
+} // namespace menufilters
+
+class MenuModelPrivate
+{
+public:
+    // One entry of the menu tree. A category has no value, no parent and an icon; a leaf has a
+    // filter or an action id, its category as parent, no children and no icon.
+    struct TreeNode {
+        using Value = std::variant<std::monostate, menufilters::Id, ActionModel::ActionId>;
+
+        TreeNode(QString title, Value value, TreeNode* parent)
+            : title(std::move(title))
+            , value(value)
+            , parent(parent)
+        {
+        }
+        ~TreeNode() { qDeleteAll(children); }
+        TreeNode(const TreeNode&) = delete;
+        TreeNode& operator=(const TreeNode&) = delete;
+
+        MenuModel::NodeType type() const
+        {
+            if (std::holds_alternative<ActionModel::ActionId>(value))
+                return MenuModel::ActionType;
+            if (std::holds_alternative<menufilters::Id>(value))
+                return MenuModel::FilterType;
+            return MenuModel::ParentType;
+        }
+
+        QString title;
+        Value value;
+        TreeNode* parent;
+        QList<TreeNode*> children; // owned
+        QIcon icon;
+    };
+
+    explicit MenuModelPrivate(MenuModel* q) : q(q) {}
+    ~MenuModelPrivate() { qDeleteAll(roots); }
+
+    void populate();
+    TreeNode* addCategory(const QString& title, const QString& iconFile);
+    void addFilter(TreeNode* category, menufilters::Id id);
+    void addAction(TreeNode* category, const QString& title, ActionModel::ActionId id);
+
+    static TreeNode* node(const QModelIndex& index) { return static_cast<TreeNode*>(index.internalPointer()); }
+
+    MenuModel* q;
+    QList<TreeNode*> roots; // owned, in display order
+};
+
+MenuModelPrivate::TreeNode* MenuModelPrivate::addCategory(const QString& title, const QString& iconFile)
+{
+    auto* category = new TreeNode(title, std::monostate{}, nullptr);
+    // The icon is shown for the selected mode only.
+    category->icon.addFile(iconFile, QSize(), QIcon::Selected, QIcon::Off);
+    roots << category;
+    return category;
+}
+
+void MenuModelPrivate::addFilter(TreeNode* category, menufilters::Id id)
+{
+    category->children << new TreeNode(menufilters::displayName(id), id, category);
+}
+
+void MenuModelPrivate::addAction(TreeNode* category, const QString& title, ActionModel::ActionId id)
+{
+    category->children << new TreeNode(title, id, category);
+}
+
+void MenuModelPrivate::populate()
+{
+    using namespace menufilters;
+    TreeNode* analyze = addCategory(MenuModel::tr("Analyze"), ICON_ANALYSE_20);
+    addFilter(analyze, MOTION_VECTOR);
+    addFilter(analyze, WHEEL_POINT);
+
+    TreeNode* process = addCategory(MenuModel::tr("Process"), ICON_PROCESS_20);
+    addFilter(process, PERSPECTIVE);
+    addFilter(process, DEINTERLACE);
+
+    TreeNode* edit = addCategory(MenuModel::tr("Edit"), ICON_EDIT_20);
+    addFilter(edit, CROP);
+    addFilter(edit, ROTATE);
+    addFilter(edit, FLIP);
+    addFilter(edit, RESIZE);
+    addFilter(edit, TRIM);
+
+    TreeNode* annotate = addCategory(MenuModel::tr("Annotate"), ICON_ANNOTATE_20);
+    addFilter(annotate, FRAME_INFO);
+
+    TreeNode* adjust = addCategory(MenuModel::tr("Adjust"), ICON_ADJUST_20);
+    addFilter(adjust, TONE);
+    addFilter(adjust, LEVEL);
+    addFilter(adjust, THRESHOLD);
+    addFilter(adjust, SHARPEN);
+    addFilter(adjust, ASPECT_RATIO);
+
+    TreeNode* render = addCategory(MenuModel::tr("Render"), ICON_RENDER_20);
+    addAction(render, MenuModel::tr("Export Frames"), ActionModel::ExportFrame);
+    addAction(render, MenuModel::tr("Export Video"), ActionModel::ExportVideo);
+    addAction(render, MenuModel::tr("Convert"), ActionModel::ConvertVideo);
+}
+
+MenuModel::MenuModel(QObject* parent)
+    : QAbstractItemModel(parent)
+    , d(std::make_unique<MenuModelPrivate>(this))
+{
+    d->populate();
+}
+
+MenuModel::~MenuModel() = default;
+
+QModelIndex MenuModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return QModelIndex();
+    const QList<MenuModelPrivate::TreeNode*>& list = parent.isValid() ? MenuModelPrivate::node(parent)->children : d->roots;
+    if (row < 0 || row >= list.size())
+        return QModelIndex();
+    return createIndex(row, column, list.at(row));
+}
+
+QModelIndex MenuModel::parent(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return QModelIndex();
+    MenuModelPrivate::TreeNode* category = MenuModelPrivate::node(index)->parent;
+    if (!category)
+        return QModelIndex();
+    return createIndex(int(d->roots.indexOf(category)), 0, category);
+}
+
+int MenuModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    if (!parent.isValid())
+        return int(d->roots.size());
+    return int(MenuModelPrivate::node(parent)->children.size());
+}
+
+int MenuModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant MenuModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this)
+        return QVariant();
+    const MenuModelPrivate::TreeNode* node = MenuModelPrivate::node(index);
+    switch (role) {
+    case Qt::DisplayRole:
+        return node->title;
+    case Qt::DecorationRole:
+        return node->icon.isNull() ? QVariant() : QVariant(node->icon);
+    case NodeTypeRole:
+        return int(node->type());
+    case FilterIdRole:
+        if (const auto* id = std::get_if<menufilters::Id>(&node->value))
+            return int(*id);
+        return QVariant();
+    case ActionIdRole:
+        if (const auto* id = std::get_if<ActionModel::ActionId>(&node->value))
+            return QVariant::fromValue(*id);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant MenuModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return tr("Title");
+    return QVariant();
+}
