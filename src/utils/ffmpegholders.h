@@ -5,7 +5,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <QString>
@@ -26,6 +28,16 @@ struct AVPacketDeleter {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 using AVPacketPtr = std::unique_ptr<AVPacket, AVPacketDeleter>;
+
+struct AVFilterGraphDeleter {
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+using AVFilterGraphPtr = std::unique_ptr<AVFilterGraph, AVFilterGraphDeleter>;
+
+struct SwsContextDeleter {
+    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
+};
+using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 
 // FFmpeg error code as text (av_strerror into a 64-byte buffer).
 QString avErrorText(int error);
