@@ -127,20 +127,24 @@ PictureData ColorConvert::process(const PictureData& in)
     }
 
     if (renewNow) {
-        d->lastSize = size;
         qWarning() << "reset color conversion from" << colorConvertFormatName(inputFormat) << "to"
                    << colorConvertFormatName(outputFormat) << "size" << size.width() << "x" << size.height();
-        d->scaler.reset(sws_getContext(size.width(), size.height(), AVPixelFormat(inputFormat), size.width(),
-                                       size.height(), AVPixelFormat(outputFormat), SWS_BILINEAR, nullptr, nullptr,
-                                       nullptr));
-        d->output = PictureData(size.width(), size.height(), src->sample_aspect_ratio, AVPixelFormat(outputFormat));
-        if (!d->scaler) {
-            // Without a scaler the next picture tries again.
-            QMutexLocker lock(&d->mutex);
-            d->renew = true;
+        // Until both the scaler and the output picture exist the node has no scaler, so a
+        // failure here makes the next picture try again instead of scaling into a stale frame.
+        d->scaler.reset();
+        d->lastSize = QSize();
+        // libswscale asserts on formats it does not know: ask first.
+        const bool known = sws_isSupportedInput(AVPixelFormat(inputFormat)) > 0
+                           && sws_isSupportedOutput(AVPixelFormat(outputFormat)) > 0;
+        SwsContextPtr scaler(!known ? nullptr : sws_getContext(size.width(), size.height(), AVPixelFormat(inputFormat), size.width(),
+                                            size.height(), AVPixelFormat(outputFormat), SWS_BILINEAR, nullptr,
+                                            nullptr, nullptr));
+        if (!scaler)
             throw std::runtime_error("cannot convert " + std::string(colorConvertFormatName(inputFormat)) + " to "
                                      + colorConvertFormatName(outputFormat));
-        }
+        d->output = PictureData(size.width(), size.height(), src->sample_aspect_ratio, AVPixelFormat(outputFormat));
+        d->scaler = std::move(scaler);
+        d->lastSize = size;
     }
 
     sws_scale(d->scaler.get(), src->data, src->linesize, 0, size.height(), d->output.frame->data,
