@@ -91,11 +91,7 @@ void GLVideoWidget::initializeGL()
     // Row length for padded lines: desktop GL always, OpenGL ES from 3.0.
     m_rowLengthSupported = !ctx->isOpenGLES() || ctx->format().majorVersion() >= 3;
     // The objects of a previous context went with it (released in aboutToBeDestroyed).
-    connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        releaseResources();
-        doneCurrent();
-    }, Qt::UniqueConnection);
+    connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, &GLVideoWidget::contextAboutToBeDestroyed);
 
     if (!m_vertexBuffer) {
         glGenBuffers(1, &m_vertexBuffer);
@@ -106,6 +102,13 @@ void GLVideoWidget::initializeGL()
     ensureFrameTexture(m_frameImage.isNull() ? QSize(1, 1) : m_frameImage.size());
     ensureOverlayTexture();
     ensurePipeline();
+}
+
+void GLVideoWidget::contextAboutToBeDestroyed()
+{
+    makeCurrent();
+    releaseResources();
+    doneCurrent();
 }
 
 void GLVideoWidget::releaseResources()

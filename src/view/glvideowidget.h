@@ -43,6 +43,7 @@ protected:
     void paintGL() override;
 
 private:
+    void contextAboutToBeDestroyed();
     void releaseResources();
     void ensureFrameTexture(QSize size);
     void ensureOverlayTexture();
