@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace playerrenderer_detail {
 
@@ -195,7 +196,9 @@ void PlayerRenderer::onLoadingStateChanged(int state)
 void PlayerRenderer::setFrame(const std::shared_ptr<PictureData>& picture)
 {
     auto* d = d_func();
-    d->picture = picture;
+    // The surface draws from the previous picture's pixels until updateView hands it the new
+    // one; listeners of contentSizeChanged may repaint before that, so it lives until then.
+    const std::shared_ptr<PictureData> previous = std::exchange(d->picture, picture);
     d->frameImage = QImage();
     d->overlayImage = QImage();
     if (picture) {

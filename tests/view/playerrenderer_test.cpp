@@ -148,6 +148,26 @@ TEST_F(PlayerRendererTest, ContentSizeChangesOnlyWithTheFrameSize)
     EXPECT_EQ(sizes.count(), 3);
 }
 
+TEST_F(PlayerRendererTest, ThePreviousPictureLivesUntilTheSurfaceHasTheNewOne)
+{
+    // Listeners of contentSizeChanged may repaint at once (an editor's tool does) while the
+    // surface still holds the previous picture's pixels: they must still be there.
+    auto first = halves();
+    std::weak_ptr<PictureData> previous = first;
+    fake->publish(std::move(first)); // from here on only the view holds it
+    bool previousAlive = false;
+    QImage seen;
+    QObject::connect(&view, &Renderer::contentSizeChanged, &view, [&] {
+        previousAlive = !previous.expired();
+        seen = view.grab().toImage();
+    });
+    fake->publish(viewtest::solidPicture(100, 100, Qt::green));
+    ASSERT_FALSE(seen.isNull());
+    EXPECT_TRUE(previousAlive);
+    EXPECT_TRUE(previous.expired()); // released once the surface has the new picture
+    EXPECT_EQ(pixel(200, 200), QColor(Qt::green));
+}
+
 TEST_F(PlayerRendererTest, APictureInAnotherFormatIsLeftOutWithAWarning)
 {
     LogCapture log;
