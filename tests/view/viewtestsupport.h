@@ -22,7 +22,7 @@ extern "C" {
 
 namespace viewtest {
 
-// A BGRA picture whose pixel (x, y) is colour(x, y); `alignment` 0 lets FFmpeg pad the lines.
+// A BGRA picture whose pixel (x, y) is colour(x, y), with the line padding FFmpeg chooses.
 inline std::shared_ptr<PictureData> bgraPicture(int width, int height, const std::function<QColor(int, int)>& colour)
 {
     auto picture = std::make_shared<PictureData>(width, height, AVRational{1, 1}, AV_PIX_FMT_BGRA);
@@ -103,6 +103,8 @@ inline std::shared_ptr<PictureData> decodeBgraFrame(const QString& path, int ind
     auto picture = std::make_shared<PictureData>(frame->width, frame->height, frame->sample_aspect_ratio, AV_PIX_FMT_BGRA);
     SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                      frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws)
+        return {};
     sws_scale(sws, frame->data, frame->linesize, 0, frame->height, picture->frame->data, picture->frame->linesize);
     sws_freeContext(sws);
     picture->source = frame;
