@@ -1,0 +1,43 @@
+#include "view/videosurface.h"
+
+#include "view/glvideowidget.h"
+#include "view/paintervideowidget.h"
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+
+VideoSurfaceKind preferredVideoSurfaceKind()
+{
+    // Probing makes a context; the answer does not change while the process runs.
+    static const VideoSurfaceKind kind = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return VideoSurfaceKind::Painter;
+        QOpenGLContext probe;
+        return probe.create() ? VideoSurfaceKind::OpenGL : VideoSurfaceKind::Painter;
+    }();
+    return kind;
+}
+
+VideoSurface* createVideoSurface(VideoSurfaceKind kind, QWidget* parent)
+{
+    if (kind == VideoSurfaceKind::OpenGL)
+        return new GLVideoWidget(parent);
+    return new PainterVideoWidget(parent);
+}
+
+namespace videosurface_detail {
+
+QImage asBgra32(const QImage& image, QImage::Format wanted)
+{
+    if (image.isNull() || image.format() == wanted || image.format() == QImage::Format_RGB32)
+        return image;
+    return image.convertToFormat(wanted);
+}
+
+bool imageChanged(const QImage& current, const QImage& next)
+{
+    return next.isNull() != current.isNull() || next.cacheKey() != current.cacheKey();
+}
+
+} // namespace videosurface_detail
