@@ -77,6 +77,7 @@ int FFProber::seek(int64_t timestamp)
 {
     if (!formatContext)
         return AVERROR(EINVAL);
+    m_seeked = true;
     return av_seek_frame(formatContext.get(), int(streamIndex), timestamp, AVSEEK_FLAG_BACKWARD);
 }
 
@@ -99,6 +100,7 @@ bool FFProber::run(int mode)
 
 bool FFProber::runLoop(int mode, AVPacket* packet)
 {
+    int64_t packetsRead = 0;
     for (;;) {
         const int read = av_read_frame(formatContext.get(), packet);
         if (read < 0) {
@@ -107,6 +109,10 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
             const int ioError = formatContext->pb ? formatContext->pb->error : 0;
             if (read != AVERROR_EOF || ioError < 0)
                 return fail(QStringLiteral("failed to read packet: %1").arg(avErrorText(read != AVERROR_EOF ? read : ioError)));
+            // A file cut short can read as a clean end: the container's own count tells.
+            const int64_t expected = formatContext->streams[streamIndex]->nb_frames;
+            if (!m_seeked && expected > 0 && packetsRead < expected)
+                return fail(QStringLiteral("file ends after %1 of %2 packets of the track").arg(packetsRead).arg(expected));
             if (mode == 1) {
                 // Drain the frames the decoder still holds; not interrupted by cancellation.
                 Step step;
@@ -127,6 +133,7 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
             av_packet_unref(packet);
             continue;
         }
+        ++packetsRead;
         bool stop = false;
         if (mode == 0) {
             stop = onPacket(packet, codecParameters) == 1;

@@ -78,6 +78,7 @@ private:
     bool runLoop(int mode, AVPacket* packet);
 
     State m_state = Idle;
+    bool m_seeked = false; // a run that starts mid-file cannot check it read the whole track
     QString m_failureMessage;
 };
 
