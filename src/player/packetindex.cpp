@@ -89,6 +89,10 @@ void PacketIndexPrivate::startParse(const QString& url, int track, quint64 gener
         return; // cancelled or replaced before the queued start ran
     if (url.isEmpty() || track < 0) {
         qWarning("no media to parse");
+        {
+            std::unique_lock lock(mutex);
+            done = false;
+        }
         q->setFailedReason(PacketIndex::tr("no media to parse"));
         q->setState(AsyncModel::FAILED);
         return;
@@ -157,26 +161,16 @@ void PacketIndexPrivate::takeResults(QFutureWatcher<PacketIndexParse>* finished,
     }
 
     std::vector<PacketIndexResult> sorted = std::move(parse.frames);
-    // Stable: frames of equal timestamp keep their decoding order; untimestamped frames
-    // (AV_NOPTS_VALUE is the smallest value) come first.
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PacketIndexResult& a, const PacketIndexResult& b) { return a.pts < b.pts; });
-    const size_t untimestamped = size_t(std::find_if(sorted.begin(), sorted.end(), [](const PacketIndexResult& r) {
-                                            return r.pts != AV_NOPTS_VALUE;
-                                        }) - sorted.begin());
+    const size_t untimestamped = numberFrames(sorted);
     if (untimestamped == sorted.size()) {
         q->fail(PacketIndex::tr("no frame has a timestamp"));
         return;
     }
     QHash<int64_t, size_t> map;
     map.reserve(qsizetype(sorted.size()));
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        PacketIndexResult& entry = sorted[i];
-        entry.frameNumber = int64_t(i);
-        entry.samePtsCount = i > 0 && sorted[i - 1].pts == entry.pts ? sorted[i - 1].samePtsCount + 1 : 0;
-        if (entry.samePtsCount == 0)
-            map.insert(entry.pts, i);
-    }
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (sorted[i].samePtsCount == 0)
+            map.insert(sorted[i].pts, i);
     const size_t count = sorted.size();
     {
         std::unique_lock lock(mutex);

@@ -36,6 +36,21 @@ int expectedFrameCount(const AVStream* stream, const AVFormatContext* format)
     return frames >= 1 ? int(std::min<double>(frames + 0.5, double(kMax))) : 0;
 }
 
+size_t numberFrames(std::vector<PacketIndexResult>& frames)
+{
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const PacketIndexResult& a, const PacketIndexResult& b) { return a.pts < b.pts; });
+    size_t untimestamped = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        PacketIndexResult& entry = frames[i];
+        entry.frameNumber = int64_t(i);
+        entry.samePtsCount = i > 0 && frames[i - 1].pts == entry.pts ? frames[i - 1].samePtsCount + 1 : 0;
+        if (entry.pts == AV_NOPTS_VALUE)
+            ++untimestamped;
+    }
+    return untimestamped;
+}
+
 int PacketIndexParser::onStreamOpened(AVStream* stream)
 {
     m_progressMax = expectedFrameCount(stream, formatContext.get());
@@ -53,7 +68,17 @@ int PacketIndexParser::onFrame(AVStream*, AVCodecParameters*, AVFrame** framePoi
     const AVFrame* frame = *framePointer;
     if (frame->flags & (AV_FRAME_FLAG_CORRUPT | AV_FRAME_FLAG_DISCARD))
         return 0;
-    const int64_t t = frameTimestamp(frame);
+    int64_t t = frameTimestamp(frame);
+    if (t == AV_NOPTS_VALUE && m_lastTimestamp != AV_NOPTS_VALUE) {
+        // Frames drained at the end of a file that has only decode timestamps (AVI) come out
+        // without one; sorted as untimestamped they would become the first frames. They follow
+        // the frame output before them.
+        t = m_lastTimestamp + m_lastDuration;
+    }
+    if (t != AV_NOPTS_VALUE) {
+        m_lastDuration = frame->pkt_duration > 0 ? frame->pkt_duration : 1;
+        m_lastTimestamp = t;
+    }
     if (m_noTimestampYet && t != AV_NOPTS_VALUE) {
         // Frames before the first keyframe belong to the first timestamped frame.
         m_keyframePts = t;

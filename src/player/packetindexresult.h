@@ -27,3 +27,9 @@ struct PacketIndexParse {
     std::vector<PacketIndexResult> frames;
     QString failure; // empty when the track was read to its end
 };
+
+// Sorts the frames of a track (given in decoding order) into presentation order and numbers
+// them: stable by timestamp, so untimestamped frames come first and frames sharing a timestamp
+// keep their order; samePtsCount counts within each run of equal timestamps. Returns the
+// number of untimestamped frames at the start.
+size_t numberFrames(std::vector<PacketIndexResult>& frames);
