@@ -95,6 +95,9 @@ TEST(PacketIndex, NumbersEveryFrameExactlyInPresentationOrder)
             EXPECT_EQ(index.frameForPts(*pts, nth), n);
             const std::optional<int64_t> keyframe = index.keyframePtsForPts(*pts);
             ASSERT_TRUE(keyframe);
+            // Decoding starts at a keyframe shown no later than the frame (in an open GOP the
+            // frames shown before their keyframe belong to the keyframe before it).
+            EXPECT_LE(*keyframe, *pts);
             if (clip.seekable) {
                 EXPECT_EQ(probetest::pictureAfterSeek(file, clip.track, *keyframe, *pts, nth), n);
             }
