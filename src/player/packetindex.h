@@ -1,20 +1,74 @@
 #pragma once
 
 #include "core/base/asyncmodel.h"
+#include "player/packetindexresult.h"
 
-// Stand-in for the frame table of the playing track: an AsyncModel whose cancel() resets it.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class PacketIndexPrivate;
+
+// The frames of one video track in presentation order: frame number, timestamp, keyframe
+// flag and the keyframe decoding must start from. Built by decoding the track once on a pool
+// task; the player and the export workers translate frame numbers and timestamps through it.
+//
+// Threading: the model lives on the GUI thread, where its watcher, the results step and
+// cancel() run. parse() may be called from any thread; it empties the table at once and
+// reaches the model's GUI-thread parts through a queued call. The lookups and the property
+// getters may be called from any thread: the table is swapped in under a lock, so a lookup
+// never sees a half-built table.
 class PacketIndex : public AsyncModel
 {
     Q_OBJECT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(int track READ track WRITE setTrack NOTIFY trackChanged)
+    Q_PROPERTY(size_t firstFrame READ firstFrame WRITE setFirstFrame NOTIFY firstFrameChanged)
+    Q_PROPERTY(size_t framesCount READ framesCount WRITE setFramesCount NOTIFY framesCountChanged)
+
 public:
     explicit PacketIndex(QObject* parent = nullptr);
     ~PacketIndex() override;
 
-    QString url() const { return m_url; }
-    int track() const { return m_track; }
+    // Starts indexing the track; returns at once.
+    void parse(const QString& url, int track);
+    // Forgets url and track, returns to UNINITIALIZED and abandons the running parse; the
+    // table of the last successful parse stays.
     void cancel() override;
 
+    QString url() const;
+    int track() const;
+    // Frames without a timestamp at the start of the table: the first number with one.
+    size_t firstFrame() const;
+    size_t framesCount() const;
+
+    void setUrl(const QString& url);
+    void setTrack(int track);
+    void setFirstFrame(size_t firstFrame);
+    void setFramesCount(size_t framesCount);
+
+    // The nth frame (0 = first) of the run of frames with this timestamp; past the run, its
+    // last frame. Answers in every state.
+    std::optional<int64_t> frameForPts(int64_t pts, int nth = 0) const;
+    // Only once the index is DONE.
+    std::optional<int64_t> ptsForFrame(int64_t frame) const;
+    // How many frames before this one share its timestamp (0 when unknown); only once DONE.
+    int samePtsCountForFrame(int64_t frame) const;
+    // The keyframe decoding must start from to reach the frame with this timestamp.
+    std::optional<int64_t> keyframePtsForPts(int64_t pts) const;
+    // The timestamp of the last frame at or before pts (the first frame's when all are later).
+    std::optional<int64_t> framePtsAtOrBefore(int64_t pts) const;
+
+signals:
+    void urlChanged(const QString& url);
+    void trackChanged(int track);
+    void firstFrameChanged(size_t firstFrame);
+    void framesCountChanged(size_t framesCount);
+
 private:
-    QString m_url;
-    int m_track = -1;
+    friend class PacketIndexPrivate;
+    std::unique_ptr<PacketIndexPrivate> d;
 };
