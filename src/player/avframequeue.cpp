@@ -1,5 +1,7 @@
 #include "player/avframequeue.h"
 
+#include "player/conditionwait.h"
+
 #include <QDeadlineTimer>
 
 namespace {
@@ -30,7 +32,7 @@ bool AVFrameQueue::waitForFrame(int64_t timeoutMs)
 {
     const QDeadlineTimer deadline = frameQueueDeadline(timeoutMs);
     while (!m_canceled && m_frames.empty() && !deadline.hasExpired())
-        m_notEmpty.wait(&m_mutex, deadline);
+        waitOnCondition(m_notEmpty, m_mutex, deadline);
     return !m_canceled && !m_frames.empty();
 }
 
@@ -69,7 +71,7 @@ QueueResult<void> AVFrameQueue::push(AVFramePtr& frame, int seekTarget, bool his
         return {};
     }
     while (!m_canceled && m_frames.size() >= m_capacity)
-        m_notFull.wait(&m_mutex);
+        waitOnCondition(m_notFull, m_mutex);
     if (m_canceled)
         return std::unexpected(QueueError::Canceled);
     m_frames.push_back(QueuedFrame{std::move(frame), seekTarget, samePtsCount});

@@ -1,5 +1,6 @@
 #include "player/packetqueue.h"
 
+#include "player/conditionwait.h"
 #include "player/playbackmath.h"
 
 #include <QDeadlineTimer>
@@ -40,7 +41,7 @@ QueueResult<void> PacketQueue::pushWithTimeout(const AVPacket* packet, int64_t t
     const QDeadlineTimer deadline = packetQueueDeadline(timeoutMs);
     QMutexLocker locker(&m_mutex);
     while (!m_canceled && isFullLocked() && !deadline.hasExpired())
-        m_notFull.wait(&m_mutex, deadline);
+        waitOnCondition(m_notFull, m_mutex, deadline);
     // A cancelled queue refuses first; a deadline only refuses while there is still no room.
     if (m_canceled)
         return std::unexpected(QueueError::Canceled);
@@ -67,7 +68,7 @@ QueueResult<AVPacketPtr> PacketQueue::pop()
 {
     QMutexLocker locker(&m_mutex);
     while (!m_canceled && m_packets.empty())
-        m_notEmpty.wait(&m_mutex);
+        waitOnCondition(m_notEmpty, m_mutex);
     if (m_canceled)
         return std::unexpected(QueueError::Canceled);
     AVPacketPtr packet = std::move(m_packets.front());

@@ -1,6 +1,7 @@
 #include "player/playerprivate.h"
 
 #include "player/clock.h"
+#include "player/conditionwait.h"
 #include "player/packetindex.h"
 #include "player/picturedata.h"
 #include "player/playbackmath.h"
@@ -189,6 +190,9 @@ PlayerPrivate::~PlayerPrivate()
         eventCondition.wakeAll();
     }
     demuxerThread->wait();
+    {
+        QMutexLocker joined(&eventMutex);
+    }
     close();
     events.clear();
     pendingPacket.reset();
@@ -243,7 +247,7 @@ void PlayerPrivate::demuxLoop()
         drainEvents(locker);
         while (running && isIdle()) {
             if (events.isEmpty() && !pauseStatusPending)
-                eventCondition.wait(&eventMutex);
+                waitOnCondition(eventCondition, eventMutex);
             drainEvents(locker);
         }
         if (!running)
@@ -251,7 +255,7 @@ void PlayerPrivate::demuxLoop()
         if (decodersSaturated()) {
             // Back off until a decoder has room; a command ends the pause early.
             if (events.isEmpty() && !pauseStatusPending)
-                eventCondition.wait(&eventMutex, QDeadlineTimer(10));
+                waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(10));
             continue;
         }
         locker.unlock();
@@ -259,6 +263,9 @@ void PlayerPrivate::demuxLoop()
     }
     if (!readNextPacket && pendingPacket)
         av_packet_unref(pendingPacket.get());
+    // Hands everything this thread wrote to the destructor, which takes the same mutex after
+    // joining (QThread::wait orders it too, but out of the sanitizer's sight).
+    QMutexLocker finished(&eventMutex);
 }
 
 // ---------------------------------------------------------------------------------------

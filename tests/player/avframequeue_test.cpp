@@ -1,5 +1,7 @@
 #include "player/avframequeue.h"
 
+#include "testthread.h"
+
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -108,34 +110,31 @@ TEST(AVFrameQueue, PushWaitsForRoomAndCancelWakesBothSides)
     ASSERT_TRUE(pushMarker(queue, 1));
     ASSERT_TRUE(pushMarker(queue, 2));
     std::atomic<bool> pushed{false};
-    std::unique_ptr<QThread> producer(QThread::create([&] { pushed = pushMarker(queue, 3).has_value(); }));
-    producer->start();
+    TestThread producer([&] { pushed = pushMarker(queue, 3).has_value(); });
     EXPECT_EQ(popMarker(queue), 1);
-    ASSERT_TRUE(producer->wait(5000));
+    ASSERT_TRUE(producer.join(5000));
     EXPECT_TRUE(pushed);
     EXPECT_EQ(queue.size(), 2u);
 
     std::atomic<int> canceled{0};
-    std::unique_ptr<QThread> blockedProducer(QThread::create([&] {
+    TestThread blockedProducer([&] {
         AVFramePtr frame = makeQueueFrame(4);
         const QueueResult<void> result = queue.push(frame, 0, false, 0);
         if (!result && result.error() == QueueError::Canceled && frame)
             ++canceled; // refused, and the frame stays with its caller
-    }));
+    });
     AVFrameQueue empty;
-    std::unique_ptr<QThread> blockedConsumer(QThread::create([&] {
+    TestThread blockedConsumer([&] {
         AVFrameQueue::Locker locker = empty.lock();
         const QueueResult<QueuedFrame> result = empty.pop(locker, kQueueNoTimeout);
         if (!result && result.error() == QueueError::Canceled)
             ++canceled;
-    }));
-    blockedProducer->start();
-    blockedConsumer->start();
+    });
     QThread::msleep(20);
     queue.cancel();
     empty.cancel();
-    ASSERT_TRUE(blockedProducer->wait(5000));
-    ASSERT_TRUE(blockedConsumer->wait(5000));
+    ASSERT_TRUE(blockedProducer.join(5000));
+    ASSERT_TRUE(blockedConsumer.join(5000));
     EXPECT_EQ(canceled, 2);
     AVFrameQueue::Locker locker = queue.lock();
     EXPECT_EQ(queue.peek(locker, 0).error(), QueueError::Canceled); // even with frames queued

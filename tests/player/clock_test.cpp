@@ -1,6 +1,7 @@
 #include "player/clock.h"
 
 #include "logcapture.h"
+#include "testthread.h"
 
 #include <QThread>
 
@@ -24,7 +25,7 @@ TEST(Clock, NewClockIsNotSet)
     EXPECT_EQ(m.clock.delayUntil(123).error(), Clock::NotSet);
 }
 
-struct ClockCase {
+struct ClockRateCase {
     const char* name;
     double speed;
     int64_t elapsedUs;      // time passed after the setting
@@ -35,14 +36,14 @@ struct ClockCase {
 
 TEST(Clock, ExtrapolatesAtItsSpeed)
 {
-    const std::vector<ClockCase> cases = {
+    const std::vector<ClockRateCase> cases = {
         {"normal speed", 1.0, 40'000, 1'040'000, 1'040'000, 40'000},
         {"half speed", 0.5, 40'000, 1'020'000, 1'040'000, 80'000},
         {"double speed", 2.0, 40'000, 1'080'000, 1'040'000, 20'000},
         {"target passed", 1.0, 0, 1'000'000, 990'000, -10'000},
         {"quarter speed", 0.25, 100'000, 1'025'000, 1'001'000, 4'000},
     };
-    for (const ClockCase& c : cases) {
+    for (const ClockRateCase& c : cases) {
         SCOPED_TRACE(c.name);
         ManualClock m;
         m.clock.setSpeed(c.speed);
@@ -112,23 +113,22 @@ TEST(Clock, ConcurrentSettingAndReadingIsSafe)
 {
     Clock clock;
     std::atomic<bool> stop{false};
-    std::unique_ptr<QThread> writer(QThread::create([&] {
+    TestThread writer([&] {
         for (int i = 0; !stop; ++i) {
             clock.set(i);
             if (i % 16 == 0)
                 clock.setSpeed(i % 32 == 0 ? 2.0 : 1.0);
         }
-    }));
-    writer->start();
+    });
     for (int i = 0; i < 20000; ++i) {
         (void)clock.delayUntil(i);
         (void)clock.value();
     }
     stop = true;
-    ASSERT_TRUE(writer->wait(5000));
+    ASSERT_TRUE(writer.join(5000));
 }
 
-struct MasterCase {
+struct MasterClockCase {
     const char* name;
     bool audioActive;
     bool hasAudio;
@@ -140,7 +140,7 @@ struct MasterCase {
 
 TEST(Clock, MasterClockChoice)
 {
-    const std::vector<MasterCase> cases = {
+    const std::vector<MasterClockCase> cases = {
         {"sound plays", true, true, false, true, true, 'a'},
         {"sound restarting, picture running", true, true, true, true, true, 'd'},
         {"sound restarting, display clock not set", true, true, true, true, false, 'a'},
@@ -150,7 +150,7 @@ TEST(Clock, MasterClockChoice)
         {"sound active but no audio decoder", true, false, false, true, true, 'd'},
         {"nothing", false, false, false, false, false, '-'},
     };
-    for (const MasterCase& c : cases) {
+    for (const MasterClockCase& c : cases) {
         SCOPED_TRACE(c.name);
         Clock audio;
         Clock display;

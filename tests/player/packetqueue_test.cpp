@@ -1,5 +1,7 @@
 #include "player/packetqueue.h"
 
+#include "testthread.h"
+
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -126,27 +128,25 @@ TEST(PacketQueue, CancelWakesEveryBlockedThreadAtOnce)
     ASSERT_TRUE(full.push(packet.get()));
     PacketQueue empty;
     std::atomic<int> canceled{0};
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::unique_ptr<TestThread>> threads;
     for (int i = 0; i < 3; ++i) {
-        threads.emplace_back(QThread::create([&] {
+        threads.push_back(std::make_unique<TestThread>([&] {
             AVPacketPtr own = makeQueuePacket(1, {1, 1000});
             const QueueResult<void> result = full.push(own.get());
             if (!result && result.error() == QueueError::Canceled)
                 ++canceled;
         }));
-        threads.emplace_back(QThread::create([&] {
+        threads.push_back(std::make_unique<TestThread>([&] {
             const QueueResult<AVPacketPtr> result = empty.pop();
             if (!result && result.error() == QueueError::Canceled)
                 ++canceled;
         }));
     }
-    for (auto& thread : threads)
-        thread->start();
     QThread::msleep(20); // let them block; the result does not depend on it
     full.cancel();
     empty.cancel();
     for (auto& thread : threads)
-        ASSERT_TRUE(thread->wait(5000));
+        ASSERT_TRUE(thread->join(5000));
     EXPECT_EQ(canceled, 6);
 }
 
@@ -155,15 +155,14 @@ TEST(PacketQueue, ProducerAndConsumerPassEveryPacketInOrder)
     PacketQueue queue;
     constexpr int kCount = 400;
     std::vector<int64_t> received;
-    std::unique_ptr<QThread> consumer(QThread::create([&] {
+    TestThread consumer([&] {
         for (;;) {
             QueueResult<AVPacketPtr> packet = queue.pop();
             if (!packet || !*packet)
                 return;
             received.push_back((*packet)->pts);
         }
-    }));
-    consumer->start();
+    });
     for (int i = 0; i < kCount; ++i) {
         AVPacketPtr packet = makeQueuePacket(1, {1, 100}, i);
         for (;;) {
@@ -174,7 +173,7 @@ TEST(PacketQueue, ProducerAndConsumerPassEveryPacketInOrder)
         }
     }
     ASSERT_TRUE(queue.push(nullptr));
-    ASSERT_TRUE(consumer->wait(10000));
+    ASSERT_TRUE(consumer.join(10000));
     ASSERT_EQ(received.size(), static_cast<size_t>(kCount));
     for (int i = 0; i < kCount; ++i)
         ASSERT_EQ(received[static_cast<size_t>(i)], i);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
 
-struct TimeCase {
+struct MathTimeCase {
     int64_t t;
     AVRational timeBase;
     int64_t expected;
@@ -21,7 +21,7 @@ struct TimeCase {
 
 TEST(PlaybackMath, TimestampsAsMicroseconds)
 {
-    const std::vector<TimeCase> cases = {
+    const std::vector<MathTimeCase> cases = {
         {1, {1, 25}, 40000},
         {90000, {1, 90000}, 1000000},
         {-1, {1, 3}, -333333}, // truncated toward zero
@@ -30,7 +30,7 @@ TEST(PlaybackMath, TimestampsAsMicroseconds)
         {100, {1, 0}, 0},
         {kMax64 - 1, {1000000, 1}, kMax64}, // saturates instead of overflowing
     };
-    for (const TimeCase& c : cases)
+    for (const MathTimeCase& c : cases)
         EXPECT_EQ(playbackmath::toMicroseconds(c.t, c.timeBase), c.expected) << c.t;
 
     EXPECT_EQ(playbackmath::packetDurationUs(-40, {1, 1000}), 0);
@@ -40,7 +40,7 @@ TEST(PlaybackMath, TimestampsAsMicroseconds)
 
 TEST(PlaybackMath, MillisecondsAsTimestamps)
 {
-    const std::vector<TimeCase> cases = {
+    const std::vector<MathTimeCase> cases = {
         {1000, {1, 90000}, 90000},
         {40, {1, 25}, 1},
         {39, {1, 25}, 0},
@@ -50,7 +50,7 @@ TEST(PlaybackMath, MillisecondsAsTimestamps)
         {1000, {0, 90000}, 0},
         {1000, {1, 0}, 0},
     };
-    for (const TimeCase& c : cases)
+    for (const MathTimeCase& c : cases)
         EXPECT_EQ(playbackmath::ptsForMilliseconds(c.t, c.timeBase), c.expected) << c.t;
 }
 
@@ -62,7 +62,7 @@ TEST(PlaybackMath, TimeSinceStart)
     EXPECT_EQ(playbackmath::millisecondsSinceStart(100, 0, {0, 0}), 0);
 }
 
-struct StepCase {
+struct MathStepCase {
     uint64_t frame;
     int64_t count;
     uint64_t first;
@@ -72,7 +72,7 @@ struct StepCase {
 
 TEST(PlaybackMath, StepTargetsStayInTheRange)
 {
-    const std::vector<StepCase> cases = {
+    const std::vector<MathStepCase> cases = {
         {5, 1, 0, 10, 6},
         {5, -1, 0, 10, 4},
         {0, -1, 0, 10, 0},   // back on the first frame
@@ -83,7 +83,7 @@ TEST(PlaybackMath, StepTargetsStayInTheRange)
         {0, 1, 0, ~0ull, -1}, // an empty track's range end is all ones, -1 as signed
         {5, std::numeric_limits<int64_t>::min(), 0, 10, 0},
     };
-    for (const StepCase& c : cases)
+    for (const MathStepCase& c : cases)
         EXPECT_EQ(playbackmath::stepTarget(c.frame, c.count, c.first, c.last), c.expected) << c.frame << " " << c.count;
 }
 
