@@ -7,7 +7,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 Player::Player(gsl::not_null<PacketIndex*> packetIndex, QObject* parent)
     : QObject(parent)
