@@ -137,7 +137,8 @@ TEST_F(MainCtxTest, OpensSingleTrackFileAndLoadsIt)
     EXPECT_TRUE(ctx.url().isEmpty());
     EXPECT_EQ(ctx.hexDocument(), nullptr);
     EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
-    EXPECT_EQ(ctx.player()->loadingState(), Player::UNLOADED);
+    // The player unloads on its own thread, right after the commands queued before.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.player()->loadingState() == Player::UNLOADED; }, 5000));
     EXPECT_EQ(ctx.session(), nullptr);
     EXPECT_EQ(digest(media), before); // the evidence file is untouched
 }
@@ -255,6 +256,15 @@ TEST_F(MainCtxTest, QuitWaitStopsALoadedPlayer)
     LogCapture capture;
     EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 5000));
     EXPECT_TRUE(capture.contains(QtWarningMsg, QStringLiteral("stop player")));
+    EXPECT_EQ(ctx.player()->state(), Player::STOPPED);
+}
+
+TEST_F(MainCtxTest, QuitWaitReturnsAfterAFrameStepWithNothingLoaded)
+{
+    MainCtx ctx;
+    ctx.player()->nextFrame(); // pauses the empty player
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.player()->state() == Player::PAUSED; }, 5000));
+    EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 5000));
     EXPECT_EQ(ctx.player()->state(), Player::STOPPED);
 }
 

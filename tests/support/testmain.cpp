@@ -7,6 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Qt's library is not built with the sanitizer: the end of a QThread (a wait condition woken
+// as run() returns and destroyed after wait()) is ordered by a futex it cannot see.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:QWaitCondition::~QWaitCondition\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,0 +1,783 @@
+#include "player/playerprivate.h"
+
+#include "player/clock.h"
+#include "player/conditionwait.h"
+#include "player/packetindex.h"
+#include "player/picturedata.h"
+#include "player/playbackmath.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <concepts>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+// The packet index is being extended with its frame table; these lookups use it as soon as
+// it offers them and answer "none" until then.
+namespace playerindex {
+
+template <typename Index>
+std::optional<int64_t> ptsForFrame(Index* index, int64_t frame)
+{
+    if constexpr (requires { { index->ptsForFrame(frame) } -> std::convertible_to<std::optional<int64_t>>; })
+        return index->ptsForFrame(frame);
+    else
+        return std::nullopt;
+}
+
+template <typename Index>
+std::optional<int64_t> framePtsAtOrBefore(Index* index, int64_t pts)
+{
+    if constexpr (requires { { index->framePtsAtOrBefore(pts) } -> std::convertible_to<std::optional<int64_t>>; })
+        return index->framePtsAtOrBefore(pts);
+    else
+        return std::nullopt;
+}
+
+template <typename Index>
+int samePtsCountForFrame(Index* index, int64_t frame)
+{
+    if constexpr (requires { { index->samePtsCountForFrame(frame) } -> std::convertible_to<int>; })
+        return index->samePtsCountForFrame(frame);
+    else
+        return 0;
+}
+
+template <typename Index>
+void connectFrameRange(Index* index, QObject* context, PlayerPrivate* d)
+{
+    if constexpr (requires { &Index::firstFrameChanged; })
+        QObject::connect(index, &Index::firstFrameChanged, context, [d](auto frame) { d->onIndexFirstFrame(frame); });
+    if constexpr (requires { &Index::framesCountChanged; })
+        QObject::connect(index, &Index::framesCountChanged, context, [d](auto count) { d->onIndexFramesCount(count); });
+}
+
+} // namespace playerindex
+
+namespace {
+
+template <typename Enum>
+const char* playerEnumKey(Enum value)
+{
+    const char* key = QMetaEnum::fromType<Enum>().valueToKey(static_cast<int>(value));
+    return key ? key : "?";
+}
+
+} // namespace
+
+// Runs one command on the demuxer thread.
+struct PlayerEventHandler {
+    PlayerPrivate* d;
+
+    void operator()(const LoadEvent& e) const
+    {
+        if (d->loadingState != Player::UNLOADED)
+            d->close();
+        d->setLoadingState(Player::LOADING);
+        const Expected<void> opened = d->open(e.url, e.videoTrack, e.audioTrack);
+        if (!opened) {
+            emit d->q->userError(opened.error(), Player::tr("Media failed to load"));
+            d->setLoadingState(Player::FAILED);
+            return;
+        }
+        // Stand-in until the packet index is started by open: the media counts as indexed
+        // at once. The pause comes first, so whoever sees LOADED also sees PAUSED.
+        if (d->state == Player::STOPPED)
+            d->setPaused(true);
+        d->setLoadingState(Player::LOADED);
+    }
+    void operator()(const UnloadEvent&) const { d->close(); }
+    void operator()(const PlayEvent&) const
+    {
+        if (d->state == Player::PAUSED)
+            d->setPaused(false);
+        else if (d->state == Player::STOPPED && d->loadingState == Player::LOADED)
+            d->setState(Player::PLAYING);
+        emit d->q->loadingStateChanged(d->loadingState);
+    }
+    void operator()(const StopEvent&) const
+    {
+        if (d->state != Player::STOPPED)
+            d->close();
+    }
+    void operator()(const PauseEvent&) const
+    {
+        if (d->state == Player::PLAYING)
+            d->setPaused(true);
+    }
+    void operator()(const TogglePauseEvent&) const
+    {
+        if (d->state == Player::PLAYING)
+            d->setPaused(true);
+        else if (d->state == Player::PAUSED)
+            d->setPaused(false);
+    }
+    void operator()(const StepFramesEvent& e) const { d->stepFrames(e.count); }
+    void operator()(const SeekPtsEvent& e) const
+    {
+        if (d->state == Player::PLAYING) {
+            d->seekFast(e.pts);
+        } else if (d->state == Player::PAUSED) {
+            if (const std::optional<int64_t> framePts = d->indexFramePtsAtOrBefore(e.pts))
+                d->seekPrecise(*framePts, false, 0);
+        }
+    }
+    void operator()(const SeekFrameEvent& e) const
+    {
+        if (d->state == Player::STOPPED)
+            return;
+        const std::optional<int64_t> pts = d->indexPtsForFrame(e.frame);
+        if (!pts)
+            return;
+        if (e.mode == Player::PRECISE)
+            d->seekToFrame(static_cast<uint64_t>(e.frame));
+        else if (d->state == Player::PLAYING)
+            d->seekFast(*pts);
+        else
+            d->seekPrecise(*pts, true, 0);
+    }
+    void operator()(const SetMuteEvent& e) const { d->setMuted(e.muted); }
+    void operator()(const ToggleMuteEvent&) const
+    {
+        bool current = false;
+        {
+            QMutexLocker locker(&d->propertyMutex);
+            current = d->muted;
+        }
+        d->setMuted(!current);
+    }
+    void operator()(const SetVolumeEvent& e) const { d->setVolume(e.volume); }
+    void operator()(const IncrementVolumeEvent& e) const { d->incrementVolume(e.steps); }
+    void operator()(const SetSpeedEvent& e) const { d->applySpeed(e.speed); }
+    void operator()(const SetPlaybackModeEvent& e) const { d->setPlaybackMode(e.mode); }
+    void operator()(const IncrementSpeedEvent& e) const
+    {
+        d->applySpeed(playbackmath::steppedSpeed(d->speed.load(), e.steps));
+    }
+    void operator()(const SetFirstFrameEvent& e) const { d->setFirstFrame(e.frame); }
+    void operator()(const SetLastFrameEvent& e) const { d->setLastFrame(e.frame); }
+    void operator()(const ResetFrameRangeEvent&) const { d->resetFrameRange(); }
+    void operator()(const PacketIndexStateEvent& e) const { d->onPacketIndexState(e.state); }
+};
+
+PlayerPrivate::PlayerPrivate(Player* owner, PacketIndex* index)
+    : q(owner)
+    , packetIndex(index)
+{
+    demuxerThread.reset(QThread::create([this] { demuxLoop(); }));
+    demuxerThread->setObjectName(QStringLiteral("demuxer"));
+    demuxerThread->start(QThread::InheritPriority);
+
+    playerindex::connectFrameRange(packetIndex, q, this);
+    QObject::connect(packetIndex, &AsyncModel::stateChanged, q,
+                     [this](AsyncModel::State indexState) { postEvent(PacketIndexStateEvent{indexState}); });
+}
+
+PlayerPrivate::~PlayerPrivate()
+{
+    QObject::disconnect(packetIndex, nullptr, q, nullptr);
+    // The demuxer thread ends first, so nothing it runs can meet a half-closed player;
+    // events still queued are dropped unhandled.
+    running.exchange(false);
+    {
+        QMutexLocker locker(&eventMutex);
+        eventCondition.wakeAll();
+    }
+    demuxerThread->wait();
+    {
+        QMutexLocker joined(&eventMutex);
+    }
+    close();
+    events.clear();
+    pendingPacket.reset();
+    formatContext.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Command queue
+
+void PlayerPrivate::postEvent(PlayerEvent event)
+{
+    QMutexLocker locker(&eventMutex);
+    if (!mergePlayerEvent(events, event))
+        events.append(std::move(event));
+    eventCondition.wakeOne();
+}
+
+void PlayerPrivate::drainEvents(QMutexLocker<QMutex>& locker)
+{
+    while (running && !events.isEmpty()) {
+        const PlayerEvent event = events.takeFirst();
+        locker.unlock();
+        dispatchEvent(event);
+        locker.relock();
+    }
+    if (running && pauseStatusPending.exchange(false)) {
+        locker.unlock();
+        checkPauseStatus();
+        locker.relock();
+    }
+}
+
+void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
+{
+    qDebug().noquote() << describePlayerEvent(event);
+    std::visit(PlayerEventHandler{this}, event);
+}
+
+bool PlayerPrivate::isIdle() const
+{
+    const Player::PlayingState current = state;
+    return current == Player::STOPPED || current == Player::PAUSED;
+}
+
+void PlayerPrivate::demuxLoop()
+{
+    pendingPacket.reset(av_packet_alloc());
+    readNextPacket = true;
+    qWarning() << "start playback thread";
+    while (running) {
+        QMutexLocker locker(&eventMutex);
+        drainEvents(locker);
+        while (running && isIdle()) {
+            if (events.isEmpty() && !pauseStatusPending)
+                waitOnCondition(eventCondition, eventMutex);
+            drainEvents(locker);
+        }
+        if (!running)
+            break;
+        if (decodersSaturated()) {
+            // Back off until a decoder has room; a command ends the pause early.
+            if (events.isEmpty() && !pauseStatusPending)
+                waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(10));
+            continue;
+        }
+        locker.unlock();
+        readAndRoutePacket();
+    }
+    if (!readNextPacket && pendingPacket)
+        av_packet_unref(pendingPacket.get());
+    // Hands everything this thread wrote to the destructor, which takes the same mutex after
+    // joining (QThread::wait orders it too, but out of the sanitizer's sight).
+    QMutexLocker finished(&eventMutex);
+}
+
+// ---------------------------------------------------------------------------------------
+// Playing-state machine
+
+void PlayerPrivate::setPaused(bool pause)
+{
+    if (pause && state != Player::PAUSED) {
+        pauseWorkers(true);
+        setState(Player::PAUSED);
+    } else if (!pause && state == Player::PAUSED) {
+        pauseWorkers(false);
+        setState(Player::PLAYING);
+    }
+}
+
+void PlayerPrivate::setState(Player::PlayingState newState)
+{
+    {
+        QMutexLocker locker(&stateMutex);
+        if (state == newState)
+            return;
+        state = newState;
+    }
+    {
+        QMutexLocker locker(&eventMutex);
+        eventCondition.wakeOne();
+    }
+    emit q->stateChanged(newState);
+}
+
+void PlayerPrivate::setLoadingState(Player::LoadingState newState)
+{
+    {
+        QMutexLocker locker(&stateMutex);
+        if (loadingState == newState)
+            return;
+        loadingState = newState;
+    }
+    {
+        QMutexLocker locker(&eventMutex);
+        eventCondition.wakeOne();
+    }
+    emit q->loadingStateChanged(newState);
+}
+
+void PlayerPrivate::updatePauseStatus()
+{
+    QMutexLocker locker(&eventMutex);
+    pauseStatusPending = true;
+    eventCondition.wakeOne();
+}
+
+void PlayerPrivate::checkPauseStatus()
+{
+    bool allPaused = false;
+    bool allRunning = false;
+    if (!decoderPauseStates(allPaused, allRunning))
+        return;
+    if (allPaused && state != Player::PAUSED) {
+        qInfo() << "updatePauseStatus -> pause";
+        setPaused(true);
+    } else if (allRunning && state == Player::PAUSED) {
+        qInfo() << "updatePauseStatus -> playing";
+        setPaused(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and closing
+
+Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audioTrack)
+{
+    // Stand-in until demuxing exists: the file must be there and a track chosen; nothing is
+    // read from it yet and no worker thread is started.
+    if (!QFileInfo(path).isFile())
+        return failure(Player::tr("Could not open input file %1").arg(path));
+    if (videoTrack < 0 && audioTrack < 0)
+        return failure(Player::tr("no tracks selected for playback"));
+    if (videoTrack >= 0 && videoStreamIndex.exchange(videoTrack) != videoTrack)
+        emit q->videoStreamIndexChanged(videoTrack);
+    if (audioTrack >= 0 && audioStreamIndex.exchange(audioTrack) != audioTrack)
+        emit q->audioStreamIndexChanged(audioTrack);
+
+    const QFileInfo info(path);
+    QDateTime created;
+    uint64_t size = 0;
+    int64_t newDuration = 0;
+    std::chrono::milliseconds newTotal{0};
+    {
+        QMutexLocker locker(&propertyMutex);
+        position = 0;
+        duration = 0;
+        totalTime = std::chrono::milliseconds(0);
+        startPtsCache.reset();
+        fileCreationDate = info.birthTime();
+        fileSize = static_cast<uint64_t>(info.size());
+        storeSpeed(speed);
+        created = fileCreationDate;
+        size = fileSize;
+        newDuration = duration;
+        newTotal = totalTime;
+    }
+    emit q->speedChanged(speed);
+    emit q->fileCreationDateChanged(created);
+    emit q->fileSizeChanged(size);
+    emit q->durationChanged(static_cast<uint64_t>(newDuration));
+    emit q->totalTimeChanged(newTotal);
+    return {};
+}
+
+void PlayerPrivate::close()
+{
+    // Closing always ends STOPPED, also with nothing loaded (a frame step pauses an empty
+    // player, and quitting waits for STOPPED).
+    if (loadingState == Player::UNLOADED) {
+        setState(Player::STOPPED);
+        return;
+    }
+    stopWorkers();
+    formatContext.reset();
+    videoStreamIndex = -1;
+    audioStreamIndex = -1;
+    streams = nullptr;
+    streamCount = 0;
+    {
+        QMutexLocker locker(&propertyMutex);
+        startPtsCache.reset();
+    }
+    setState(Player::STOPPED);
+    setLoadingState(Player::UNLOADED);
+}
+
+void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
+{
+    qWarning() << "m_packetIndex state changed" << playerEnumKey(indexState) << "player state" << playerEnumKey(state.load());
+    switch (indexState) {
+    case AsyncModel::FAILED:
+        setLoadingState(Player::FAILED);
+        break;
+    case AsyncModel::PROCESSING:
+        setLoadingState(Player::LOADING);
+        break;
+    case AsyncModel::UNINITIALIZED:
+        break;
+    case AsyncModel::DONE:
+        setLoadingState(Player::LOADED);
+        if (state == Player::STOPPED) {
+            setPaused(true);
+            if (hasVideoDecoder() && hasDisplayThread()) {
+                uint64_t first = 0;
+                {
+                    QMutexLocker locker(&propertyMutex);
+                    first = firstFrame;
+                }
+                seekToFrame(first);
+            }
+        }
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Seeking and stepping
+
+void PlayerPrivate::stepFrames(int count)
+{
+    setPaused(true);
+    int64_t target = 0;
+    uint64_t current = 0;
+    {
+        QMutexLocker locker(&propertyMutex);
+        current = frameNumber;
+        target = playbackmath::stepTarget(frameNumber, count, firstFrame, lastFrame);
+    }
+    if (target != static_cast<int64_t>(current))
+        seekToFrame(static_cast<uint64_t>(target));
+}
+
+void PlayerPrivate::seekToFrame(uint64_t frame)
+{
+    const std::optional<int64_t> pts = indexPtsForFrame(static_cast<int64_t>(frame));
+    if (!pts) {
+        qWarning() << "can't find pts for frame" << frame;
+        return;
+    }
+    seekPrecise(*pts, false, indexSamePtsCountForFrame(static_cast<int64_t>(frame)));
+}
+
+void PlayerPrivate::clampToRange(int64_t& pts, int& skip) const
+{
+    QMutexLocker locker(&propertyMutex);
+    if (firstFramePts && pts < *firstFramePts) {
+        pts = *firstFramePts;
+        skip = 0;
+    }
+    if (lastFramePts && pts > *lastFramePts) {
+        pts = *lastFramePts;
+        skip = 0;
+    }
+}
+
+void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
+{
+    clampToRange(pts, skip);
+    // Hook: the container seek from the index's keyframe and the synchronous feed of the
+    // video decoder arrive with the decoder threads.
+    if (!formatContext || !hasVideoDecoder())
+        return;
+    Q_UNUSED(toKeyframe);
+}
+
+void PlayerPrivate::seekFast(int64_t pts)
+{
+    int skip = 0;
+    clampToRange(pts, skip);
+    // Hook: the container seek arrives with demuxing.
+    if (!formatContext)
+        return;
+}
+
+void PlayerPrivate::flushDecoders()
+{
+    if (!readNextPacket && pendingPacket) {
+        av_packet_unref(pendingPacket.get());
+        readNextPacket = true;
+    }
+    flushWorkers();
+}
+
+void PlayerPrivate::setFirstFrame(uint64_t frame)
+{
+    bool seekDue = false;
+    {
+        QMutexLocker locker(&propertyMutex);
+        if (frame < firstFrameMin || frame == firstFrame)
+            return;
+        firstFrame = frame;
+        firstFramePts = indexPtsForFrame(static_cast<int64_t>(frame));
+        applyRangeStartToDecoder(firstFramePts);
+        seekDue = frameNumber < frame;
+    }
+    emit q->firstFrameChanged(frame);
+    if (seekDue)
+        seekToFrame(frame);
+}
+
+void PlayerPrivate::setLastFrame(uint64_t frame)
+{
+    bool seekDue = false;
+    {
+        QMutexLocker locker(&propertyMutex);
+        if (frame > lastFrameMax || frame == lastFrame)
+            return;
+        lastFrame = frame;
+        lastFramePts = indexPtsForFrame(static_cast<int64_t>(frame));
+        applyRangeEndToDecoder(lastFramePts);
+        seekDue = frame < frameNumber;
+    }
+    emit q->lastFrameChanged(frame);
+    if (seekDue)
+        seekToFrame(frame);
+}
+
+void PlayerPrivate::resetFrameRange()
+{
+    uint64_t first = 0;
+    uint64_t last = 0;
+    {
+        QMutexLocker locker(&propertyMutex);
+        firstFrame = firstFrameMin;
+        lastFrame = lastFrameMax;
+        firstFramePts = indexPtsForFrame(static_cast<int64_t>(firstFrame));
+        lastFramePts = indexPtsForFrame(static_cast<int64_t>(lastFrame));
+        clearDecoderRange();
+        first = firstFrame;
+        last = lastFrame;
+    }
+    emit q->firstFrameChanged(first);
+    emit q->lastFrameChanged(last);
+}
+
+// ---------------------------------------------------------------------------------------
+// Speed, volume and playback mode
+
+bool PlayerPrivate::audioActive() const
+{
+    QMutexLocker locker(&propertyMutex);
+    return audioStreamIndex != -1 && speed.load() == 1.0f && playbackMode == Player::PTS;
+}
+
+Clock* PlayerPrivate::masterClock() const
+{
+    // Hook: the audio decoder's and the display thread's clocks join here.
+    Clock* audioClock = nullptr;
+    Clock* displayClock = nullptr;
+    const bool audioRestarting = false;
+    return chooseMasterClock(audioActive(), audioClock, audioRestarting, displayClock);
+}
+
+void PlayerPrivate::storeSpeed(float newSpeed)
+{
+    speed = newSpeed;
+    applyClockSpeedToWorkers(newSpeed);
+}
+
+void PlayerPrivate::applySpeed(float newSpeed)
+{
+    const bool wasActive = audioActive();
+    bool willBeActive = false;
+    {
+        QMutexLocker locker(&propertyMutex);
+        willBeActive = audioStreamIndex != -1 && newSpeed == 1.0f && playbackMode == Player::PTS;
+    }
+    if (hasAudioDecoder() && !wasActive && willBeActive)
+        requestAudioRestart();
+    {
+        QMutexLocker locker(&propertyMutex);
+        storeSpeed(newSpeed);
+    }
+    if (hasAudioDecoder() && wasActive && !willBeActive)
+        flushAudioDecoder();
+    emit q->speedChanged(speed);
+}
+
+void PlayerPrivate::setVolume(float newVolume)
+{
+    bool unmuted = false;
+    {
+        QMutexLocker locker(&propertyMutex);
+        unmuted = applyVolume(newVolume);
+    }
+    if (unmuted)
+        emit q->mutedChanged(false);
+    emit q->volumeChanged(newVolume);
+}
+
+void PlayerPrivate::incrementVolume(int steps)
+{
+    bool unmuted = false;
+    float newVolume = 0.0f;
+    {
+        QMutexLocker locker(&propertyMutex);
+        newVolume = playbackmath::steppedVolume(volume, steps);
+        unmuted = applyVolume(newVolume);
+    }
+    if (unmuted)
+        emit q->mutedChanged(false);
+    emit q->volumeChanged(newVolume);
+}
+
+bool PlayerPrivate::applyVolume(float newVolume)
+{
+    volume = newVolume;
+    applyVolumeToAudio(newVolume);
+    // Any volume change unmutes.
+    const bool wasMuted = muted;
+    muted = false;
+    return wasMuted;
+}
+
+void PlayerPrivate::setMuted(bool mute)
+{
+    float current = 0.0f;
+    {
+        QMutexLocker locker(&propertyMutex);
+        if (muted == mute)
+            return;
+        muted = mute;
+        applyVolumeToAudio(mute ? 0.0f : volume);
+        current = volume;
+    }
+    emit q->mutedChanged(mute);
+    emit q->volumeChanged(current);
+}
+
+void PlayerPrivate::setPlaybackMode(Player::PlaybackMode mode)
+{
+    {
+        QMutexLocker locker(&propertyMutex);
+        playbackMode = mode;
+    }
+    applyPlaybackModeToDisplay(mode);
+    flushDecoders();
+    emit q->playbackModeChanged(mode);
+}
+
+// ---------------------------------------------------------------------------------------
+// Packet index
+
+std::optional<int64_t> PlayerPrivate::indexPtsForFrame(int64_t frame) const
+{
+    return playerindex::ptsForFrame(packetIndex, frame);
+}
+
+std::optional<int64_t> PlayerPrivate::indexFramePtsAtOrBefore(int64_t pts) const
+{
+    return playerindex::framePtsAtOrBefore(packetIndex, pts);
+}
+
+int PlayerPrivate::indexSamePtsCountForFrame(int64_t frame) const
+{
+    return playerindex::samePtsCountForFrame(packetIndex, frame);
+}
+
+int64_t PlayerPrivate::startPts()
+{
+    if (!startPtsCache) {
+        const std::optional<int64_t> first = indexPtsForFrame(0);
+        if (!first)
+            return 0;
+        startPtsCache = first;
+    }
+    return *startPtsCache;
+}
+
+void PlayerPrivate::onIndexFirstFrame(int64_t frame)
+{
+    const uint64_t first = static_cast<uint64_t>(frame);
+    {
+        QMutexLocker locker(&propertyMutex);
+        firstFrame = first;
+        firstFrameMin = first;
+        firstFramePts = indexPtsForFrame(frame);
+    }
+    emit q->firstFrameChanged(first);
+    emit q->firstFrameMinChanged(first);
+}
+
+void PlayerPrivate::onIndexFramesCount(int64_t count)
+{
+    // An empty track gives all ones, the unsigned image of -1.
+    const uint64_t last = static_cast<uint64_t>(count) - 1;
+    {
+        QMutexLocker locker(&propertyMutex);
+        lastFrame = last;
+        lastFrameMax = last;
+        lastFramePts = indexPtsForFrame(static_cast<int64_t>(last));
+    }
+    emit q->lastFrameChanged(last);
+    emit q->lastFrameMaxChanged(last);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures and filters
+
+void PlayerPrivate::onPictureShown(const std::shared_ptr<PictureData>& picture)
+{
+    int64_t newPosition = 0;
+    uint64_t newFrameNumber = 0;
+    char newFrameType = ' ';
+    std::chrono::milliseconds newTime{0};
+    {
+        QMutexLocker locker(&propertyMutex);
+        position = picture->pts;
+        const int64_t timestamp = picture->source ? frameTimestamp(picture->source.get()) : picture->pts;
+        time = std::chrono::milliseconds(playbackmath::millisecondsSinceStart(timestamp, startPts(), videoTimeBase));
+        frameNumber = static_cast<uint64_t>(picture->frameNumber);
+        frameType = picture->source ? av_get_picture_type_char(picture->source->pict_type) : ' ';
+        newPosition = position;
+        newFrameNumber = frameNumber;
+        newFrameType = frameType;
+        newTime = time;
+    }
+    emit q->positionChanged(newPosition);
+    emit q->frameNumberChanged(newFrameNumber);
+    emit q->frameTypeChanged(newFrameType);
+    emit q->timeChanged(newTime);
+}
+
+std::optional<std::vector<std::shared_ptr<ImageFilter>>> PlayerPrivate::takeChangedFilters()
+{
+    QMutexLocker locker(&filterMutex);
+    if (!filtersChanged)
+        return std::nullopt;
+    filtersChanged = false;
+    return filterSnapshot;
+}
+
+std::shared_ptr<PictureData> PlayerPrivate::currentPicture() const
+{
+    // Hook: the display thread's current picture, read under its own lock.
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Worker hooks. Until the decoder and display threads exist there is none of them: nothing
+// is decoded, so the demuxer never reads, and every call below has nothing to reach.
+
+bool PlayerPrivate::hasVideoDecoder() const { return false; }
+bool PlayerPrivate::hasAudioDecoder() const { return false; }
+bool PlayerPrivate::hasDisplayThread() const { return false; }
+
+// True when every present decoder's packet queue is full, and with no decoder at all.
+bool PlayerPrivate::decodersSaturated() const { return true; }
+
+void PlayerPrivate::readAndRoutePacket() {}
+void PlayerPrivate::pauseWorkers(bool) {}
+void PlayerPrivate::stopWorkers() {}
+void PlayerPrivate::applyClockSpeedToWorkers(float) {}
+void PlayerPrivate::applyVolumeToAudio(float) {}
+void PlayerPrivate::flushWorkers() {}
+void PlayerPrivate::applyPlaybackModeToDisplay(Player::PlaybackMode) {}
+void PlayerPrivate::applyRangeStartToDecoder(std::optional<int64_t>) {}
+void PlayerPrivate::applyRangeEndToDecoder(std::optional<int64_t>) {}
+void PlayerPrivate::clearDecoderRange() {}
+void PlayerPrivate::requestAudioRestart() {}
+void PlayerPrivate::flushAudioDecoder() {}
+
+bool PlayerPrivate::decoderPauseStates(bool& allPaused, bool& allRunning) const
+{
+    allPaused = false;
+    allRunning = false;
+    return false;
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "core/base/asyncmodel.h"
+#include "core/base/expected.h"
+#include "player/player.h"
+#include "player/playerevent.h"
+#include "utils/ffmpegholders.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Clock;
+class ImageFilter;
+class PacketIndex;
+class QThread;
+struct PictureData;
+
+// State of the Player and its "demuxer" thread.
+//
+// Threads:
+// - GUI thread: the Player's public operations, the getters, the packet-index slots, the
+//   publication of pictures (onPictureShown).
+// - Demuxer thread (demuxLoop): every command handler; it writes the properties under the
+//   property mutex and emits their signals from this thread. It is the only thread that
+//   creates, pauses, flushes or deletes the worker threads: GUI-thread requests that concern
+//   them (the decoders' pause reports) are handed over as a flag and carried out here.
+// - Worker threads (decoders, display): read the filter snapshot under the filter mutex,
+//   the speed atomically, and write videoTimeBase under the property mutex.
+//
+// Lock order: the property mutex is the outer lock (a handler holding it may call a worker's
+// setter, which takes that worker's own lock, or ask the packet index). The state mutex and
+// the event mutex are each taken alone, never while the property mutex is held; the state
+// mutex is released before the event condition is woken. The filter mutex is taken alone.
+class PlayerPrivate
+{
+public:
+    PlayerPrivate(Player* owner, PacketIndex* index);
+    ~PlayerPrivate();
+    PlayerPrivate(const PlayerPrivate&) = delete;
+    PlayerPrivate& operator=(const PlayerPrivate&) = delete;
+
+    // Command queue (any thread).
+    void postEvent(PlayerEvent event);
+
+    // Playing-state machine (demuxer thread, and the destructor once the demuxer has ended).
+    void setPaused(bool pause);
+    void setState(Player::PlayingState newState);
+    void setLoadingState(Player::LoadingState newState);
+    // Slot of the decoders' pause reports (GUI thread): asks the demuxer thread to compare
+    // the decoders' pause states with the player's.
+    void updatePauseStatus();
+
+    // Packet-index slots (GUI thread).
+    void onIndexFirstFrame(int64_t frame);
+    void onIndexFramesCount(int64_t count);
+
+    // Called with the property mutex held: the pts of frame 0, cached.
+    int64_t startPts();
+    // Whether sound follows the picture (any thread; takes the property mutex).
+    bool audioActive() const;
+    // The clock pictures are paced against (display thread); null while no worker clock exists.
+    Clock* masterClock() const;
+
+    // GUI thread: a published picture became the one on screen.
+    void onPictureShown(const std::shared_ptr<PictureData>& picture);
+    // Display thread: the filter chain when it changed since the last call.
+    std::optional<std::vector<std::shared_ptr<ImageFilter>>> takeChangedFilters();
+    std::shared_ptr<PictureData> currentPicture() const;
+
+    Player* const q;
+    std::atomic<bool> hardwareAccelerationEnabled{false}; // mirrored from the context's setting
+    std::atomic<bool> running{true}; // cleared only by the destructor
+    std::unique_ptr<QThread> demuxerThread;
+
+    // Demuxer thread only (and the destructor after the thread has ended).
+    AVFormatInputPtr formatContext;
+    AVStream** streams = nullptr;
+    int64_t streamCount = 0;
+    // Worker threads (video decoder, display thread, audio decoder) are owned here once they
+    // exist; see the worker hooks in playerprivate.cpp.
+
+    // Written by the GUI setters and by open/close on the demuxer thread; atomic so that
+    // any thread may read them.
+    std::atomic<int> videoStreamIndex{-1};
+    std::atomic<int> audioStreamIndex{-1};
+
+    QMutex stateMutex; // guards the writes of state and loadingState (compare, store, emit order)
+    std::atomic<Player::PlayingState> state{Player::STOPPED};
+    std::atomic<Player::LoadingState> loadingState{Player::UNLOADED};
+
+    QMutex eventMutex;            // guards events; the demuxer thread sleeps on eventCondition
+    QWaitCondition eventCondition;
+    QList<PlayerEvent> events;
+    std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
+
+    mutable QMutex propertyMutex; // guards the property values below unless marked otherwise
+    Player::PlaybackMode playbackMode = Player::PTS;
+    bool muted = false;
+    float volume = 0.5f;
+    float zoom = 1.0f;  // GUI thread only, not guarded
+    QPointF pan;        // GUI thread only, not guarded
+    int64_t position = 0;
+    std::optional<int64_t> startPtsCache;
+    std::chrono::milliseconds time{0};
+    std::chrono::milliseconds totalTime{0};
+    AVRational videoTimeBase{0, 0};
+    uint64_t frameNumber = 0;
+    char frameType = ' ';
+    int64_t duration = 0;
+    std::atomic<float> speed{1.0f}; // read without the mutex by handlers and workers
+    bool eofSent = false;           // demuxer thread only
+    bool readNextPacket = true;     // demuxer thread only
+    AVPacketPtr pendingPacket;      // demuxer thread only
+    uint64_t firstFrameMin = 0;
+    uint64_t lastFrameMax = 0;
+    uint64_t firstFrame = 0;
+    uint64_t lastFrame = 0;
+    std::optional<int64_t> firstFramePts;
+    std::optional<int64_t> lastFramePts;
+    QSize videoSize{0, 0};
+    uint64_t fileSize = 0;
+    QDateTime fileCreationDate;
+    AVRational avgFrameRate{0, 1};
+    QString url; // GUI thread only, not guarded
+
+    QMutex filterMutex; // guards filterSnapshot and filtersChanged
+    std::vector<std::shared_ptr<ImageFilter>> filterSnapshot;
+    bool filtersChanged = false;
+
+    PacketIndex* const packetIndex; // borrowed; lives in the context
+
+private:
+    // Demuxer thread.
+    void demuxLoop();
+    void drainEvents(QMutexLocker<QMutex>& locker);
+    bool isIdle() const;
+    void dispatchEvent(const PlayerEvent& event);
+    void checkPauseStatus();
+
+    // Loading (stand-in until demuxing exists) and closing.
+    Expected<void> open(const QString& path, int videoTrack, int audioTrack);
+    void close();
+    void onPacketIndexState(AsyncModel::State indexState);
+
+    // Seeking and stepping.
+    void stepFrames(int count);
+    void seekToFrame(uint64_t frame);
+    void seekPrecise(int64_t pts, bool toKeyframe, int skip);
+    void seekFast(int64_t pts);
+    void clampToRange(int64_t& pts, int& skip) const;
+    void flushDecoders();
+    void setFirstFrame(uint64_t frame);
+    void setLastFrame(uint64_t frame);
+    void resetFrameRange();
+
+    // Speed, volume and playback mode.
+    void applySpeed(float newSpeed);
+    void storeSpeed(float newSpeed);
+    void setVolume(float newVolume);
+    void incrementVolume(int steps);
+    // With the property mutex held; true when the change unmuted.
+    bool applyVolume(float newVolume);
+    void setMuted(bool mute);
+    void setPlaybackMode(Player::PlaybackMode mode);
+
+    // Packet-index lookups (any thread).
+    std::optional<int64_t> indexPtsForFrame(int64_t frame) const;
+    std::optional<int64_t> indexFramePtsAtOrBefore(int64_t pts) const;
+    int indexSamePtsCountForFrame(int64_t frame) const;
+
+    // Worker hooks: what the decoder and display threads do here arrives with them.
+    bool hasVideoDecoder() const;
+    bool hasAudioDecoder() const;
+    bool hasDisplayThread() const;
+    bool decodersSaturated() const;
+    void readAndRoutePacket();
+    void pauseWorkers(bool pause);
+    void stopWorkers();
+    void applyClockSpeedToWorkers(float newSpeed);
+    void applyVolumeToAudio(float deviceVolume);
+    void flushWorkers();
+    void applyPlaybackModeToDisplay(Player::PlaybackMode mode);
+    void applyRangeStartToDecoder(std::optional<int64_t> pts);
+    void applyRangeEndToDecoder(std::optional<int64_t> pts);
+    void clearDecoderRange();
+    void requestAudioRestart();
+    void flushAudioDecoder();
+    // Pause reports of the existing decoders; false when there is none.
+    bool decoderPauseStates(bool& allPaused, bool& allRunning) const;
+
+    friend struct PlayerEventHandler;
+};

@@ -1,0 +1,418 @@
+#include "player/player.h"
+
+#include "logcapture.h"
+#include "player/packetindex.h"
+
+#include <QCoreApplication>
+#include <QMetaEnum>
+#include <QMetaProperty>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Readable failure output for string lists.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+template <typename Enum>
+QString playerTestKey(Enum value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(static_cast<int>(value)));
+}
+
+// Records the player's change emitted on the GUI thread, in arrival order ("volume:0.3").
+class PlayerSignalLog : public QObject
+{
+public:
+    explicit PlayerSignalLog(Player* player)
+    {
+        connect(player, &Player::stateChanged, this, [this](Player::PlayingState s) { add("state", playerTestKey(s)); });
+        connect(player, &Player::loadingStateChanged, this, [this](Player::LoadingState s) { add("loading", playerTestKey(s)); });
+        connect(player, &Player::mutedChanged, this, [this](bool m) { add("muted", m ? "true" : "false"); });
+        connect(player, &Player::volumeChanged, this, [this](float v) { add("volume", QString::number(v)); });
+        connect(player, &Player::speedChanged, this, [this](float v) { add("speed", QString::number(v)); });
+        connect(player, &Player::playbackModeChanged, this, [this](Player::PlaybackMode m) { add("mode", playerTestKey(m)); });
+        connect(player, &Player::firstFrameChanged, this, [this](uint64_t f) { add("first", QString::number(f)); });
+        connect(player, &Player::lastFrameChanged, this, [this](uint64_t f) { add("last", QString::number(f)); });
+        connect(player, &Player::videoStreamIndexChanged, this, [this](int i) { add("video", QString::number(i)); });
+        connect(player, &Player::audioStreamIndexChanged, this, [this](int i) { add("audio", QString::number(i)); });
+        connect(player, &Player::userError, this, [this](const QString& m, const QString& t) { add("error", m + "|" + t); });
+    }
+    QStringList take() { return std::exchange(entries, {}); }
+    QStringList only(const QString& prefix) const { return entries.filter(QRegularExpression("^" + prefix + ":")); }
+
+    QStringList entries;
+
+private:
+    void add(const QString& name, const QString& value) { entries << name + ":" + value; }
+};
+
+// Waits until the demuxer thread has handled every command posted so far and their signals
+// have arrived: a seek to a frame the index cannot know is a no-op whose log line comes
+// after everything queued before it.
+void settle(Player& player, LogCapture& log)
+{
+    static int marker = 1'000'000;
+    ++marker;
+    player.seekFrame(marker, Player::PRECISE);
+    const QString line = QStringLiteral("SeekFrameEvent %1").arg(marker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QtDebugMsg, line); }, 5000));
+    QCoreApplication::processEvents();
+}
+
+struct PropertyRow {
+    const char* name;
+    QMetaType type;
+    bool writable;
+};
+
+TEST(Player, PropertiesInOrderWithTypedChangeSignals)
+{
+    const std::vector<PropertyRow> rows = {
+        {"state", QMetaType::fromType<Player::PlayingState>(), false},
+        {"loadingState", QMetaType::fromType<Player::LoadingState>(), false},
+        {"url", QMetaType::fromType<QString>(), true},
+        {"muted", QMetaType::fromType<bool>(), true},
+        {"volume", QMetaType::fromType<float>(), true},
+        {"speed", QMetaType::fromType<float>(), true},
+        {"playbackMode", QMetaType::fromType<Player::PlaybackMode>(), true},
+        {"zoom", QMetaType::fromType<float>(), true},
+        {"pan", QMetaType::fromType<QPointF>(), true},
+        {"videoSize", QMetaType::fromType<QSize>(), false},
+        {"fileSize", QMetaType::fromType<uint64_t>(), false},
+        {"fileCreationDate", QMetaType::fromType<QDateTime>(), false},
+        {"avgFrameRate", QMetaType::fromType<AVRational>(), false},
+        {"frameNumber", QMetaType::fromType<uint64_t>(), false},
+        {"position", QMetaType::fromType<int64_t>(), true},
+        {"duration", QMetaType::fromType<uint64_t>(), false},
+        {"time", QMetaType::fromType<std::chrono::milliseconds>(), false},
+        {"totalTime", QMetaType::fromType<std::chrono::milliseconds>(), false},
+        {"frameType", QMetaType::fromType<char>(), false},
+        {"firstFrame", QMetaType::fromType<uint64_t>(), true},
+        {"lastFrame", QMetaType::fromType<uint64_t>(), true},
+        {"firstFrameMin", QMetaType::fromType<uint64_t>(), false},
+        {"lastFrameMax", QMetaType::fromType<uint64_t>(), false},
+        {"audioStreamIndex", QMetaType::fromType<int>(), true},
+        {"videoStreamIndex", QMetaType::fromType<int>(), true},
+        {"packetIndex", QMetaType::fromType<PacketIndex*>(), false},
+    };
+    const QMetaObject& meta = Player::staticMetaObject;
+    ASSERT_EQ(meta.propertyCount() - meta.propertyOffset(), static_cast<int>(rows.size()));
+    int signalIndex = meta.methodOffset();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QMetaProperty property = meta.property(meta.propertyOffset() + static_cast<int>(i));
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_STREQ(property.name(), rows[i].name);
+        EXPECT_EQ(property.metaType(), rows[i].type);
+        EXPECT_EQ(property.isWritable(), rows[i].writable);
+        const QMetaMethod notify = property.notifySignal();
+        EXPECT_EQ(notify.name(), QByteArray(rows[i].name) + "Changed");
+        ASSERT_EQ(notify.parameterCount(), 1);
+        EXPECT_EQ(notify.parameterMetaType(0), rows[i].type);
+        EXPECT_EQ(notify.methodIndex(), signalIndex++); // the emitted follow the table's order
+    }
+    EXPECT_EQ(meta.method(signalIndex).name(), QByteArray("imageReady"));
+    EXPECT_EQ(meta.method(signalIndex).parameterCount(), 0);
+}
+
+TEST(Player, DirectSettersCompareClampAndEmit)
+{
+    PacketIndex index;
+    Player player(&index);
+    QSignalSpy zooms(&player, &Player::zoomChanged);
+    QSignalSpy pans(&player, &Player::panChanged);
+    QSignalSpy urls(&player, &Player::urlChanged);
+
+    const std::vector<std::pair<float, float>> zoomCases = {{0.05f, 0.1f}, {20.0f, 10.0f}, {2.5f, 2.5f}, {INFINITY, 10.0f}};
+    for (const auto& [given, stored] : zoomCases) {
+        player.setZoom(given);
+        EXPECT_EQ(player.zoom(), stored) << given;
+    }
+    EXPECT_EQ(zooms.count(), 4);
+    player.setZoom(10.0f); // unchanged after clamping
+    player.setZoom(NAN);   // refused
+    EXPECT_EQ(zooms.count(), 4);
+    EXPECT_EQ(player.zoom(), 10.0f);
+
+    player.setPan(QPointF(3, 4));
+    player.setPan(QPointF(3, 4));
+    player.setPan(QPointF(NAN, 1));
+    EXPECT_EQ(pans.count(), 1);
+    player.resetZoom();
+    EXPECT_EQ(player.zoom(), 1.0f);
+    EXPECT_EQ(player.pan(), QPointF(0, 0));
+
+    player.setUrl("/media/clip.mp4");
+    player.setUrl("/media/clip.mp4");
+    EXPECT_EQ(urls.count(), 1);
+
+    QSignalSpy videos(&player, &Player::videoStreamIndexChanged);
+    player.setVideoStreamIndex(2);
+    player.setVideoStreamIndex(2);
+    EXPECT_EQ(videos.count(), 1);
+    EXPECT_EQ(player.videoStreamIndex(), 2);
+
+    EXPECT_EQ(player.currentPicture(), nullptr);
+    EXPECT_EQ(player.packetIndex(), &index);
+}
+
+TEST(Player, SettingTheUrlNeverLoads)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerSignalLog emitted(&player);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    player.setUrl(file.fileName());
+    settle(player, log);
+    EXPECT_EQ(player.loadingState(), Player::UNLOADED);
+    EXPECT_TRUE(emitted.only("loading").isEmpty());
+}
+
+struct EmptyPlayerCase {
+    const char* name;
+    std::function<void(Player&)> command;
+    QStringList expected;
+};
+
+TEST(Player, WithNothingLoadedSettingsStoreAndEmitOthersDoNothing)
+{
+    const std::vector<EmptyPlayerCase> cases = {
+        {"volume", [](Player& p) { p.setVolume(0.3f); }, {"volume:0.3"}},
+        {"volume above 1 is clamped", [](Player& p) { p.setVolume(1.5f); }, {"volume:1"}},
+        {"volume below 0 is clamped", [](Player& p) { p.setVolume(-2.0f); }, {"volume:0"}},
+        {"NaN volume is ignored", [](Player& p) { p.setVolume(NAN); }, {}},
+        {"mute", [](Player& p) { p.setMuted(true); }, {"muted:true", "volume:0.5"}},
+        {"unchanged mute", [](Player& p) { p.setMuted(false); }, {}},
+        {"toggle mute twice", [](Player& p) { p.toggleMute(); p.toggleMute(); },
+         {"muted:true", "volume:0.5", "muted:false", "volume:0.5"}},
+        {"volume unmutes", [](Player& p) { p.setMuted(true); p.setVolume(0.2f); },
+         {"muted:true", "volume:0.5", "muted:false", "volume:0.2"}},
+        {"volume steps", [](Player& p) { p.incrementVolume(1); p.incrementVolume(-10); }, {"volume:0.6", "volume:0"}},
+        {"speed", [](Player& p) { p.setSpeed(2.0f); }, {"speed:2"}},
+        {"speed steps", [](Player& p) { p.incrementSpeed(1); p.incrementSpeed(10); p.incrementSpeed(1); },
+         {"speed:1.25", "speed:4", "speed:4"}},
+        {"absurd speeds are ignored", [](Player& p) { p.setSpeed(0.0f); p.setSpeed(-1.0f); p.setSpeed(NAN); p.setSpeed(INFINITY); }, {}},
+        {"playback mode, also unchanged", [](Player& p) { p.setPlaybackMode(Player::AVERAGE); p.setPlaybackMode(Player::AVERAGE); },
+         {"mode:AVERAGE", "mode:AVERAGE"}},
+        {"invalid playback mode is ignored", [](Player& p) { p.setPlaybackMode(static_cast<Player::PlaybackMode>(7)); }, {}},
+        {"first frame", [](Player& p) { p.setFirstFrame(5); }, {"first:5"}},
+        {"last frame beyond the track", [](Player& p) { p.setLastFrame(5); }, {}},
+        {"frame range reset", [](Player& p) { p.resetFrameRange(); }, {"first:0", "last:0"}},
+        {"play, pause, toggle, stop", [](Player& p) { p.play(); p.pause(); p.togglePause(); p.stop(); }, {"loading:UNLOADED"}},
+        {"seeks", [](Player& p) { p.seekFrame(3, Player::PRECISE); p.seekFrame(3, Player::FAST); p.seekPts(100);
+                                  p.seekTime(std::chrono::milliseconds(1000)); p.setPosition(5); }, {}},
+        {"negative frame seek is ignored", [](Player& p) { p.seekFrame(-4, Player::PRECISE); }, {}},
+        {"unload", [](Player& p) { p.unload(); }, {}},
+        {"a step pauses", [](Player& p) { p.nextFrame(); }, {"state:PAUSED"}},
+        {"steps both ways pause once", [](Player& p) { p.previousFrame(); p.nextFrame(); p.previousFrame(); }, {"state:PAUSED"}},
+    };
+    for (const EmptyPlayerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketIndex index;
+        Player player(&index);
+        LogCapture log;
+        PlayerSignalLog emitted(&player);
+        c.command(player);
+        settle(player, log);
+        EXPECT_EQ(emitted.take(), c.expected);
+        EXPECT_EQ(player.loadingState(), Player::UNLOADED);
+    }
+}
+
+TEST(Player, SettingsAreReadBackAfterTheyAreHandled)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    player.setVolume(0.25f);
+    player.setMuted(true);
+    player.setSpeed(0.5f);
+    player.setPlaybackMode(Player::AVERAGE);
+    player.setFirstFrame(7);
+    settle(player, log);
+    EXPECT_EQ(player.volume(), 0.25f);
+    EXPECT_TRUE(player.muted());
+    EXPECT_EQ(player.speed(), 0.5f);
+    EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
+    EXPECT_EQ(player.firstFrame(), 7u);
+    // The range start moved past the frame on screen, so a seek was due; nothing knows its pts.
+    EXPECT_TRUE(log.containsSubstring(QtWarningMsg, QStringLiteral("can't find pts for frame")));
+    EXPECT_EQ(player.state(), Player::STOPPED);
+}
+
+TEST(Player, EachHandledCommandIsLoggedOnTheDemuxerThread)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    QMutex mutex;
+    QString emittingThread;
+    QObject::connect(
+        &player, &Player::volumeChanged, &player,
+        [&](float) {
+            QMutexLocker locker(&mutex);
+            emittingThread = QThread::currentThread()->objectName();
+        },
+        Qt::DirectConnection);
+    player.setUrl("/media/clip.mp4");
+    player.setPlaybackMode(Player::AVERAGE);
+    player.seekPts(12);
+    player.setVolume(0.75f);
+    player.load(0, -1);
+    settle(player, log);
+    for (const char* line : {"SetPlaybackModeEvent AVERAGE", "SeekPtsEvent 12", "SetVolumeEvent 0.75", "LoadEvent /media/clip.mp4 0 -1"})
+        EXPECT_TRUE(log.contains(QtDebugMsg, QString::fromLatin1(line))) << line;
+    QMutexLocker locker(&mutex);
+    EXPECT_EQ(emittingThread, QStringLiteral("demuxer"));
+}
+
+TEST(Player, PlayPauseToggleAndStopFollowTheStateRules)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerSignalLog emitted(&player);
+    player.setUrl(file.fileName());
+    player.load(0, 1);
+    settle(player, log);
+    EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "video:0", "audio:1", "speed:1", "state:PAUSED", "loading:LOADED"}));
+    EXPECT_EQ(player.fileSize(), 0u);
+
+    const std::vector<std::pair<std::function<void()>, QStringList>> steps = {
+        {[&] { player.play(); }, {"state:PLAYING", "loading:LOADED"}},
+        {[&] { player.play(); }, {"loading:LOADED"}}, // playing: only the loading state again
+        {[&] { player.pause(); }, {"state:PAUSED"}},
+        {[&] { player.pause(); }, {}},
+        {[&] { player.togglePause(); }, {"state:PLAYING"}},
+        {[&] { player.togglePause(); }, {"state:PAUSED"}},
+        {[&] { player.nextFrame(); }, {}}, // already paused; frame 0 is the only frame known
+        {[&] { player.stop(); }, {"state:STOPPED", "loading:UNLOADED"}},
+        {[&] { player.togglePause(); }, {}},
+        {[&] { player.stop(); }, {}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].first();
+        settle(player, log);
+        QStringList got = emitted.take();
+        got = got.filter(QRegularExpression("^(state|loading):"));
+        EXPECT_EQ(got, steps[i].second);
+    }
+}
+
+TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
+{
+    const std::vector<std::tuple<QString, int, int, QString>> cases = {
+        {"/nonexistent/folder/clip.mp4", 0, -1, "Could not open input file /nonexistent/folder/clip.mp4|Media failed to load"},
+        {"", 0, -1, "Could not open input file |Media failed to load"},
+        {"<temporary>", -1, -1, "no tracks selected for playback|Media failed to load"},
+    };
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    for (const auto& [path, video, audio, error] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        PacketIndex index;
+        Player player(&index);
+        LogCapture log;
+        PlayerSignalLog emitted(&player);
+        player.setUrl(path == "<temporary>" ? file.fileName() : path);
+        player.load(video, audio);
+        settle(player, log);
+        EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "error:" + error, "loading:FAILED"}));
+        EXPECT_EQ(player.loadingState(), Player::FAILED);
+        EXPECT_EQ(player.state(), Player::STOPPED);
+    }
+}
+
+TEST(Player, ASecondLoadClosesTheFirstMedia)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerSignalLog emitted(&player);
+    player.setUrl(file.fileName());
+    player.load(0, -1);
+    settle(player, log);
+    emitted.take();
+    player.load(0, -1);
+    settle(player, log);
+    EXPECT_EQ(emitted.take(), (QStringList{"state:STOPPED", "loading:UNLOADED", "loading:LOADING", "video:0", "speed:1",
+                                           "state:PAUSED", "loading:LOADED"}));
+}
+
+TEST(Player, CloseAlwaysEndsStopped)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerSignalLog emitted(&player);
+    player.nextFrame();
+    settle(player, log);
+    ASSERT_EQ(player.state(), Player::PAUSED);
+    player.stop(); // nothing loaded: the quit handler still needs STOPPED
+    settle(player, log);
+    EXPECT_EQ(player.state(), Player::STOPPED);
+    EXPECT_EQ(emitted.take(), (QStringList{"state:PAUSED", "state:STOPPED"}));
+
+    player.previousFrame();
+    player.unload();
+    settle(player, log);
+    EXPECT_EQ(player.state(), Player::STOPPED);
+}
+
+TEST(Player, PacketIndexStateDrivesTheLoadingState)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerSignalLog emitted(&player);
+    index.setState(AsyncModel::PROCESSING);
+    index.setState(AsyncModel::DONE);
+    settle(player, log);
+    EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "loading:LOADED", "state:PAUSED"}));
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("m_packetIndex state changed DONE player state STOPPED")));
+    index.setState(AsyncModel::FAILED);
+    settle(player, log);
+    EXPECT_EQ(emitted.take(), (QStringList{"loading:FAILED"}));
+}
+
+TEST(Player, DestructionWithCommandsPendingReturns)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    for (int round = 0; round < 20; ++round) {
+        PacketIndex index;
+        auto player = std::make_unique<Player>(&index);
+        player->setUrl(file.fileName());
+        player->load(0, -1);
+        for (int i = 0; i < 50; ++i) {
+            player->nextFrame();
+            player->setVolume(0.01f * i);
+            player->togglePause();
+            player->seekPts(i);
+        }
+        if (round % 2)
+            player->play();
+        player.reset(); // stops and joins the demuxer thread before tearing down
+    }
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+} // namespace
