@@ -26,7 +26,6 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home + "/config");
     qputenv("XDG_DATA_HOME", home + "/data");
     qputenv("XDG_CACHE_HOME", home + "/cache");
-    QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("Ardentis"));

@@ -102,7 +102,8 @@ TEST(TrackChoice, PageLoadsTheChosenTrackOrCancelsTheMedia)
     page.findChild<QPushButton*>("multistreamCancel")->click();
     EXPECT_TRUE(ctx.url().isEmpty());
     EXPECT_EQ(list->model()->rowCount(), 0);
-    EXPECT_EQ(ctx.player()->loadingState(), Player::UNLOADED);
+    // Unloading runs on the player's own thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.player()->loadingState() == Player::UNLOADED; }, 5000));
 }
 
 } // namespace
