@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include "utils/opencvhelpers.h"
+
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QtDebug>
@@ -21,23 +23,6 @@
 #include <utility>
 
 namespace playerrenderer_detail {
-
-// TEMPORARY: stands in for wrapQImage of utils/opencvhelpers until the frame views land;
-// replace the call in setFrame with wrapQImage(picture->frame). Same behaviour: a QImage
-// over the frame's own pixels with its line size as bytes per line, holding nothing (the
-// view keeps the picture alive while it shows it).
-QImage wrapFrame(const AVFramePtr& frame)
-{
-    if (!frame)
-        return {};
-    QImage::Format format = QImage::Format_Invalid;
-    switch (frame->format) {
-    case AV_PIX_FMT_BGRA: format = QImage::Format_ARGB32; break;
-    case AV_PIX_FMT_GRAY8: format = QImage::Format_Grayscale8; break;
-    default: throw std::runtime_error("Unsupported AVPixelFormat");
-    }
-    return QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], format);
-}
 
 // Transparent layer above the picture: paints the tool and hands its input to the view.
 class OverlayWidget : public QWidget
@@ -203,7 +188,7 @@ void PlayerRenderer::setFrame(const std::shared_ptr<PictureData>& picture)
     d->overlayImage = QImage();
     if (picture) {
         try {
-            d->frameImage = playerrenderer_detail::wrapFrame(picture->frame);
+            d->frameImage = wrapQImage(picture->frame);
             if (picture->hasOverlay())
                 d->overlayImage = picture->overlay;
         } catch (const std::exception& e) {
