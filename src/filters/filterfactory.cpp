@@ -1,21 +1,24 @@
 #include "filters/filterfactory.h"
 
+#include <atomic>
+
 namespace {
-FilterFactory* g_instance = nullptr;
+// Read by the display thread (display names) while start-up and shutdown write it.
+std::atomic<FilterFactory*> g_filterFactoryInstance{nullptr};
 }
 
 FilterFactory::~FilterFactory()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    FilterFactory* self = this;
+    g_filterFactoryInstance.compare_exchange_strong(self, nullptr);
 }
 
 FilterFactory* FilterFactory::instance()
 {
-    return g_instance;
+    return g_filterFactoryInstance.load();
 }
 
 void FilterFactory::setInstance(FilterFactory* factory)
 {
-    g_instance = factory;
+    g_filterFactoryInstance.store(factory);
 }

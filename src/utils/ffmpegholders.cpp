@@ -5,11 +5,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-void SwsContextDeleter::operator()(SwsContext* ctx) const
-{
-    sws_freeContext(ctx);
-}
-
 QString avErrorText(int error)
 {
     char buffer[64] = {};

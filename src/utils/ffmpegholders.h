@@ -5,7 +5,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <QString>
@@ -27,9 +29,13 @@ struct AVPacketDeleter {
 };
 using AVPacketPtr = std::unique_ptr<AVPacket, AVPacketDeleter>;
 
-struct SwsContext;
+struct AVFilterGraphDeleter {
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+using AVFilterGraphPtr = std::unique_ptr<AVFilterGraph, AVFilterGraphDeleter>;
+
 struct SwsContextDeleter {
-    void operator()(SwsContext* ctx) const;
+    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
 };
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds with ThreadSanitizer and runs the filter and engine tests under it: the filter
+# parameters are written on the GUI thread while the display thread and export tasks read
+# them, and the engine's threads share frames and queues.
+#   scripts/tsan.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+dir=${1:-build-tsan}
+scripts/build.sh tsan "$dir" >/dev/null
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
+export QT_QPA_PLATFORM=offscreen
+status=0
+for test in test_filters test_player; do
+  if [ -x "$dir/tests/$test" ]; then
+    echo "== $test"
+    "$dir/tests/$test" || status=1
+  fi
+done
+exit $status

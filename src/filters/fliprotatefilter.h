@@ -1,0 +1,20 @@
+#pragma once
+
+#include "filters/imagefilter.h"
+
+// Stand-in for the flip filter: its id, stage, flags and formats, no parameters yet, and
+// pictures pass through unchanged.
+class FlipRotateFilter : public ImageFilter
+{
+    Q_OBJECT
+
+public:
+    explicit FlipRotateFilter(QObject* parent = nullptr);
+    ~FlipRotateFilter() override;
+
+    QList<FilterParameter*> parameters() const override;
+    PictureData process(const PictureData& in) override;
+    QList<int> supportedPixelFormats() const override;
+    QJsonObject paramsToJson() const override;
+    bool paramsFromJson(const QJsonObject& params) override;
+};
