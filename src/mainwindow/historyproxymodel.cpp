@@ -177,6 +177,17 @@ bool HistoryProxyModel::setData(const QModelIndex& index, const QVariant& value,
     return QAbstractProxyModel::setData(index, value, role);
 }
 
+Qt::ItemFlags HistoryProxyModel::flags(const QModelIndex& index) const
+{
+    // Our own rows have no source row to take flags from. "Load Video" must be able to become
+    // the current row, or the Delete key could never reach it; the heading is only enabled.
+    if (isLoadVideo(index))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (isRoot(index))
+        return Qt::ItemIsEnabled;
+    return QAbstractProxyModel::flags(index);
+}
+
 bool HistoryProxyModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (!isRoot(parent) || count != 1 || !sourceModel())
