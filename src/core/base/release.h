@@ -7,6 +7,8 @@
 namespace release {
 
 inline constexpr const char* kVersion = "1.0.25.0";
+// The source revision the release was built from, shown after the version as "%1-%2".
+inline constexpr const char* kRevision = "d635135";
 
 constexpr int number(int major, int minor, int patch)
 {

@@ -1,0 +1,8 @@
+#include "export/exportframetoolbox.h"
+
+ExportFrameToolbox::ExportFrameToolbox(gsl::not_null<MainCtx*>, QWidget* parent)
+    : ToolBox(parent)
+{
+}
+
+ExportFrameToolbox::~ExportFrameToolbox() = default;

@@ -1,0 +1,8 @@
+#include "export/exportvideotoolbox.h"
+
+ExportVideoToolbox::ExportVideoToolbox(gsl::not_null<MainCtx*>, QWidget* parent)
+    : ToolBox(parent)
+{
+}
+
+ExportVideoToolbox::~ExportVideoToolbox() = default;
