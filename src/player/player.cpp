@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 Player::Player(gsl::not_null<PacketIndex*> packetIndex, QObject* parent)
     : QObject(parent)
     , m_packetIndex(packetIndex.get())
@@ -101,4 +103,35 @@ void Player::setLoadingState(LoadingState state)
         return;
     m_loadingState = state;
     emit loadingStateChanged(state);
+}
+
+void Player::togglePause()
+{
+    if (m_state == PLAYING)
+        pause();
+    else
+        play();
+}
+
+void Player::setZoom(float zoom)
+{
+    zoom = std::clamp(zoom, 0.1f, 10.0f);
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    emit zoomChanged(zoom);
+}
+
+void Player::setPan(const QPointF& pan)
+{
+    if (pan == m_pan)
+        return;
+    m_pan = pan;
+    emit panChanged(pan);
+}
+
+void Player::resetZoom()
+{
+    setZoom(1.0f);
+    setPan(QPointF(0, 0));
 }

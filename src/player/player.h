@@ -1,20 +1,32 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+#include <QPointF>
+#include <QSize>
 #include <QString>
 
 #include <gsl/pointers>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 class ImageFilter;
 class PacketIndex;
+struct PictureData;
 
 // Stand-in for the playback engine: it keeps the states and stream indices and answers
 // load/unload/stop, so the global context and start-up can be built and tested before
-// the engine's threads exist.
+// the engine's threads exist. The file facts, zoom and pan and the playback commands are
+// declared as the engine has them, so the windows can be built against them; the commands
+// do next to nothing here and no picture is ever shown.
 class Player : public QObject
 {
     Q_OBJECT
@@ -29,6 +41,8 @@ public:
     Q_ENUM(LoadingState)
     enum PlayingState { STOPPED = 0, PAUSED = 1, PLAYING = 2 };
     Q_ENUM(PlayingState)
+    enum SeekMode { FAST = 0, PRECISE = 1 };
+    Q_ENUM(SeekMode)
 
     Player(gsl::not_null<PacketIndex*> packetIndex, QObject* parent = nullptr);
     ~Player() override;
@@ -39,6 +53,18 @@ public:
     int audioStreamIndex() const { return m_audioStreamIndex; }
     int videoStreamIndex() const { return m_videoStreamIndex; }
     PacketIndex* packetIndex() const { return m_packetIndex; }
+    float zoom() const { return m_zoom; }
+    QPointF pan() const { return m_pan; }
+    QSize videoSize() const { return {}; }
+    uint64_t fileSize() const { return 0; }
+    QDateTime fileCreationDate() const { return {}; }
+    AVRational avgFrameRate() const { return {0, 1}; }
+    std::chrono::milliseconds time() const { return std::chrono::milliseconds(0); }
+    std::shared_ptr<PictureData> currentPicture() const { return {}; }
+
+    void setZoom(float zoom);
+    void setPan(const QPointF& pan);
+    void resetZoom();
 
     void setUrl(const QString& url);
     void setAudioStreamIndex(int index);
@@ -55,6 +81,15 @@ public:
     void stop();
     void close();
     void setFilters(std::vector<std::shared_ptr<ImageFilter>> filters);
+    void togglePause();
+    void toggleMute() {}
+    void nextFrame() { pause(); }
+    void previousFrame() { pause(); }
+    void seekFrame(int, Player::SeekMode) {}
+    void seekTime(std::chrono::milliseconds) {}
+    void incrementSpeed(int) {}
+    void incrementVolume(int) {}
+    void setSpeed(float) {}
 
 signals:
     void stateChanged(Player::PlayingState state);
@@ -62,6 +97,14 @@ signals:
     void urlChanged(const QString& url);
     void audioStreamIndexChanged(int index);
     void videoStreamIndexChanged(int index);
+    void zoomChanged(float zoom);
+    void panChanged(const QPointF& pan);
+    void videoSizeChanged(const QSize& videoSize);
+    void fileSizeChanged(uint64_t fileSize);
+    void fileCreationDateChanged(const QDateTime& fileCreationDate);
+    void avgFrameRateChanged(AVRational avgFrameRate);
+    void timeChanged(std::chrono::milliseconds time);
+    void imageReady();
     // Failures the user must see; the context shows them.
     void userError(const QString& message, const QString& title);
 
@@ -76,5 +119,7 @@ private:
     int m_audioStreamIndex = -1;
     int m_videoStreamIndex = -1;
     std::atomic<bool> m_hardwareAcceleration{false};
+    float m_zoom = 1.0f;
+    QPointF m_pan;
     std::vector<std::shared_ptr<ImageFilter>> m_filters;
 };
