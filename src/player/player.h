@@ -55,7 +55,7 @@ public:
     PacketIndex* packetIndex() const { return m_packetIndex; }
     float zoom() const { return m_zoom; }
     QPointF pan() const { return m_pan; }
-    QSize videoSize() const { return {}; }
+    QSize videoSize() const { return QSize(0, 0); }
     uint64_t fileSize() const { return 0; }
     QDateTime fileCreationDate() const { return {}; }
     AVRational avgFrameRate() const { return {0, 1}; }
