@@ -122,8 +122,8 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                 splitter->setStretchFactor(0, 1);
                 menuView = menu;
                 QObject::connect(menu, &MenuTreeView::runAction, actions, &ActionModel::trigger);
-                // The filter kind travels as its integer until the chain model takes ids.
-                QObject::connect(menu, &MenuTreeView::addFilter, q, [](int) {});
+                // MenuTreeView::addFilter goes to FilterStack::addFilter once the chain model
+                // can make filters; until then the menu tree has nothing to add.
 
                 auto* history = new HistoryView(filters, splitter);
                 history->setObjectName(QStringLiteral("history"));
