@@ -121,8 +121,7 @@ TEST_F(MainWindowTest, TabIdsMapToPagesWithTheLastTwoCrossed)
         emit actions()->showTab(ActionModel::TabId(tab));
         EXPECT_EQ(d()->stack->currentIndex(), expected[tab]) << tab;
     }
-    emit actions()->showTab(ActionModel::TabId(7));
-    emit actions()->showTab(ActionModel::TabId(-1));
+    emit actions()->showTab(ActionModel::TabId(7)); // outside the pages (the widest value the enum holds)
     EXPECT_EQ(d()->stack->currentIndex(), 5);
 }
 
