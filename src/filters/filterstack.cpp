@@ -31,3 +31,11 @@ void FilterStack::reset()
     endResetModel();
     emit stackChanged();
 }
+
+void FilterStack::setEditIndex(int row)
+{
+    if (row == m_editIndex)
+        return;
+    m_editIndex = row;
+    emit editIndexChanged(row);
+}

@@ -7,7 +7,8 @@
 
 class ImageFilter;
 
-// Stand-in for the filter chain model: an empty list that can be reset and snapshot.
+// Stand-in for the filter chain model: an empty list that can be reset and snapshot, and
+// that keeps the row being edited.
 class FilterStack : public QAbstractListModel
 {
     Q_OBJECT
@@ -21,9 +22,14 @@ public:
     std::vector<std::shared_ptr<ImageFilter>> snapshot() const;
     void reset();
 
+    int editIndex() const { return m_editIndex; }
+    void setEditIndex(int row);
+
 signals:
     void stackChanged();
+    void editIndexChanged(int row);
 
 private:
     std::vector<std::shared_ptr<ImageFilter>> m_filters;
+    int m_editIndex = -1;
 };

@@ -2,63 +2,110 @@
 
 #include "core/actionmodel.h"
 #include "core/mainctx.h"
+#include "mainwindow/framecopy.h"
+#include "mainwindow/mainwindowprivate.h"
+#include "mainwindow/savesessionprompt.h"
+#include "mainwindow/statusbar.h"
+#include "player/picturedata.h"
+#include "player/player.h"
 
-#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QMessageBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSettings>
-#include <QVBoxLayout>
+#include <QUrl>
 
 namespace {
-constexpr auto kGeometryKey = "MainWindowGeometry";
-}
+constexpr auto kMainWindowGeometryKey = "MainWindowGeometry";
+constexpr auto kSessionSuffix = ".holvik";
+} // namespace
 
 MainWindow::MainWindow(std::shared_ptr<MainCtx> ctx, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(std::move(ctx))
+    : QMainWindow(parent)
+    , CSDHelper(this)
+    , d(std::make_unique<MainWindowPrivate>(this, ctx))
 {
-    setWindowTitle(QStringLiteral("Holvik"));
-    auto* layout = new QVBoxLayout(this);
-    m_status = new QLabel(tr("No media loaded"), this);
-    m_status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_status);
-    resize(1280, 720);
-    restoreGeometry(m_ctx->settings()->value(QLatin1String(kGeometryKey)).toByteArray());
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MainWindow"));
 
-    connect(m_ctx.get(), &MainCtx::userError, this,
-            [this](const QString& m, const QString& t) { showMessage(QMessageBox::Critical, m, t); });
-    connect(m_ctx.get(), &MainCtx::userWarning, this,
-            [this](const QString& m, const QString& t) { showMessage(QMessageBox::Warning, m, t); });
-    connect(m_ctx.get(), &MainCtx::userInfo, this,
-            [this](const QString& m, const QString& t) { showMessage(QMessageBox::Information, m, t); });
-    connect(m_ctx.get(), &MainCtx::urlChanged, this, [this](const QString& url) {
-        m_status->setText(url.isEmpty() ? tr("No media loaded") : url);
-    });
-    connect(m_ctx->actionModel(), &ActionModel::quit, this, [this] {
-        saveGeometrySetting();
-        QApplication::exit(0);
-    });
+    const QVariant geometry = d->ctx->settings()->value(QLatin1String(kMainWindowGeometryKey));
+    if (geometry.canConvert<QByteArray>() && geometry.isValid())
+        restoreGeometry(geometry.toByteArray());
+    else
+        resize(800, 600);
+
+    setAcceptDrops(true);
+    QWidget* central = d->buildCentralWidget();
+    setCentralWidget(central);
+    setStatusBar(new StatusBar(d->ctx->player(), this));
+    d->createIndexingOverlay(central);
+    d->connectContext();
+    d->createShortcuts();
 }
 
 MainWindow::~MainWindow() = default;
 
+MainCtx* MainWindow::mainCtx() const
+{
+    return d->ctx.get();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (handleEvent(event))
+        return true;
+    return QMainWindow::event(event);
+}
+
+bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    // The frame's hit testing runs in an application event filter here; native messages
+    // need nothing of it.
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    saveGeometrySetting();
-    event->accept();
+    d->saveGeometry();
+    if (maybeSaveSession(this, d->ctx->actionModel()))
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
 }
 
-void MainWindow::showMessage(int icon, const QString& message, const QString& title)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Modal but not blocking: the event loop (and the player's signals) keep running.
-    auto* box = new QMessageBox(QMessageBox::Icon(icon), title, message, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->open();
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
 }
 
-void MainWindow::saveGeometrySetting()
+void MainWindow::dropEvent(QDropEvent* event)
 {
-    m_ctx->settings()->setValue(QLatin1String(kGeometryKey), saveGeometry());
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    // A dropped file replaces the open work like any other open does: ask first.
+    if (!maybeSaveSession(this, d->ctx->actionModel()))
+        return;
+    if (path.endsWith(QLatin1String(kSessionSuffix), Qt::CaseSensitive))
+        d->ctx->openSession(path);
+    else
+        d->ctx->openVideo(path);
+}
+
+void MainWindow::copyFrameToClipboard(MainWindowPrivate* d, Player* player)
+{
+    if (!d->renderer || player->state() == Player::STOPPED)
+        return;
+    const std::shared_ptr<PictureData> picture = player->currentPicture();
+    if (!picture)
+        return;
+    const QImage image = frameWithOverlay(*picture);
+    if (image.isNull())
+        return;
+    QGuiApplication::clipboard()->setImage(image, QClipboard::Clipboard);
 }

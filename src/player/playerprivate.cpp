@@ -276,7 +276,8 @@ void PlayerPrivate::setPaused(bool pause)
     if (pause && state != Player::PAUSED) {
         pauseWorkers(true);
         setState(Player::PAUSED);
-    } else if (!pause && state == Player::PAUSED) {
+    } else if (!pause && state == Player::PAUSED && loadingState == Player::LOADED) {
+        // A step with nothing loaded leaves the player paused; it must not then claim to play.
         pauseWorkers(false);
         setState(Player::PLAYING);
     }

@@ -1,38 +1,85 @@
-// Needs a real X display: the window is shown and captured from the screen.
-#include "core/mainctx.h"
-#include "mainwindow/mainwindow.h"
+// Needs a real X display: the window is shown, driven by keys and captured from the screen.
+#include "windowtestsupport.h"
 
+#include "fixtures.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/statusbar.h"
+#include "player/player.h"
+#include "widgets/labelcaption.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(MainWindowOnScreen, ShowsAndCanBeCaptured)
+void applyStyle()
+{
+    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
+    QFile sheet(QStringLiteral(":/css/style.qss"));
+    if (sheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+}
+
+TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs an X display";
-    auto ctx = std::make_shared<MainCtx>();
-    MainWindow window(ctx);
-    window.resize(800, 500);
+    applyStyle();
+    QuietContext q;
+    MainWindow window(q.ctx);
+    window.resize(1200, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+
+    Player* player = q.ctx->player();
+    QSignalSpy loading(player, &Player::loadingStateChanged);
+    q.ctx->openVideo(fixtures::path(fixtures::Media::IndexedH264));
+    QTRY_COMPARE_WITH_TIMEOUT(player->loadingState(), Player::LOADED, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(q.ctx->sessionState(), MainCtx::LOADED, 5000);
+
+    // Once loaded the status bar names the file.
+    QStringList captions;
+    for (QWidget* w : static_cast<StatusBar*>(window.statusBar())->stateWidgets())
+        if (auto* c = qobject_cast<LabelCaption*>(w))
+            captions << c->text();
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_TRUE(captions.first().endsWith(QStringLiteral(".mp4"))) << captions.first().toStdString();
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    QTest::keyClick(&window, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(player->state(), Player::PLAYING, 5000);
+    QTest::keyClick(&window, Qt::Key_Right); // a step pauses first
+    QTRY_COMPARE_WITH_TIMEOUT(player->state(), Player::PAUSED, 5000);
+
     QTest::qWait(200);
     const QPixmap shot = window.screen()->grabWindow(0);
     ASSERT_FALSE(shot.isNull());
-    const QString file = QDir::currentPath() + QStringLiteral("/mainwindow-screenshot.png");
-    ASSERT_TRUE(shot.save(file));
-    // The screen shows, at the window's centre, what the window itself paints there.
+    ASSERT_TRUE(shot.save(QDir::currentPath() + QStringLiteral("/mainwindow-screenshot.png")));
     const QImage image = shot.toImage();
     const QPoint centre = window.mapToGlobal(window.rect().center());
     const QColor painted = window.grab().toImage().pixelColor(window.rect().center());
     EXPECT_EQ(image.pixelColor(centre).name().toStdString(), painted.name().toStdString());
+
+    // Closing asks to save the unsaved work; Cancel keeps the window open.
+    q.answer = SaveSessionPrompt::Cancel;
     window.close();
+    EXPECT_EQ(q.questions, QStringList{QStringLiteral("Save session?")});
+    EXPECT_TRUE(window.isVisible());
+    q.answer = SaveSessionPrompt::DontSave;
+    window.close();
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace

@@ -217,6 +217,7 @@ TEST(Player, WithNothingLoadedSettingsStoreAndEmitOthersDoNothing)
         {"unload", [](Player& p) { p.unload(); }, {}},
         {"a step pauses", [](Player& p) { p.nextFrame(); }, {"state:PAUSED"}},
         {"steps both ways pause once", [](Player& p) { p.previousFrame(); p.nextFrame(); p.previousFrame(); }, {"state:PAUSED"}},
+        {"after a step, toggle and play do not play", [](Player& p) { p.nextFrame(); p.togglePause(); p.play(); }, {"state:PAUSED", "loading:UNLOADED"}},
     };
     for (const EmptyPlayerCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -130,9 +130,10 @@ int runHolvik(int argc, char** argv)
         else if (plan.open == StartupPlan::Open::Session)
             ctx->openSession(plan.path);
         window.show();
-        // Developer hook for scripts, tests and the start-up benchmark: quit on its own.
+        // Developer hook for scripts, tests and the start-up benchmark: quit on its own. It
+        // ends the event loop without closing the window, so no save prompt waits for a user.
         if (const QByteArray autoQuit = qgetenv("HOLVIK_AUTOQUIT_MS"); !autoQuit.isEmpty())
-            QTimer::singleShot(autoQuit.toInt(), &app, &QCoreApplication::quit);
+            QTimer::singleShot(autoQuit.toInt(), &app, [] { QCoreApplication::exit(0); });
 
         QPointer<QMessageBox> notice;
         if (ctx->isNewVersion()) {

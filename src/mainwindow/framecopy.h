@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+struct PictureData;
+
+// The picture's filtered frame with its overlay blended in by the Overlay composition, on a
+// private writable clone: the shown picture is never written. A failed clone throws
+// std::bad_alloc, a failed make-writable std::runtime_error, and a pixel format the image
+// cannot wrap std::runtime_error("Unsupported AVPixelFormat").
+QImage frameWithOverlay(const PictureData& picture);

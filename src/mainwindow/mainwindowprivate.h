@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/actionmodel.h"
+#include "core/actiontoolbox.h"
+#include "mainwindow/historyview.h"
+#include "mainwindow/hostedplaceholders.h"
+#include "mainwindow/menutreeview.h"
+#include "view/playerrenderer.h"
+#include "mainwindow/shortcutbindings.h"
+
+#include <QBoxLayout>
+#include <QModelIndex>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class InnerProgressDialog;
+class MainCtx;
+class MainWindow;
+class NavigationBar;
+class QStackedWidget;
+class QWidget;
+class ToolBox;
+
+// The control bar is built elsewhere; until it is there, a placeholder of
+// hostedplaceholders.h stands in under its name.
+using PlayerControlbar = PlayerControlbarPlaceholder;
+
+// The main window's state and wiring. GUI thread only; not a QObject: connections use the
+// window as their context.
+class MainWindowPrivate
+{
+public:
+    MainWindowPrivate(MainWindow* q, const std::shared_ptr<MainCtx>& ctx);
+    ~MainWindowPrivate();
+
+    void saveGeometry();
+    void setToolbox(ToolBox* toolbox, const QString& title);
+    void showEditor(const QModelIndex& index);
+    void showFilter(int filterId);
+    void closeEditor();
+    void createIndexingOverlay(QWidget* centralWidget);
+
+    QWidget* buildCentralWidget();
+    void createShortcuts();
+    void runShortcut(ShortcutCommand command);
+    void onQuit();
+    void connectContext();
+
+    // Page position of each ActionModel::TabId, -1 where none.
+    int pageForTab(int tab) const;
+
+    MainWindow* q;
+    QPointer<QWidget> toolboxPanel;
+    QPointer<QBoxLayout> toolboxLayout;
+    QPointer<ToolBox> currentToolbox;
+    QPointer<PlayerRenderer> renderer;
+    QPointer<MenuTreeView> menuView;
+    QPointer<HistoryView> historyView;
+    std::shared_ptr<MainCtx> ctx;
+    ActionToolbox actionToolbox;
+
+    // Not in the window's data proper, kept for the wiring and the tests.
+    QPointer<NavigationBar> navigationBar;
+    QPointer<QStackedWidget> stack;
+    QPointer<InnerProgressDialog> indexingOverlay;
+    std::array<int, 7> pages{-1, -1, -1, -1, -1, -1, -1};
+};
+
+// The first row of `model` whose filter id (role 257) is `filterId`, or -1.
+int findFilterRow(const QAbstractItemModel& model, int filterId);

@@ -1,0 +1,156 @@
+#include "mainwindow/statusbar.h"
+
+#include "core/base/release.h"
+#include "widgets/labelcaption.h"
+#include "widgets/vtseparator.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QResizeEvent>
+
+namespace {
+// The revision the release was built from, shown after the version.
+constexpr auto kSourceRevision = "d635135";
+} // namespace
+
+class StatusBarPrivate
+{
+public:
+    StatusBar* q;
+    Player* player;
+    QList<QPointer<QWidget>> widgets;
+    LabelCaption* version = nullptr;
+
+    // Adds a permanent widget and remembers it, so the next state change removes it.
+    template <typename W>
+    W* add(W* widget, int stretch)
+    {
+        q->addPermanentWidget(widget, stretch);
+        widgets.append(widget);
+        return widget;
+    }
+
+    LabelCaption* caption(const QString& text) { return new LabelCaption(text, q); }
+};
+
+StatusBar::StatusBar(gsl::not_null<Player*> player, QWidget* parent)
+    : QStatusBar(parent)
+    , d(std::make_unique<StatusBarPrivate>())
+{
+    d->q = this;
+    d->player = player.get();
+    d->version = new LabelCaption(versionText(), this);
+    d->version->adjustSize();
+    connect(d->player, &Player::loadingStateChanged, this, &StatusBar::updateLoadingState);
+    updateLoadingState(d->player->loadingState());
+}
+
+StatusBar::~StatusBar() = default;
+
+LabelCaption* StatusBar::versionCaption() const
+{
+    return d->version;
+}
+
+QList<QWidget*> StatusBar::stateWidgets() const
+{
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& widget : d->widgets)
+        if (widget)
+            out.append(widget.data());
+    return out;
+}
+
+void StatusBar::updateLoadingState(Player::LoadingState state)
+{
+    for (const QPointer<QWidget>& widget : std::as_const(d->widgets)) {
+        if (!widget)
+            continue;
+        removeWidget(widget);
+        delete widget.data();
+    }
+    d->widgets.clear();
+
+    switch (state) {
+    case Player::UNLOADED:
+        d->add(d->caption(tr("No media loaded")), 1);
+        break;
+    case Player::LOADING:
+        d->add(d->caption(tr("Loading media %1").arg(d->player->url())), 1);
+        break;
+    case Player::FAILED:
+        d->add(d->caption(tr("Failed to load media %1").arg(d->player->url())), 1);
+        break;
+    case Player::LOADED:
+        showMediaInfo();
+        break;
+    }
+}
+
+void StatusBar::showMediaInfo()
+{
+    Player* player = d->player;
+    d->add(new QLabel(this), 1);
+
+    auto* name = d->add(d->caption(QFileInfo(player->url()).fileName()), 0);
+    connect(player, &Player::urlChanged, name, [name](const QString& url) { name->setText(QFileInfo(url).fileName()); });
+    d->add(new VtSeparator(this), 0);
+
+    auto* size = d->add(d->caption(fileSizeText(player->fileSize())), 0);
+    connect(player, &Player::fileSizeChanged, size, [size](uint64_t bytes) { size->setText(fileSizeText(bytes)); });
+    d->add(new VtSeparator(this), 0);
+
+    auto* created = d->add(d->caption(creationDateText(player->fileCreationDate())), 0);
+    connect(player, &Player::fileCreationDateChanged, created,
+            [created](const QDateTime& date) { created->setText(creationDateText(date)); });
+    d->add(new VtSeparator(this), 0);
+
+    auto* rate = d->add(d->caption(frameRateText(player->avgFrameRate())), 0);
+    connect(player, &Player::avgFrameRateChanged, rate, [rate](AVRational value) { rate->setText(frameRateText(value)); });
+    d->add(new VtSeparator(this), 0);
+
+    auto* picture = d->add(d->caption(videoSizeText(player->videoSize())), 0);
+    connect(player, &Player::videoSizeChanged, picture,
+            [picture](const QSize& value) { picture->setText(videoSizeText(value)); });
+
+    d->add(new QLabel(this), 1);
+}
+
+QString StatusBar::versionText()
+{
+    return QStringLiteral("%1-%2").arg(QLatin1String(release::kVersion), QLatin1String(kSourceRevision));
+}
+
+QString StatusBar::fileSizeText(uint64_t bytes)
+{
+    return tr("%1 MB").arg(bytes / 1000000);
+}
+
+QString StatusBar::creationDateText(const QDateTime& created)
+{
+    return tr("Date Created: %1").arg(QLocale::system().toString(created.date(), QLocale::ShortFormat));
+}
+
+QString StatusBar::frameRateText(AVRational rate)
+{
+    if (rate.num == 0 || rate.den == 0)
+        return tr("Avg. Frame Rate: UNKNOWN");
+    return tr("Avg. Frame Rate: %1 FPS").arg(QString::number(double(rate.num) / double(rate.den), 'g', 2));
+}
+
+QString StatusBar::videoSizeText(const QSize& size)
+{
+    return tr("%1 \u00D7 %2").arg(size.width()).arg(size.height());
+}
+
+QPoint StatusBar::versionPosition(const QSize& barSize, const QSize& captionSize)
+{
+    return {barSize.width() - captionSize.width(), barSize.height() / 2 - captionSize.height() / 2};
+}
+
+void StatusBar::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    d->version->move(versionPosition(event->size(), d->version->size()));
+}

@@ -1,0 +1,473 @@
+#include "windowtestsupport.h"
+
+#include "filters/filterstack.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowprivate.h"
+#include "mainwindow/navigationbar.h"
+#include "mainwindow/shortcutbindings.h"
+#include "mainwindow/statusbar.h"
+#include "player/packetindex.h"
+#include "player/player.h"
+#include "view/ui/multistreamselectorview.h"
+#include "wheelpoint/wheelpointspeedview.h"
+#include "widgets/innerprogressdialog.h"
+#include "widgets/toolbox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QAbstractButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    ~MainWindowTest() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                delete w;
+    }
+
+    QuietContext q;
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(q.ctx);
+    MainWindowPrivate* d() { return window->privatePart(); }
+    ActionModel* actions() { return q.ctx->actionModel(); }
+    void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(MainWindowTest, BuildsTheNamedWidgetTreeAtTheFirstStartSize)
+{
+    EXPECT_EQ(window->objectName(), QStringLiteral("MainWindow"));
+    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_TRUE(window->acceptDrops());
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->centralWidget()->objectName(), QStringLiteral("centralwidget"));
+    for (const char* name : {"menuSplitter", "tabWidget", "menu", "history", "topBar"})
+        EXPECT_NE(window->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_NE(qobject_cast<StatusBar*>(window->statusBar()), nullptr);
+    ASSERT_TRUE(d()->stack);
+    EXPECT_EQ(d()->stack->count(), 7);
+    EXPECT_EQ(d()->stack->currentIndex(), 0);
+    EXPECT_NE(qobject_cast<MultistreamSelectorView*>(d()->stack->widget(5)), nullptr);
+    EXPECT_NE(qobject_cast<WheelPointSpeedView*>(d()->stack->widget(6)), nullptr);
+    EXPECT_EQ(d()->toolboxPanel->width(), 0);
+    EXPECT_FALSE(d()->historyView->showLoadVideo());
+}
+
+TEST_F(MainWindowTest, GeometryIsSavedOnCloseEvenWhenCancelledAndRestoredNextTime)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    q.ctx->openVideo(file.fileName());
+    window->resize(900, 650);
+    q.answer = SaveSessionPrompt::Cancel;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(q.questions.size(), 1);
+    const QVariant stored = q.ctx->settings()->value(QStringLiteral("MainWindowGeometry"));
+    ASSERT_EQ(stored.typeId(), QMetaType::QByteArray);
+
+    MainWindow second(q.ctx);
+    EXPECT_EQ(second.size(), QSize(900, 650));
+
+    q.answer = SaveSessionPrompt::DontSave;
+    QCloseEvent again;
+    QCoreApplication::sendEvent(window.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+}
+
+TEST_F(MainWindowTest, UnrestorableGeometryKeepsTheCreatedSize)
+{
+    q.ctx->settings()->setValue(QStringLiteral("MainWindowGeometry"), QByteArray("not a geometry"));
+    MainWindow other(q.ctx);
+    EXPECT_NE(other.size(), QSize());
+    EXPECT_NE(other.size(), QSize(800, 600));
+}
+
+TEST_F(MainWindowTest, QuitWithCancelSavesGeometryAndKeepsRunning)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    q.ctx->openVideo(file.fileName());
+    QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
+    q.answer = SaveSessionPrompt::Cancel;
+    emit actions()->quit();
+    EXPECT_EQ(q.questions.size(), 1);
+    EXPECT_TRUE(q.ctx->settings()->contains(QStringLiteral("MainWindowGeometry")));
+    EXPECT_EQ(aboutToQuit.count(), 0);
+}
+
+TEST_F(MainWindowTest, TabIdsMapToPagesWithTheLastTwoCrossed)
+{
+    const int expected[] = {0, 1, 2, 3, 4, 6, 5};
+    for (int tab = 0; tab < 7; ++tab) {
+        emit actions()->showTab(ActionModel::TabId(tab));
+        EXPECT_EQ(d()->stack->currentIndex(), expected[tab]) << tab;
+    }
+    emit actions()->showTab(ActionModel::TabId(7)); // outside the pages (the widest value the enum holds)
+    EXPECT_EQ(d()->stack->currentIndex(), 5);
+}
+
+TEST_F(MainWindowTest, UserMessagesAreModalBoxesWithOneOkButton)
+{
+    const struct {
+        void (MainCtx::*signal)(const QString&, const QString&);
+        QMessageBox::Icon icon;
+    } cases[] = {{&MainCtx::userError, QMessageBox::Critical},
+                 {&MainCtx::userWarning, QMessageBox::Warning},
+                 {&MainCtx::userInfo, QMessageBox::Information}};
+    for (const auto& c : cases) {
+        emit(q.ctx.get()->*c.signal)(QStringLiteral("No video track found"), QStringLiteral("Failed to open media"));
+        auto* box = window->findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Failed to open media"));
+        EXPECT_EQ(box->text(), QStringLiteral("No video track found"));
+        EXPECT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+        EXPECT_TRUE(box->isModal());
+        EXPECT_TRUE(box->isVisible());
+        box->buttons().first()->click();
+        flushDeletes();
+        EXPECT_EQ(window->findChild<QMessageBox*>(), nullptr);
+    }
+}
+
+TEST_F(MainWindowTest, SideToolboxReplacesTheShownOneAndItsCloseCollapsesThePanel)
+{
+    emit actions()->showToolbox(ActionToolbox::ExportFrame);
+    QPointer<ToolBox> first = d()->currentToolbox.data();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title(), QStringLiteral("Export Frames"));
+    EXPECT_EQ(d()->toolboxPanel->width(), 400);
+
+    q.ctx->filterStack()->setEditIndex(3);
+    emit actions()->showToolbox(ActionToolbox::About);
+    QPointer<ToolBox> about = d()->currentToolbox.data();
+    EXPECT_EQ(about->title(), QStringLiteral("About"));
+    EXPECT_EQ(q.ctx->filterStack()->editIndex(), 3);
+    flushDeletes();
+    EXPECT_TRUE(first.isNull());
+
+    d()->menuView->setCurrentIndex(d()->menuView->model()->index(0, 0));
+    ASSERT_TRUE(d()->menuView->currentIndex().isValid());
+    // Closing starts inside the toolbox's own signal: it must survive until that returns.
+    emit about->closeToolbox();
+    EXPECT_FALSE(about.isNull());
+    flushDeletes();
+    EXPECT_TRUE(about.isNull());
+    EXPECT_EQ(d()->currentToolbox, nullptr);
+    EXPECT_EQ(d()->toolboxPanel->width(), 0);
+    EXPECT_EQ(q.ctx->filterStack()->editIndex(), -1);
+    // Closing the editor leaves nothing current in the menu and the history.
+    EXPECT_FALSE(d()->menuView->currentIndex().isValid());
+    EXPECT_FALSE(d()->historyView->currentIndex().isValid());
+}
+
+TEST_F(MainWindowTest, LeavingThePlayerTabClosesTheEditor)
+{
+    emit q.ctx->sessionStateChanged(MainCtx::LOADED);
+    emit actions()->showToolbox(ActionToolbox::Hotkeys);
+    ASSERT_TRUE(d()->currentToolbox);
+    d()->navigationBar->tabBar()->setCurrentIndex(4);
+    EXPECT_EQ(d()->currentToolbox, nullptr);
+    EXPECT_EQ(d()->toolboxPanel->width(), 0);
+    EXPECT_EQ(d()->stack->currentIndex(), 4);
+}
+
+// A filter chain stand-in whose rows carry a filter id and a filter pointer.
+class RowsModel : public QAbstractListModel
+{
+public:
+    std::vector<std::pair<QString, int>> rows;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QModelIndex index(int row, int column, const QModelIndex& = {}) const override
+    {
+        return row < 0 || row >= int(rows.size()) ? QModelIndex() : createIndex(row, column, const_cast<RowsModel*>(this));
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return rows[size_t(index.row())].first;
+        if (role == 257)
+            return rows[size_t(index.row())].second;
+        return {};
+    }
+};
+
+TEST(FindFilterRow, FirstRowOfTheKindOrNone)
+{
+    RowsModel model;
+    model.rows = {{"Levels", 1}, {"Sharpen", 3}, {"Sharpen", 3}, {"Wheel Point", 17}};
+    EXPECT_EQ(findFilterRow(model, 3), 1);
+    EXPECT_EQ(findFilterRow(model, 17), 3);
+    EXPECT_EQ(findFilterRow(model, 9), -1);
+    EXPECT_EQ(findFilterRow(RowsModel(), 3), -1);
+}
+
+TEST_F(MainWindowTest, EditorOfARowOpensInThePanelOnThePlayerPage)
+{
+    RowsModel model;
+    model.rows = {{"Sharpen", 3}};
+    emit actions()->showTab(ActionModel::TabHex);
+    d()->showEditor(model.index(0, 0));
+    ASSERT_TRUE(d()->currentToolbox);
+    EXPECT_EQ(d()->currentToolbox->title(), QStringLiteral("Sharpen"));
+    EXPECT_EQ(d()->currentToolbox->parentWidget(), d()->toolboxPanel.data());
+    EXPECT_EQ(d()->toolboxPanel->width(), 400);
+    EXPECT_EQ(d()->stack->currentIndex(), 0);
+    d()->showEditor(QModelIndex());
+    EXPECT_EQ(d()->currentToolbox, nullptr);
+    EXPECT_EQ(d()->toolboxPanel->width(), 0);
+    // A filter id no row has changes nothing.
+    d()->showFilter(3);
+    EXPECT_EQ(d()->currentToolbox, nullptr);
+}
+
+TEST_F(MainWindowTest, IndexingOverlayFollowsLoadingAndTheIndexProgress)
+{
+    InnerProgressDialog* overlay = d()->indexingOverlay;
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parentWidget(), window->centralWidget());
+    EXPECT_FALSE(overlay->closable());
+    EXPECT_FALSE(overlay->isVisibleTo(window->centralWidget()));
+    Player* player = q.ctx->player();
+    emit player->loadingStateChanged(Player::LOADING);
+    EXPECT_TRUE(overlay->isVisibleTo(window->centralWidget()));
+    EXPECT_TRUE(overlay->isBusy());
+    player->packetIndex()->setProgressMax(200);
+    player->packetIndex()->setProgress(50);
+    EXPECT_EQ(overlay->progressMax(), 200);
+    EXPECT_EQ(overlay->progress(), 50);
+    EXPECT_TRUE(d()->historyView->showLoadVideo());
+    for (Player::LoadingState state : {Player::LOADED, Player::FAILED, Player::UNLOADED}) {
+        emit player->loadingStateChanged(Player::LOADING);
+        emit player->loadingStateChanged(state);
+        EXPECT_FALSE(overlay->isVisibleTo(window->centralWidget())) << state;
+    }
+    EXPECT_FALSE(d()->historyView->showLoadVideo());
+}
+
+TEST_F(MainWindowTest, TrackChoiceLoadsAndShowsThePlayerCancelCloses)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    auto* selector = qobject_cast<MultistreamSelectorView*>(d()->stack->widget(5));
+    emit actions()->showTab(ActionModel::TabStreamSelect);
+    q.ctx->openVideo(file.fileName());
+    QSignalSpy loading(q.ctx->player(), &Player::loadingStateChanged);
+    emit selector->streamSelected(0, -1);
+    // Loading runs on the player's own thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loading.count() >= 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d()->stack->currentIndex() == 0; }, 5000));
+    emit selector->cancel();
+    EXPECT_TRUE(q.ctx->url().isEmpty());
+}
+
+TEST_F(MainWindowTest, SpeedPageRequestsShowThePlayerAndTheWheelPointEditor)
+{
+    auto* speed = qobject_cast<WheelPointSpeedView*>(d()->stack->widget(6));
+    QSignalSpy filters(actions(), &ActionModel::showFilter);
+    emit actions()->showTab(ActionModel::TabWheelPointSpeed);
+    emit speed->editPointRequested(42);
+    EXPECT_EQ(d()->stack->currentIndex(), 0);
+    emit actions()->showTab(ActionModel::TabWheelPointSpeed);
+    emit speed->addPointRequested();
+    EXPECT_EQ(d()->stack->currentIndex(), 0);
+    ASSERT_EQ(filters.count(), 2);
+    EXPECT_EQ(filters[0][0].toInt(), 17);
+    auto model = std::make_shared<WheelPointSpeedModel>();
+    q.ctx->setWheelPointSpeedModel(model);
+    EXPECT_EQ(speed->model(), model);
+}
+
+// Drops with the given URLs (or plain text) onto the window.
+bool dropOn(MainWindow* window, const QList<QUrl>& urls, const QString& text = {})
+{
+    QMimeData data;
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (!text.isEmpty())
+        data.setText(text);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return true;
+}
+
+TEST_F(MainWindowTest, DroppedFilesOpenAsSessionOrVideoByTheirSuffix)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    const QString upper = dir.filePath(QStringLiteral("CASE.HOLVIK"));
+    for (const QString& path : {video, upper}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    EXPECT_FALSE(dropOn(window.get(), {}, QStringLiteral("just text")));
+
+    QSignalSpy sessionUrls(q.ctx.get(), &MainCtx::sessionUrlChanged);
+    EXPECT_TRUE(dropOn(window.get(), {QUrl::fromLocalFile(video), QUrl::fromLocalFile(upper)}));
+    EXPECT_EQ(q.ctx->url(), video);
+    EXPECT_EQ(sessionUrls.count(), 0);
+
+    q.answer = SaveSessionPrompt::DontSave;
+    EXPECT_TRUE(dropOn(window.get(), {QUrl::fromLocalFile(upper)}));
+    EXPECT_EQ(q.ctx->url(), upper); // upper-case suffix: a video
+
+    // A lower-case ".holvik" opens as a session (this one cannot be read: the error says so).
+    EXPECT_TRUE(dropOn(window.get(), {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.holvik")))}));
+    EXPECT_TRUE(q.ctx->url().isEmpty());
+    EXPECT_NE(window->findChild<QMessageBox*>(), nullptr);
+}
+
+TEST_F(MainWindowTest, DropAsksToSaveFirstAndCancelKeepsTheOpenWork)
+{
+    QTemporaryFile first;
+    QTemporaryFile second;
+    ASSERT_TRUE(first.open() && second.open());
+    q.ctx->openVideo(first.fileName());
+    q.answer = SaveSessionPrompt::Cancel;
+    dropOn(window.get(), {QUrl::fromLocalFile(second.fileName())});
+    EXPECT_EQ(q.questions.size(), 1);
+    EXPECT_EQ(q.ctx->url(), first.fileName());
+    dropOn(window.get(), {QUrl(QStringLiteral("https://example.invalid/clip.mp4"))});
+    EXPECT_EQ(q.ctx->url(), first.fileName());
+}
+
+TEST(ShortcutBindings, EighteenDistinctKeysInCreationOrder)
+{
+    const std::vector<ShortcutBinding> bindings = shortcutBindings();
+    const std::pair<QKeySequence, ShortcutCommand> expected[] = {
+        {QKeySequence(Qt::Key_Left), ShortcutCommand::PreviousFrame},
+        {QKeySequence(Qt::Key_Right), ShortcutCommand::NextFrame},
+        {QKeySequence(Qt::Key_Up), ShortcutCommand::SeekForward},
+        {QKeySequence(Qt::Key_Down), ShortcutCommand::SeekBackward},
+        {QKeySequence(QStringLiteral("Ctrl+Up")), ShortcutCommand::VolumeUp},
+        {QKeySequence(QStringLiteral("Ctrl+Down")), ShortcutCommand::VolumeDown},
+        {QKeySequence(QStringLiteral("Ctrl+M")), ShortcutCommand::ToggleMute},
+        {QKeySequence(QStringLiteral("F")), ShortcutCommand::ResetZoom},
+        {QKeySequence(QKeySequence::Open), ShortcutCommand::Open},
+        {QKeySequence(QKeySequence::Save), ShortcutCommand::Save},
+        {QKeySequence(), ShortcutCommand::SaveAs},
+        {QKeySequence(QStringLiteral("Ctrl+Q")), ShortcutCommand::Quit},
+        {QKeySequence(QKeySequence::Cut), ShortcutCommand::ExportFrame},
+        {QKeySequence(Qt::Key_Space), ShortcutCommand::TogglePause},
+        {QKeySequence(QStringLiteral("=")), ShortcutCommand::NormalSpeed},
+        {QKeySequence(QStringLiteral("]")), ShortcutCommand::SpeedUp},
+        {QKeySequence(QStringLiteral("[")), ShortcutCommand::SpeedDown},
+        {QKeySequence(QStringLiteral("Shift+S")), ShortcutCommand::CopyFrame},
+    };
+    ASSERT_EQ(bindings.size(), std::size(expected));
+    std::set<QString> keys;
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        EXPECT_EQ(bindings[i].command, expected[i].second) << i;
+        if (expected[i].second != ShortcutCommand::SaveAs)
+            EXPECT_EQ(bindings[i].key, expected[i].first) << i;
+        EXPECT_FALSE(bindings[i].key.isEmpty()) << i;
+        keys.insert(bindings[i].key.toString());
+    }
+    EXPECT_EQ(keys.size(), bindings.size());
+    // Save As: the platform's binding, or Ctrl+Shift+S where it has none.
+    const QKeySequence platform(QKeySequence::SaveAs);
+    EXPECT_EQ(bindings[10].key, platform.isEmpty() ? QKeySequence(QStringLiteral("Ctrl+Shift+S")) : platform);
+}
+
+class MainWindowKeysTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
+    }
+    void press(const QKeySequence& key)
+    {
+        const QKeyCombination combo = key[0];
+        QTest::keyClick(window.get(), combo.key(), combo.keyboardModifiers());
+    }
+};
+
+TEST_F(MainWindowKeysTest, KeysReachTheActionModel)
+{
+    QSignalSpy quit(actions(), &ActionModel::quit);
+    QSignalSpy toolboxes(actions(), &ActionModel::showToolbox);
+    q.answer = SaveSessionPrompt::Cancel;
+    press(QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(quit.count(), 1);
+    // Cut opens the frame-export toolbox, also with nothing loaded.
+    press(QKeySequence(QKeySequence::Cut));
+    ASSERT_EQ(toolboxes.count(), 1);
+    EXPECT_EQ(toolboxes[0][0].value<ActionToolbox::ToolboxId>(), ActionToolbox::ExportFrame);
+    EXPECT_EQ(d()->currentToolbox->title(), QStringLiteral("Export Frames"));
+    press(QKeySequence(QKeySequence::Open));
+    press(shortcutBindings()[10].key);
+    press(QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(q.chooserCalls, 3);
+}
+
+TEST_F(MainWindowKeysTest, OpenKeyAsksFirstWhenMediaIsOpen)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    q.ctx->openVideo(file.fileName());
+    q.answer = SaveSessionPrompt::Cancel;
+    press(QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(q.questions.size(), 1);
+    EXPECT_EQ(q.chooserCalls, 0);
+    q.answer = SaveSessionPrompt::DontSave;
+    press(QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(q.chooserCalls, 1);
+}
+
+TEST_F(MainWindowKeysTest, PlayerKeysAreQuickAndFResetsZoomAndPan)
+{
+    Player* player = q.ctx->player();
+    player->setZoom(3.0f);
+    player->setPan(QPointF(5, 7));
+    press(QKeySequence(QStringLiteral("F")));
+    EXPECT_FLOAT_EQ(player->zoom(), 1.0f);
+    EXPECT_EQ(player->pan(), QPointF(0, 0));
+    // The rest only post commands; with nothing loaded they change nothing and never block.
+    for (const ShortcutBinding& b : shortcutBindings()) {
+        if (b.command == ShortcutCommand::Open || b.command == ShortcutCommand::Save || b.command == ShortcutCommand::SaveAs
+            || b.command == ShortcutCommand::Quit)
+            continue;
+        press(b.key);
+    }
+    // A frame step with nothing loaded may pause the player; nothing makes it play.
+    QTest::qWait(100);
+    EXPECT_NE(player->state(), Player::PLAYING);
+    EXPECT_EQ(q.chooserCalls, 0);
+}
+
+TEST_F(MainWindowKeysTest, CopyFrameWithoutAPictureLeavesTheClipboard)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    press(QKeySequence(QStringLiteral("Shift+S")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+} // namespace
