@@ -30,6 +30,8 @@ public:
     void placeLabel()
     {
         valueLabel->setFixedWidth(QFontMetrics(valueLabel->font()).horizontalAdvance(QStringLiteral("100")));
+        // Its own height from the start, so showing it does not move the text.
+        valueLabel->resize(valueLabel->width(), valueLabel->sizeHint().height());
         valueLabel->move((q->width() - valueLabel->width()) / 2, q->height() + 14 - valueLabel->height());
     }
 
