@@ -43,7 +43,8 @@ public:
     }
 
     SeekBar* q;
-    Player* player = nullptr;
+    // Guarded: a player destroyed first must not be disconnected later.
+    QPointer<Player> player;
     QPointer<ParamLoopCtx> loop;
     bool pressed = false;
     QStyleOptionSlider styleOption;

@@ -36,7 +36,8 @@ public:
     }
 
     VolumeSlider* q;
-    Player* player = nullptr;
+    // Guarded: a player destroyed first must not be disconnected later.
+    QPointer<Player> player;
     // Shared by both directions of the binding to the player's volume.
     QPointer<ParamLoopCtx> loop;
     bool pressed = false;

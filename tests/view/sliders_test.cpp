@@ -198,6 +198,31 @@ TEST(SeekBar, OtherButtonsAndUnbinding)
     EXPECT_EQ(handled(log, "SeekFrameEvent"), seeks + 1);
 }
 
+TEST(SeekBar, SlidersOutliveTheirPlayer)
+{
+    SeekBar bar;
+    VolumeSlider volume;
+    {
+        PacketIndex index;
+        Player player(&index);
+        bar.setPlayer(&player);
+        volume.setPlayer(&player);
+    }
+    EXPECT_EQ(bar.player(), nullptr);
+    EXPECT_EQ(volume.player(), nullptr);
+    bar.setValue(1);
+    volume.setValue(10);
+
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    bar.setPlayer(&player);
+    volume.setPlayer(&player);
+    volume.setValue(30);
+    settle(player, log);
+    EXPECT_EQ(player.volume(), 0.3f);
+}
+
 TEST(VolumeSlider, BothWaysWithoutEchoAndReadsBackWhatWasSet)
 {
     PacketIndex index;
