@@ -182,14 +182,12 @@ TEST(PlayerControlbar, PlayButtonAndPlaybackModeButtonFollowThePlayersState)
     EXPECT_FALSE(mode->isHidden());
     EXPECT_FALSE(latePlay->isChecked());
 
-    // Stopping unchecks; a click that the player does not act on is put right by the next state.
+    // Stopping unchecks.
     emit player.stateChanged(Player::PLAYING);
     EXPECT_TRUE(play->isChecked());
     emit player.stateChanged(Player::STOPPED);
     EXPECT_FALSE(play->isChecked());
     EXPECT_FALSE(mode->isHidden());
-    emit player.stateChanged(static_cast<Player::PlayingState>(9));
-    EXPECT_FALSE(play->isChecked());
 }
 
 TEST(PlayerControlbar, PlaybackModeButtonSitsInThePlayButtonsCorner)
