@@ -1,0 +1,104 @@
+#include "view/positionreadouts.h"
+
+#include "player/player.h"
+#include "view/lineeditext.h"
+#include "view/timeformat.h"
+#include "widgets/labelbody.h"
+#include "widgets/styleclasses.h"
+#include "widgets/unfocuseventfilter.h"
+
+#include <QFontMetrics>
+#include <QIntValidator>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <cstdint>
+
+namespace positionreadouts {
+
+void setupFrameField(gsl::not_null<LineEditExt*> field, gsl::not_null<Player*> player)
+{
+    field->setText(QStringLiteral("0"));
+    field->setFixedWidth(QFontMetrics(field->font()).boundingRect(QStringLiteral("888888888888")).width());
+    auto* validator = new QIntValidator(field);
+    validator->setLocale(QLocale::c());
+    validator->setBottom(0);
+    field->setValidator(validator);
+    new UnfocusEventFilter(field, field);
+
+    QObject::connect(player, &Player::frameNumberChanged, field, [field = field.get()](uint64_t frame) {
+        if (field->hasFocus())
+            return;
+        // A picture without a number (all bits set) shows as -1.
+        field->setText(QString::number(static_cast<int32_t>(static_cast<uint32_t>(frame))));
+    });
+    QObject::connect(field, &QLineEdit::editingFinished, player, [field = field.get(), player = player.get()] {
+        if (!field->isModified())
+            return;
+        bool ok = false;
+        const int frame = field->text().toInt(&ok, 10);
+        if (!ok)
+            return;
+        // Handled: the focus-out that follows must not seek again.
+        field->setModified(false);
+        player->seekFrame(frame, Player::PRECISE);
+        field->clearFocus();
+    });
+}
+
+void setupTimeField(gsl::not_null<LineEditExt*> field, gsl::not_null<Player*> player)
+{
+    field->setText(QStringLiteral("00:00:00.000"));
+    QSize contents = QFontMetrics(field->font()).size(0, QStringLiteral("00:00:00.000"));
+    const QMargins text = field->textMargins();
+    const QMargins frame = field->contentsMargins();
+    contents += QSize(text.left() + text.right() + frame.left() + frame.right() + 32,
+                      text.top() + text.bottom() + frame.top() + frame.bottom() + 4);
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.state |= QStyle::State_HasFocus | QStyle::State_Editing;
+    field->setFixedWidth(field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, nullptr).width());
+    new UnfocusEventFilter(field, field);
+
+    QObject::connect(player, &Player::timeChanged, field, [field = field.get()](std::chrono::milliseconds time) {
+        if (!field->hasFocus())
+            field->setText(formatTimeMs(time));
+    });
+    QObject::connect(field, &QLineEdit::editingFinished, player, [field = field.get(), player = player.get()] {
+        if (!field->isModified())
+            return;
+        field->setModified(false);
+        if (const std::optional<std::chrono::milliseconds> time = parseTimeEntry(field->text())) {
+            removeClass(field, QStringLiteral("danger"));
+            player->seekTime(*time);
+        } else {
+            addClass(field, QStringLiteral("danger"));
+        }
+        field->clearFocus();
+    });
+}
+
+void setupFrameTypeLabel(gsl::not_null<LabelBody*> label, gsl::not_null<Player*> player)
+{
+    label->setText(QStringLiteral(" "));
+    label->setFixedWidth(QFontMetrics(label->font()).boundingRect(QStringLiteral("BB")).width());
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setContentsMargins(0, 2, 0, 0);
+    QObject::connect(player, &Player::frameTypeChanged, label, [label = label.get()](char type) {
+        label->setText(QStringLiteral("%1").arg(QLatin1Char(type)));
+    });
+}
+
+void setupTotalTimeLabel(gsl::not_null<LabelBody*> label, gsl::not_null<Player*> player)
+{
+    label->setObjectName(QStringLiteral("totalTimeLabel"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setText(formatTime(player->totalTime()));
+    QObject::connect(player, &Player::totalTimeChanged, label, [label = label.get(), player = player.get()] {
+        label->setText(formatTime(player->totalTime()));
+    });
+}
+
+} // namespace positionreadouts

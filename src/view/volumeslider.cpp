@@ -1,0 +1,148 @@
+#include "view/volumeslider.h"
+
+#include "player/player.h"
+#include "view/controlbarrules.h"
+#include "widgets/labelcaption.h"
+#include "widgets/paramloopctx.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+class VolumeSliderPrivate
+{
+public:
+    explicit VolumeSliderPrivate(VolumeSlider* owner)
+        : q(owner)
+    {
+    }
+
+    int valueAt(double x) const
+    {
+        return controlbar::sliderValueAtX(q->minimum(), q->maximum(), x, handleLength, q->width());
+    }
+
+    void showValue() { valueLabel->setText(QString::number(q->value())); }
+
+    // Centred under the groove, wide enough for "100".
+    void placeLabel()
+    {
+        valueLabel->setFixedWidth(QFontMetrics(valueLabel->font()).horizontalAdvance(QStringLiteral("100")));
+        // Its own height from the start, so showing it does not move the text.
+        valueLabel->resize(valueLabel->width(), valueLabel->sizeHint().height());
+        valueLabel->move((q->width() - valueLabel->width()) / 2, q->height() + 14 - valueLabel->height());
+    }
+
+    VolumeSlider* q;
+    // Guarded: a player destroyed first must not be disconnected later.
+    QPointer<Player> player;
+    // Shared by both directions of the binding to the player's volume.
+    QPointer<ParamLoopCtx> loop;
+    bool pressed = false;
+    QStyleOptionSlider styleOption;
+    int handleLength = 0;
+    LabelCaption* valueLabel = nullptr;
+};
+
+VolumeSlider::VolumeSlider(QWidget* parent)
+    : QSlider(parent)
+    , d(std::make_unique<VolumeSliderPrivate>(this))
+{
+    setRange(0, 100);
+    setMouseTracking(true);
+    setSingleStep(2);
+    setFocusPolicy(Qt::NoFocus);
+    initStyleOption(&d->styleOption);
+    d->handleLength = style()->pixelMetric(QStyle::PM_SliderLength, &d->styleOption, this);
+
+    d->valueLabel = new LabelCaption(this);
+    d->valueLabel->setAlignment(Qt::AlignCenter);
+    d->showValue();
+    setMinimumHeight(style()->pixelMetric(QStyle::PM_SliderThickness, &d->styleOption, this)
+                     + d->valueLabel->sizeHint().height() + 4);
+    d->placeLabel();
+    connect(this, &QSlider::valueChanged, this, [this] { d->showValue(); });
+}
+
+VolumeSlider::~VolumeSlider() = default;
+
+Player* VolumeSlider::player() const
+{
+    return d->player;
+}
+
+void VolumeSlider::setPlayer(Player* player)
+{
+    if (player == d->player)
+        return;
+    if (d->player) {
+        disconnect(d->player, nullptr, this, nullptr);
+        disconnect(this, nullptr, d->player, nullptr);
+    }
+    delete d->loop;
+    d->player = player;
+    emit playerChanged(player);
+    emit playerChanged();
+    if (!player)
+        return;
+
+    auto* loop = new ParamLoopCtx(this);
+    d->loop = loop;
+    {
+        // Showing the player's volume is not a new volume.
+        const ParamLoopGuard guard = loop->enter();
+        setValue(controlbar::volumeToSliderValue(player->volume()));
+        d->showValue();
+    }
+    connect(player, &Player::volumeChanged, this, [this, loop](float volume) {
+        if (const ParamLoopGuard guard = loop->enter()) {
+            setValue(controlbar::volumeToSliderValue(volume));
+            d->showValue();
+        }
+    });
+    connect(this, &QSlider::valueChanged, player, [player, loop](int value) {
+        if (const ParamLoopGuard guard = loop->enter())
+            player->setVolume(controlbar::sliderValueToVolume(value));
+    });
+}
+
+void VolumeSlider::mousePressEvent(QMouseEvent* event)
+{
+    if (!isEnabled() || !event->buttons().testFlag(Qt::LeftButton)) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    d->pressed = true;
+    setValue(d->valueAt(event->position().x()));
+    event->accept();
+}
+
+void VolumeSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!isEnabled() || !event->buttons().testFlag(Qt::LeftButton)) {
+        QSlider::mouseMoveEvent(event);
+        return;
+    }
+    if (d->pressed)
+        setValue(d->valueAt(event->position().x()));
+    event->accept();
+}
+
+void VolumeSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->buttons().testFlag(Qt::LeftButton)) {
+        QSlider::mouseReleaseEvent(event);
+        return;
+    }
+    d->pressed = false;
+}
+
+void VolumeSlider::resizeEvent(QResizeEvent* event)
+{
+    QSlider::resizeEvent(event);
+    d->placeLabel();
+}
+
+#include "moc_volumeslider.cpp"

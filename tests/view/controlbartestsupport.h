@@ -1,0 +1,67 @@
+#pragma once
+
+// A real player for the control-bar tests, and a way to wait until it has handled every
+// command sent so far.
+#include "fixtures.h"
+#include "logcapture.h"
+#include "player/packetindex.h"
+#include "player/player.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace controlbartest {
+
+// Commands the player has carried out whose log line starts with `prefix` ("SeekFrameEvent").
+inline int handled(const LogCapture& log, const QString& prefix)
+{
+    int n = 0;
+    for (const auto& [type, text] : log.messages())
+        n += (type == QtDebugMsg && text.startsWith(prefix)) ? 1 : 0;
+    return n;
+}
+
+inline bool handledLine(const LogCapture& log, const QString& line)
+{
+    return log.contains(QtDebugMsg, line);
+}
+
+// Waits until the demuxer thread has handled everything posted so far and the signals it
+// emitted have arrived. The marker is a range end past every track: logged, otherwise a no-op.
+inline void settle(Player& player, const LogCapture& log)
+{
+    const QString marker = QStringLiteral("SetLastFrameEvent %1").arg(std::numeric_limits<uint64_t>::max());
+    const int before = log.count(QtDebugMsg, marker);
+    player.setLastFrame(std::numeric_limits<uint64_t>::max());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QtDebugMsg, marker) > before; }, 5000));
+    QCoreApplication::processEvents();
+}
+
+// A player whose packet index holds the 100 frames of the indexed clip: frame range 0 ... 99.
+struct IndexedPlayer {
+    PacketIndex index;
+    Player player{&index};
+
+    void load()
+    {
+        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
+        ASSERT_FALSE(clip.isEmpty());
+        bool loaded = false;
+        const QMetaObject::Connection watch = QObject::connect(&player, &Player::loadingStateChanged, &player,
+                         [&loaded](Player::LoadingState state) { loaded = loaded || state == Player::LOADED; });
+        index.parse(clip, 0);
+        const bool done = QTest::qWaitFor([&] { return loaded; }, 20000);
+        QObject::disconnect(watch);
+        ASSERT_TRUE(done);
+        ASSERT_EQ(player.firstFrame(), 0u);
+        ASSERT_EQ(player.lastFrame(), 99u);
+    }
+};
+
+} // namespace controlbartest

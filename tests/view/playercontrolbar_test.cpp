@@ -1,0 +1,345 @@
+#include "controlbartestsupport.h"
+#include "utils/iconpaths.h"
+#include "view/lineeditext.h"
+#include "view/playercontrolbar.h"
+#include "view/seekbar.h"
+#include "view/timeformat.h"
+#include "view/volumeslider.h"
+#include "view/zoomselector.h"
+#include "widgets/hkcombobox.h"
+#include "widgets/labelbody.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using controlbartest::handled;
+using controlbartest::handledLine;
+using controlbartest::IndexedPlayer;
+using controlbartest::settle;
+
+QImage iconImage(const QIcon& icon, QIcon::State state = QIcon::Off)
+{
+    return icon.pixmap(QSize(20, 20), QIcon::Normal, state).toImage();
+}
+
+QImage fileImage(const QString& path)
+{
+    return iconImage(QIcon(path));
+}
+
+template <typename T = QToolButton>
+T* child(PlayerControlbar& bar, const char* name)
+{
+    T* found = bar.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QToolButton* playbackModeButton(QToolButton* play)
+{
+    return play->findChild<QToolButton*>();
+}
+
+void click(QToolButton* button)
+{
+    button->click();
+    QCoreApplication::processEvents();
+}
+
+// Every player command the log shows, in order, without the settle markers.
+QStringList commands(const LogCapture& log)
+{
+    QStringList out;
+    for (const auto& [type, text] : log.messages())
+        if (type == QtDebugMsg && text.contains("Event") && !text.startsWith("SetLastFrameEvent 18446744073709551615"))
+            out << text;
+    return out;
+}
+
+TEST(PlayerControlbar, BuildsItsTreeAndSendsNothingAtConstruction)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    QSignalSpy zoom(&player, &Player::zoomChanged);
+    PlayerControlbar bar(&player);
+    settle(player, log);
+    EXPECT_EQ(commands(log), QStringList{});
+    EXPECT_EQ(zoom.count(), 0);
+    EXPECT_EQ(bar.player(), &player);
+    EXPECT_EQ(bar.objectName(), "PlayerControlbar");
+
+    for (const char* name : {"prevFastBtn", "prevframeBtn", "playBtn", "nextframeBtn", "lastfastBtn"}) {
+        QToolButton* button = child(bar, name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->iconSize(), QSize(28, 28)) << name;
+    }
+    EXPECT_FALSE(bar.findChild<QWidget*>("playerControlBarTopLine") == nullptr);
+    auto* speed = child<HKComboBox>(bar, "speedSelector");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->currentText(), "1.00 x");
+    EXPECT_EQ(speed->count(), 8);
+    auto* zoomSelector = child<ZoomSelector>(bar, "zoomSelector");
+    ASSERT_NE(zoomSelector, nullptr);
+    EXPECT_EQ(zoomSelector->currentText(), "1.0 x");
+    auto* volume = child<VolumeSlider>(bar, "volumeSlider");
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->player(), &player);
+    EXPECT_EQ(volume->orientation(), Qt::Horizontal);
+    auto* seek = bar.findChild<SeekBar*>();
+    ASSERT_NE(seek, nullptr);
+    EXPECT_EQ(seek->player(), &player);
+    EXPECT_EQ(seek->orientation(), Qt::Horizontal);
+    EXPECT_EQ(seek->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    auto* total = child<LabelBody>(bar, "totalTimeLabel");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), formatTime(player.totalTime()));
+
+    QStringList captions;
+    for (LabelBody* label : bar.findChildren<LabelBody*>())
+        if (label->objectName().isEmpty() && label->text().size() > 1)
+            captions << label->text();
+    EXPECT_EQ(captions, (QStringList{"Frame", "Time", "Frame Type", "Zoom", "Speed"}));
+}
+
+TEST(PlayerControlbar, TransportButtonsReadTheRangeAtTheClick)
+{
+    IndexedPlayer p;
+    ASSERT_NO_FATAL_FAILURE(p.load());
+    PlayerControlbar bar(&p.player);
+    LogCapture log;
+
+    p.player.setFirstFrame(10);
+    p.player.setLastFrame(60);
+    settle(p.player, log);
+    click(child(bar, "prevFastBtn"));
+    settle(p.player, log);
+    click(child(bar, "lastfastBtn"));
+    settle(p.player, log);
+    click(child(bar, "prevframeBtn"));
+    settle(p.player, log);
+    click(child(bar, "nextframeBtn"));
+    settle(p.player, log);
+    EXPECT_EQ(commands(log), (QStringList{"SetFirstFrameEvent 10", "SetLastFrameEvent 60", "SeekFrameEvent 10",
+                                          "SeekFrameEvent 60", "StepFramesEvent -1", "StepFramesEvent 1"}));
+
+    // The range narrowed again: the buttons follow.
+    p.player.setLastFrame(30);
+    settle(p.player, log);
+    click(child(bar, "lastfastBtn"));
+    settle(p.player, log);
+    EXPECT_TRUE(handledLine(log, "SeekFrameEvent 30"));
+}
+
+TEST(PlayerControlbar, PlayButtonAndPlaybackModeButtonFollowThePlayersState)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerControlbar bar(&player);
+    QToolButton* play = child(bar, "playBtn");
+    ASSERT_NE(play, nullptr);
+    QToolButton* mode = playbackModeButton(play);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(play->isCheckable());
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_FALSE(mode->isHidden());
+    // The check state alone swaps the picture.
+    EXPECT_EQ(iconImage(play->icon(), QIcon::Off), fileImage(ICON_PLAY_COLORED_28));
+    EXPECT_EQ(iconImage(play->icon(), QIcon::On), iconImage(QIcon(ICON_PAUSE_24)));
+    EXPECT_NE(iconImage(play->icon(), QIcon::Off), iconImage(play->icon(), QIcon::On));
+
+    // The index finished: paused. A click asks the player to toggle and follows its answer.
+    index.setState(AsyncModel::PROCESSING);
+    index.setState(AsyncModel::DONE);
+    settle(player, log);
+    ASSERT_EQ(player.state(), Player::PAUSED);
+    EXPECT_FALSE(play->isChecked());
+    click(play);
+    settle(player, log);
+    EXPECT_TRUE(handledLine(log, "TogglePauseEvent"));
+    ASSERT_EQ(player.state(), Player::PLAYING);
+    EXPECT_TRUE(play->isChecked());
+    EXPECT_TRUE(mode->isHidden());
+
+    // A bar built while playing starts with the pause picture and no mode button.
+    PlayerControlbar late(&player);
+    QToolButton* latePlay = child(late, "playBtn");
+    ASSERT_NE(latePlay, nullptr);
+    EXPECT_TRUE(latePlay->isChecked());
+    EXPECT_TRUE(playbackModeButton(latePlay)->isHidden());
+
+    player.pause();
+    settle(player, log);
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_FALSE(mode->isHidden());
+    EXPECT_FALSE(latePlay->isChecked());
+
+    // Stopping unchecks.
+    emit player.stateChanged(Player::PLAYING);
+    EXPECT_TRUE(play->isChecked());
+    emit player.stateChanged(Player::STOPPED);
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_FALSE(mode->isHidden());
+}
+
+TEST(PlayerControlbar, PlaybackModeButtonSitsInThePlayButtonsCorner)
+{
+    PacketIndex index;
+    Player player(&index);
+    QWidget window;
+    auto* bar = new PlayerControlbar(&player, &window);
+    window.resize(1400, 120);
+    bar->resize(1400, 120);
+    window.show();
+    QCoreApplication::processEvents();
+    QToolButton* play = child(*bar, "playBtn");
+    QToolButton* mode = playbackModeButton(play);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(mode->isVisible());
+    EXPECT_EQ(mode->parentWidget(), play);
+    EXPECT_EQ(mode->pos(), QPoint(play->width() - mode->width(), play->height() - mode->height()));
+}
+
+TEST(PlayerControlbar, PlaybackModeMenuMarksTheCurrentMode)
+{
+    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerControlbar bar(&player);
+    QToolButton* mode = playbackModeButton(child(bar, "playBtn"));
+    ASSERT_NE(mode, nullptr);
+    const QImage check = iconImage(QIcon(QStringLiteral("icons:/white/checklist_menu.svg")));
+    ASSERT_FALSE(check.isNull());
+
+    struct Row {
+        Player::PlaybackMode current;
+        bool averageChecked;
+        bool ptsChecked;
+        int choose; // action index
+        const char* sent;
+    };
+    const Row rows[] = {
+        {Player::PTS, false, true, 0, "SetPlaybackModeEvent AVERAGE"},
+        {Player::AVERAGE, true, false, 1, "SetPlaybackModeEvent PTS"},
+        {Player::PTS, false, true, 1, "SetPlaybackModeEvent PTS"}, // the mode in force is still sent
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sent);
+        ASSERT_EQ(player.playbackMode(), row.current);
+        click(mode);
+        QMenu* menu = mode->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->testAttribute(Qt::WA_DeleteOnClose));
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->text(), "Avg.");
+        EXPECT_EQ(actions[1]->text(), "PTS");
+        EXPECT_EQ(!actions[0]->icon().isNull(), row.averageChecked);
+        EXPECT_EQ(!actions[1]->icon().isNull(), row.ptsChecked);
+        QAction* marked = row.averageChecked ? actions[0] : actions[1];
+        EXPECT_EQ(iconImage(marked->icon()), check);
+        EXPECT_TRUE(menu->isVisible());
+        const int before = log.count(QtDebugMsg, row.sent);
+        actions[row.choose]->trigger();
+        menu->close();
+        QCoreApplication::processEvents();
+        settle(player, log);
+        EXPECT_EQ(log.count(QtDebugMsg, row.sent), before + 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(mode->findChild<QMenu*>(), nullptr);
+    }
+}
+
+TEST(PlayerControlbar, SpeedSelectorBothWaysWithoutEcho)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerControlbar bar(&player);
+    auto* speed = child<HKComboBox>(bar, "speedSelector");
+    ASSERT_NE(speed, nullptr);
+    QStringList texts;
+    for (int i = 0; i < speed->count(); ++i)
+        texts << speed->itemText(i);
+    EXPECT_EQ(texts, (QStringList{"0.25 x", "0.50 x", "0.75 x", "1.00 x", "1.25 x", "1.50 x", "2.00 x", "4.00 x"}));
+
+    // From the player: selected, not sent back.
+    player.setSpeed(1.5f);
+    settle(player, log);
+    EXPECT_EQ(speed->currentText(), "1.50 x");
+    EXPECT_EQ(handled(log, "SetSpeedEvent"), 1);
+    player.setSpeed(3.0f);
+    settle(player, log);
+    EXPECT_EQ(speed->currentText(), "1.50 x");
+    player.incrementSpeed(-1);
+    settle(player, log);
+    EXPECT_EQ(speed->currentText(), QString::number(player.speed(), 'f', 2) + " x");
+    EXPECT_EQ(handled(log, "SetSpeedEvent"), 2);
+
+    // From the user: sent once, and the answer does not move the selection.
+    speed->setCurrentIndex(7);
+    settle(player, log);
+    EXPECT_TRUE(handledLine(log, "SetSpeedEvent 4"));
+    EXPECT_EQ(handled(log, "SetSpeedEvent"), 3);
+    EXPECT_EQ(player.speed(), 4.0f);
+    EXPECT_EQ(speed->currentText(), "4.00 x");
+}
+
+TEST(PlayerControlbar, VolumeButtonShowsLevelAndMute)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    PlayerControlbar bar(&player);
+    QToolButton* button = child(bar, "volumeBtn");
+    ASSERT_NE(button, nullptr);
+    // The four pictures differ, so comparing pictures tells the icons apart.
+    const QImage mute = fileImage(ICON_SPEAKER_MUTE_20);
+    const QImage level0 = fileImage(ICON_SPEAKER_0_20);
+    const QImage level1 = fileImage(ICON_SPEAKER_1_20);
+    const QImage level2 = fileImage(ICON_SPEAKER_2_20);
+    ASSERT_FALSE(mute.isNull());
+    ASSERT_NE(mute, level0);
+    ASSERT_NE(level0, level1);
+    ASSERT_NE(level1, level2);
+
+    EXPECT_EQ(iconImage(button->icon()), level1); // volume 0.5
+
+    struct Row {
+        std::function<void()> change;
+        const QImage& icon;
+        const char* what;
+    };
+    const Row rows[] = {
+        {[&] { player.setVolume(0.329f); }, level0, "0.329"},
+        {[&] { player.setVolume(0.33f); }, level1, "0.33"},
+        {[&] { player.setVolume(0.66f); }, level2, "0.66"},
+        {[&] { click(button); }, mute, "click mutes"},
+        {[&] { player.setVolume(0.1f); }, level0, "a volume unmutes"},
+        {[&] { player.setMuted(true); }, mute, "muted at any volume"},
+        {[&] { player.toggleMute(); }, level0, "unmuting restores the level"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        settle(player, log);
+        EXPECT_EQ(iconImage(button->icon()), row.icon);
+    }
+    EXPECT_TRUE(handledLine(log, "ToggleMuteEvent"));
+
+    // The button gone, the player's signals touch nothing.
+    delete button;
+    player.setVolume(0.9f);
+    settle(player, log);
+}
+
+} // namespace

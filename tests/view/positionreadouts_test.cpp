@@ -1,0 +1,212 @@
+#include "controlbartestsupport.h"
+#include "view/lineeditext.h"
+#include "view/positionreadouts.h"
+#include "view/timeformat.h"
+#include "widgets/labelbody.h"
+#include "widgets/styleclasses.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+using controlbartest::handled;
+using controlbartest::handledLine;
+using controlbartest::settle;
+using std::chrono::milliseconds;
+
+// A shown, active window with the field and something else to click.
+struct ReadoutWindow {
+    QWidget window;
+    LineEditExt* field = new LineEditExt(&window);
+    QPushButton* elsewhere = new QPushButton(QStringLiteral("elsewhere"), &window);
+
+    ReadoutWindow()
+    {
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(elsewhere);
+    }
+
+    void show()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+        // Activation focuses the first field; the tests start elsewhere.
+        elsewhere->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }, 2000));
+    }
+
+    void focus()
+    {
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        QCoreApplication::processEvents();
+    }
+
+    void type(const QString& text)
+    {
+        focus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(PositionReadouts, FrameFieldShowsTheFrameUnlessFocused)
+{
+    PacketIndex index;
+    Player player(&index);
+    ReadoutWindow w;
+    positionreadouts::setupFrameField(w.field, &player);
+    ASSERT_NO_FATAL_FAILURE(w.show());
+    EXPECT_EQ(w.field->text(), "0");
+    EXPECT_EQ(w.field->width(), QFontMetrics(w.field->font()).boundingRect("888888888888").width());
+
+    emit player.frameNumberChanged(42);
+    EXPECT_EQ(w.field->text(), "42");
+    // A picture without a number.
+    emit player.frameNumberChanged(std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(w.field->text(), "-1");
+
+    ASSERT_NO_FATAL_FAILURE(w.focus());
+    emit player.frameNumberChanged(43);
+    EXPECT_EQ(w.field->text(), "-1");
+    // Clicking elsewhere ends the edit; the next frame shows again.
+    QTest::mouseClick(w.elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(w.field->hasFocus());
+    emit player.frameNumberChanged(44);
+    EXPECT_EQ(w.field->text(), "44");
+}
+
+TEST(PositionReadouts, TypedFrameSeeksPreciselyOnce)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    ReadoutWindow w;
+    positionreadouts::setupFrameField(w.field, &player);
+    ASSERT_NO_FATAL_FAILURE(w.show());
+
+    ASSERT_NO_FATAL_FAILURE(w.type("250"));
+    EXPECT_FALSE(w.field->hasFocus());
+    settle(player, log);
+    EXPECT_TRUE(handledLine(log, "SeekFrameEvent 250"));
+    EXPECT_EQ(handled(log, "SeekFrameEvent"), 1);
+
+    // Only non-negative whole numbers can be typed.
+    ASSERT_NO_FATAL_FAILURE(w.focus());
+    w.field->selectAll();
+    QTest::keyClicks(w.field, "-1x2");
+    EXPECT_EQ(w.field->text(), "12");
+
+    // An emptied field does nothing, and keeps the focus.
+    w.field->clear();
+    QTest::keyClick(w.field, Qt::Key_Return);
+    EXPECT_TRUE(w.field->hasFocus());
+    // Text the user did not change does nothing either.
+    w.field->setText("7");
+    QTest::keyClick(w.field, Qt::Key_Return);
+    settle(player, log);
+    EXPECT_EQ(handled(log, "SeekFrameEvent"), 1);
+}
+
+TEST(PositionReadouts, TypedTimesSeekAndMalformedOnesMarkTheField)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    ReadoutWindow w;
+    positionreadouts::setupTimeField(w.field, &player);
+    ASSERT_NO_FATAL_FAILURE(w.show());
+    EXPECT_EQ(w.field->text(), "00:00:00.000");
+    EXPECT_GT(w.field->width(), QFontMetrics(w.field->font()).horizontalAdvance("00:00:00.000") + 32);
+
+    struct Row {
+        const char* text;
+        bool seeks;
+    };
+    const Row rows[] = {
+        {"00:01:5.000", false},
+        {"1:2:03.456", true},
+        {"12:34", false},
+        {"00:00:10.00", false},
+        {"x00:00:10.000y", true},
+        {"99999999999:00:00.000", false},
+        {"00:99:00.000", true},
+    };
+    int seeks = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ASSERT_NO_FATAL_FAILURE(w.type(QString::fromLatin1(row.text)));
+        settle(player, log);
+        seeks += row.seeks ? 1 : 0;
+        // Nothing loaded: the player turns every time into the timestamp 0.
+        EXPECT_EQ(handled(log, "SeekPtsEvent"), seeks);
+        EXPECT_EQ(styleClasses(w.field).contains("danger"), !row.seeks);
+        EXPECT_EQ(w.field->text(), QString::fromLatin1(row.text)); // the typed text stays
+        EXPECT_FALSE(w.field->hasFocus());
+    }
+
+    // The mark stays through the player's updates until an entry is read.
+    ASSERT_NO_FATAL_FAILURE(w.type("bad"));
+    emit player.timeChanged(milliseconds(3'723'004));
+    EXPECT_EQ(w.field->text(), "01:02:03.004");
+    EXPECT_TRUE(styleClasses(w.field).contains("danger"));
+    // Focused, the field does not follow.
+    ASSERT_NO_FATAL_FAILURE(w.focus());
+    emit player.timeChanged(milliseconds(0));
+    EXPECT_EQ(w.field->text(), "01:02:03.004");
+}
+
+TEST(PositionReadouts, FocusSelectsTheWholeText)
+{
+    PacketIndex index;
+    Player player(&index);
+    ReadoutWindow w;
+    positionreadouts::setupTimeField(w.field, &player);
+    ASSERT_NO_FATAL_FAILURE(w.show());
+    QTest::mouseClick(w.field, Qt::LeftButton, {}, QPoint(5, w.field->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.field->selectedText() == w.field->text(); }, 2000));
+    QTest::mouseClick(w.elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(w.field->hasFocus());
+    w.field->deselect();
+    ASSERT_NO_FATAL_FAILURE(w.focus());
+    EXPECT_EQ(w.field->selectedText(), "00:00:00.000");
+}
+
+TEST(PositionReadouts, FrameTypeAndTotalTime)
+{
+    PacketIndex index;
+    Player player(&index);
+    LabelBody type;
+    LabelBody total;
+    positionreadouts::setupFrameTypeLabel(&type, &player);
+    positionreadouts::setupTotalTimeLabel(&total, &player);
+    EXPECT_EQ(type.text(), " ");
+    EXPECT_EQ(type.width(), QFontMetrics(type.font()).boundingRect("BB").width());
+    EXPECT_EQ(type.maximumWidth(), type.width());
+    EXPECT_EQ(type.contentsMargins(), QMargins(0, 2, 0, 0));
+    for (const char c : {'I', 'P', 'B', '?'}) {
+        emit player.frameTypeChanged(c);
+        EXPECT_EQ(type.text(), QString(QLatin1Char(c)));
+    }
+    EXPECT_EQ(total.objectName(), "totalTimeLabel");
+    EXPECT_EQ(total.alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(total.text(), "00:00");
+    // The label reads the player's total time, whatever the signal carries.
+    emit player.totalTimeChanged(milliseconds(3'600'000));
+    EXPECT_EQ(total.text(), formatTime(player.totalTime()));
+}
+
+} // namespace
