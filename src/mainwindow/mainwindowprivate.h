@@ -3,8 +3,8 @@
 #include "core/actionmodel.h"
 #include "core/actiontoolbox.h"
 #include "mainwindow/historyview.h"
-#include "mainwindow/hostedplaceholders.h"
 #include "mainwindow/menutreeview.h"
+#include "view/playercontrolbar.h"
 #include "view/playerrenderer.h"
 #include "mainwindow/shortcutbindings.h"
 
@@ -23,9 +23,6 @@ class QStackedWidget;
 class QWidget;
 class ToolBox;
 
-// The control bar is built elsewhere; until it is there, a placeholder of
-// hostedplaceholders.h stands in under its name.
-using PlayerControlbar = PlayerControlbarPlaceholder;
 
 // The main window's state and wiring. GUI thread only; not a QObject: connections use the
 // window as their context.
