@@ -8,6 +8,7 @@
 #include <QMetaEnum>
 #include <QPointer>
 
+#include <algorithm>
 #include <array>
 
 extern "C" {
@@ -116,6 +117,11 @@ public:
     void dropIdentityConversions();
     void putUserConversion();
 
+    // Row notifications; none while the model is being reset, which covers every change.
+    void beginInsertRow(int row);
+    void endInsertRow();
+    void beginRemoveRow(int row);
+    void endRemoveRow();
     void announceRow(int row, const QList<int>& roles);
     // Cuts what the stack listens to on a filter that leaves it; a snapshot may still run it.
     void detach(const ImageFilter& filter);
@@ -130,6 +136,8 @@ public:
     int editIndex = -1;
     // An edit index change made while rows were being removed, announced after endRemoveRows.
     bool editIndexPending = false;
+    // Inside setFilters' model reset: views must not hear of single rows meanwhile.
+    bool resetting = false;
 };
 
 int FilterStackPrivate::outputFormatOfStage(int stage) const
@@ -169,9 +177,9 @@ void FilterStackPrivate::pushBack(const std::shared_ptr<ImageFilter>& filter, Im
                                 .arg(filterstackdetail::enumName(filter->id()))
                                 .arg(row)
                                 .arg(filterstackdetail::enumName(stage));
-    q->beginInsertRows(QModelIndex(), row, row);
+    beginInsertRow(row);
     queues[stage].push_back(filter);
-    q->endInsertRows();
+    endInsertRow();
 }
 
 void FilterStackPrivate::pushFront(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage)
@@ -181,9 +189,9 @@ void FilterStackPrivate::pushFront(const std::shared_ptr<ImageFilter>& filter, I
                                 .arg(filterstackdetail::enumName(filter->id()))
                                 .arg(row)
                                 .arg(filterstackdetail::enumName(stage));
-    q->beginInsertRows(QModelIndex(), row, row);
+    beginInsertRow(row);
     queues[stage].insert(queues[stage].begin(), filter);
-    q->endInsertRows();
+    endInsertRow();
 }
 
 void FilterStackPrivate::negotiateInput(ImageFilter& filter, ImageFilter::FilterStage stage)
@@ -297,11 +305,11 @@ void FilterStackPrivate::dropIdentityConversions()
 void FilterStackPrivate::removeAt(Place place)
 {
     const int row = rowsBefore(place.stage) + place.position;
-    q->beginRemoveRows(QModelIndex(), row, row);
+    beginRemoveRow(row);
     queues[place.stage].erase(queues[place.stage].begin() + place.position);
     // The edit index is right before the views hear of the removal; its signal follows.
     onRowRemoved(row, false);
-    q->endRemoveRows();
+    endRemoveRow();
     emitEditIndexIfPending();
 }
 
@@ -336,8 +344,34 @@ void FilterStackPrivate::putUserConversion()
         pushFront(makeColorConvert(userInputFormat, userOutputFormat, ImageFilter::FILTERING), ImageFilter::FILTERING);
 }
 
+void FilterStackPrivate::beginInsertRow(int row)
+{
+    if (!resetting)
+        q->beginInsertRows(QModelIndex(), row, row);
+}
+
+void FilterStackPrivate::endInsertRow()
+{
+    if (!resetting)
+        q->endInsertRows();
+}
+
+void FilterStackPrivate::beginRemoveRow(int row)
+{
+    if (!resetting)
+        q->beginRemoveRows(QModelIndex(), row, row);
+}
+
+void FilterStackPrivate::endRemoveRow()
+{
+    if (!resetting)
+        q->endRemoveRows();
+}
+
 void FilterStackPrivate::announceRow(int row, const QList<int>& roles)
 {
+    if (resetting)
+        return;
     const QModelIndex index = q->index(row);
     emit q->dataChanged(index, index, roles);
 }
@@ -500,11 +534,11 @@ bool FilterStack::removeRows(int row, int count, const QModelIndex& parent)
         return false;
 
     const FilterStackPrivate::Place place = d->placeOf(row);
-    beginRemoveRows(QModelIndex(), row, row);
+    d->beginRemoveRow(row);
     d->detach(*filter);
     d->queues[place.stage].erase(d->queues[place.stage].begin() + place.position);
     d->onRowRemoved(row, false);
-    endRemoveRows();
+    d->endRemoveRow();
     d->emitEditIndexIfPending();
 
     d->normalizeChain();
@@ -575,6 +609,7 @@ bool FilterStack::setFilters(const Filters& filters)
 {
     setEditIndex(-1);
     beginResetModel();
+    d->resetting = true;
     d->clearQueues();
     d->putUserConversion();
     bool all = true;
@@ -587,6 +622,7 @@ bool FilterStack::setFilters(const Filters& filters)
         if (!d->addFilter(filter))
             all = false;
     }
+    d->resetting = false;
     endResetModel();
     emit stackChanged();
     return all;
@@ -599,6 +635,11 @@ FilterStack::Filters FilterStack::snapshot() const
     for (const auto& queue : d->queues)
         out.insert(out.end(), queue.begin(), queue.end());
     return out;
+}
+
+const FilterStack::Filters& FilterStack::queue(ImageFilter::FilterStage stage) const
+{
+    return d->queues[std::clamp(int(stage), 0, filterstackdetail::kStageCount - 1)];
 }
 
 int FilterStack::editIndex() const

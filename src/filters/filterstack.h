@@ -66,6 +66,9 @@ public:
     bool setFilters(const Filters& filters);
     // The filters in processing order.
     Filters snapshot() const;
+    // The queue of one stage, in order (what a conversion's own stage cannot tell: merging may
+    // leave one in the queue before the stage it carries).
+    const Filters& queue(ImageFilter::FilterStage stage) const;
 
     int editIndex() const;
     void setEditIndex(int row);
