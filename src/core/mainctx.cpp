@@ -268,7 +268,10 @@ void MainCtx::close()
     d->audioPacketModel->setUrl(QString());
     d->fileHashing->setUrl(QString());
     d->trackThumbnailExtractor->reset();
-    d->sessionUrl.clear();
+    if (!d->sessionUrl.isEmpty()) {
+        d->sessionUrl.clear();
+        emit sessionUrlChanged(d->sessionUrl);
+    }
     d->setSessionState(EMPTY);
 }
 

@@ -178,9 +178,11 @@ Expected<void> SessionSaver::save(const QString& path)
     // Written beside the target and renamed over it at the end, so a failure leaves any
     // previous session file whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write shows in the count: a write that fails while the buffer
+    // is flushed at commit() goes unnoticed and commit() would rename the truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(tr("failed to open file"));
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         file.cancelWriting();
         return failure(tr("failed to write in file %1").arg(path));
     }
