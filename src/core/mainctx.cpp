@@ -268,6 +268,7 @@ void MainCtx::close()
     d->audioPacketModel->setUrl(QString());
     d->fileHashing->setUrl(QString());
     d->trackThumbnailExtractor->reset();
+    // Observers (such as a title naming the session) hear that no session file is current.
     if (!d->sessionUrl.isEmpty()) {
         d->sessionUrl.clear();
         emit sessionUrlChanged(d->sessionUrl);

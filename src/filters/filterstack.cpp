@@ -102,7 +102,9 @@ public:
     void selectFilter(const ImageFilter* filter);
     // Removes the row at place with row notifications and adjusts the edit index.
     void removeAt(Place place);
-    void onRowRemoved(int row, bool emitNow);
+    // Follows a removed row with the edit index; the change is announced by
+    // emitEditIndexIfPending once the views have heard of the removal.
+    void onRowRemoved(int row);
     void emitEditIndexIfPending();
 
     int outputFormatOfStage(int stage) const;
@@ -308,12 +310,12 @@ void FilterStackPrivate::removeAt(Place place)
     beginRemoveRow(row);
     queues[place.stage].erase(queues[place.stage].begin() + place.position);
     // The edit index is right before the views hear of the removal; its signal follows.
-    onRowRemoved(row, false);
+    onRowRemoved(row);
     endRemoveRow();
     emitEditIndexIfPending();
 }
 
-void FilterStackPrivate::onRowRemoved(int row, bool emitNow)
+void FilterStackPrivate::onRowRemoved(int row)
 {
     if (editIndex == -1)
         return;
@@ -326,8 +328,6 @@ void FilterStackPrivate::onRowRemoved(int row, bool emitNow)
         return;
     }
     editIndexPending = true;
-    if (emitNow)
-        emitEditIndexIfPending();
 }
 
 void FilterStackPrivate::emitEditIndexIfPending()
@@ -537,7 +537,7 @@ bool FilterStack::removeRows(int row, int count, const QModelIndex& parent)
     d->beginRemoveRow(row);
     d->detach(*filter);
     d->queues[place.stage].erase(d->queues[place.stage].begin() + place.position);
-    d->onRowRemoved(row, false);
+    d->onRowRemoved(row);
     d->endRemoveRow();
     d->emitEditIndexIfPending();
 
