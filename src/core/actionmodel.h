@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/actiontoolbox.h"
+#include "filters/imagefilter.h"
 
 #include <QFileDialog>
 #include <QObject>
@@ -75,9 +76,7 @@ public:
 signals:
     void showToolbox(ActionToolbox::ToolboxId id);
     void showTab(ActionModel::TabId tab);
-    // Until the filter framework's id enumeration exists, the filter kind travels as its
-    // integer value.
-    void showFilter(int filterId);
+    void showFilter(ImageFilter::ImageFilterId filterId);
     void quit();
 
 private:

@@ -61,7 +61,8 @@ public:
     }
 
     void onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus status);
-    void openMedia(const QString& path);
+    // False when the file cannot be read (the user has been told).
+    bool openMedia(const QString& path);
 
     MainCtx* q;
     QString url;
@@ -106,19 +107,19 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
 }
 
 // Steps 2 to 8 of opening a video, shared with opening a session's media.
-void MainCtxPrivate::openMedia(const QString& path)
+bool MainCtxPrivate::openMedia(const QString& path)
 {
     // A file that cannot be read gets a clear message and leaves nothing loaded.
     if (!path.isEmpty() && !QFileInfo(path).isReadable()) {
         emit q->urlChanged(url);
         emit q->userError(MainCtx::tr("Can't open file %1: %2").arg(path, MainCtx::tr("the file does not exist or cannot be read")),
                           MainCtx::tr("Failed to open media"));
-        return;
+        return false;
     }
     url = path;
     emit q->urlChanged(url);
     if (path.isEmpty())
-        return;
+        return true;
     setSessionState(MainCtx::LOADING);
     player->setUrl(path);
     trackThumbnailExtractor->setUrl(path);
@@ -128,6 +129,7 @@ void MainCtxPrivate::openMedia(const QString& path)
     videoPacketModel->setUrl(path);
     audioPacketModel->setUrl(path);
     fileHashing->setUrl(path);
+    return true;
 }
 
 MainCtx::MainCtx(QObject* parent)
@@ -266,7 +268,11 @@ void MainCtx::close()
     d->audioPacketModel->setUrl(QString());
     d->fileHashing->setUrl(QString());
     d->trackThumbnailExtractor->reset();
-    d->sessionUrl.clear();
+    // Observers (such as a title naming the session) hear that no session file is current.
+    if (!d->sessionUrl.isEmpty()) {
+        d->sessionUrl.clear();
+        emit sessionUrlChanged(d->sessionUrl);
+    }
     d->setSessionState(EMPTY);
 }
 
@@ -279,19 +285,25 @@ void MainCtx::openSession(const QString& path)
         emit userError(tr("failed to read file %1: %2").arg(path, loaded.error()), tr("Open Failed"));
         return;
     }
-    d->openMedia(d->session->videoURL());
+    // A session whose media cannot be opened is not adopted: saving it again would write an
+    // empty chain over it.
+    if (!d->openMedia(d->session->videoURL()))
+        return;
     d->sessionUrl = path;
     emit sessionUrlChanged(d->sessionUrl);
 }
 
 void MainCtx::saveSession(const QString& path)
 {
-    d->session = std::make_unique<SessionSaver>(this);
-    const Expected<void> saved = d->session->save(path);
+    auto session = std::make_unique<SessionSaver>(this);
+    const Expected<void> saved = session->save(path);
     if (!saved) {
+        // The previous session object stays, with its record of unsaved changes, so the save
+        // prompt still asks before the chain is lost.
         emit userError(tr("failed to save sesion: %2").arg(saved.error()), tr("save failed"));
         return;
     }
+    d->session = std::move(session);
     d->sessionUrl = path;
     emit sessionUrlChanged(d->sessionUrl);
 }

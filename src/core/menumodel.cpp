@@ -1,6 +1,7 @@
 #include "core/menumodel.h"
 
 #include "core/actionmodel.h"
+#include "filters/filterfactory.h"
 #include "utils/iconpaths.h"
 
 #include <QIcon>
@@ -8,76 +9,13 @@
 
 #include <variant>
 
-namespace menufilters {
-
-// The filter kinds offered in the menu, by their filter id values, with their display names.
-// Until the filter framework publishes its id enumeration and FilterFactory::name, the ids
-// are plain ints and the names come from this table; switching over means using the enum
-// here and taking each title from FilterFactory::instance()->name(id).
-enum Id : int {
-    MOTION_VECTOR = 0,
-    LEVEL = 1,
-    SHARPEN = 3,
-    FLIP = 4,
-    RESIZE = 5,
-    THRESHOLD = 6,
-    PERSPECTIVE = 7,
-    ROTATE = 8,
-    CROP = 9,
-    DEINTERLACE = 10,
-    ASPECT_RATIO = 12,
-    TONE = 13,
-    TRIM = 14,
-    FRAME_INFO = 16,
-    WHEEL_POINT = 17,
-};
-
-QString displayName(Id id)
-{
-    switch (id) {
-    case MOTION_VECTOR:
-        return QStringLiteral("Macroblock");
-    case LEVEL:
-        return QStringLiteral("Levels");
-    case SHARPEN:
-        return QStringLiteral("Sharpening");
-    case FLIP:
-        return QStringLiteral("Flip");
-    case RESIZE:
-        return QStringLiteral("Resize");
-    case THRESHOLD:
-        return QStringLiteral("Threshold");
-    case PERSPECTIVE:
-        return QStringLiteral("Perspective");
-    case ROTATE:
-        return QStringLiteral("Rotate");
-    case CROP:
-        return QStringLiteral("Crop");
-    case DEINTERLACE:
-        return QStringLiteral("Deinterlace");
-    case ASPECT_RATIO:
-        return QStringLiteral("Aspect Ratio");
-    case TONE:
-        return QStringLiteral("Tone");
-    case TRIM:
-        return QStringLiteral("Trim");
-    case FRAME_INFO:
-        return QStringLiteral("Frame Info");
-    case WHEEL_POINT:
-        return QStringLiteral("Speed (DXR)");
-    }
-    return QString();
-}
-
-} // namespace menufilters
-
 class MenuModelPrivate
 {
 public:
     // One entry of the menu tree. A category has no value, no parent and an icon; a leaf has a
     // filter or an action id, its category as parent, no children and no icon.
     struct TreeNode {
-        using Value = std::variant<std::monostate, menufilters::Id, ActionModel::ActionId>;
+        using Value = std::variant<std::monostate, ImageFilter::ImageFilterId, ActionModel::ActionId>;
 
         TreeNode(QString title, Value value, TreeNode* parent)
             : title(std::move(title))
@@ -93,7 +31,7 @@ public:
         {
             if (std::holds_alternative<ActionModel::ActionId>(value))
                 return MenuModel::ActionType;
-            if (std::holds_alternative<menufilters::Id>(value))
+            if (std::holds_alternative<ImageFilter::ImageFilterId>(value))
                 return MenuModel::FilterType;
             return MenuModel::ParentType;
         }
@@ -110,7 +48,7 @@ public:
 
     void populate();
     TreeNode* addCategory(const QString& title, const QString& iconFile);
-    void addFilter(TreeNode* category, menufilters::Id id);
+    void addFilter(TreeNode* category, ImageFilter::ImageFilterId id);
     void addAction(TreeNode* category, const QString& title, ActionModel::ActionId id);
 
     static TreeNode* node(const QModelIndex& index) { return static_cast<TreeNode*>(index.internalPointer()); }
@@ -128,9 +66,10 @@ MenuModelPrivate::TreeNode* MenuModelPrivate::addCategory(const QString& title, 
     return category;
 }
 
-void MenuModelPrivate::addFilter(TreeNode* category, menufilters::Id id)
+void MenuModelPrivate::addFilter(TreeNode* category, ImageFilter::ImageFilterId id)
 {
-    category->children << new TreeNode(menufilters::displayName(id), id, category);
+    FilterFactory* factory = FilterFactory::instance();
+    category->children << new TreeNode(factory ? factory->name(id) : QString(), id, category);
 }
 
 void MenuModelPrivate::addAction(TreeNode* category, const QString& title, ActionModel::ActionId id)
@@ -140,31 +79,31 @@ void MenuModelPrivate::addAction(TreeNode* category, const QString& title, Actio
 
 void MenuModelPrivate::populate()
 {
-    using namespace menufilters;
+    using F = ImageFilter;
     TreeNode* analyze = addCategory(MenuModel::tr("Analyze"), ICON_ANALYSE_20);
-    addFilter(analyze, MOTION_VECTOR);
-    addFilter(analyze, WHEEL_POINT);
+    addFilter(analyze, F::MOTION_VECTOR);
+    addFilter(analyze, F::WHEEL_POINT);
 
     TreeNode* process = addCategory(MenuModel::tr("Process"), ICON_PROCESS_20);
-    addFilter(process, PERSPECTIVE);
-    addFilter(process, DEINTERLACE);
+    addFilter(process, F::PERSPECTIVE);
+    addFilter(process, F::DEINTERLACE);
 
     TreeNode* edit = addCategory(MenuModel::tr("Edit"), ICON_EDIT_20);
-    addFilter(edit, CROP);
-    addFilter(edit, ROTATE);
-    addFilter(edit, FLIP);
-    addFilter(edit, RESIZE);
-    addFilter(edit, TRIM);
+    addFilter(edit, F::CROP);
+    addFilter(edit, F::ROTATE);
+    addFilter(edit, F::FLIP);
+    addFilter(edit, F::RESIZE);
+    addFilter(edit, F::TRIM);
 
     TreeNode* annotate = addCategory(MenuModel::tr("Annotate"), ICON_ANNOTATE_20);
-    addFilter(annotate, FRAME_INFO);
+    addFilter(annotate, F::FRAME_INFO);
 
     TreeNode* adjust = addCategory(MenuModel::tr("Adjust"), ICON_ADJUST_20);
-    addFilter(adjust, TONE);
-    addFilter(adjust, LEVEL);
-    addFilter(adjust, THRESHOLD);
-    addFilter(adjust, SHARPEN);
-    addFilter(adjust, ASPECT_RATIO);
+    addFilter(adjust, F::TONE);
+    addFilter(adjust, F::LEVEL);
+    addFilter(adjust, F::THRESHOLD);
+    addFilter(adjust, F::SHARPEN);
+    addFilter(adjust, F::ASPECT_RATIO);
 
     TreeNode* render = addCategory(MenuModel::tr("Render"), ICON_RENDER_20);
     addAction(render, MenuModel::tr("Export Frames"), ActionModel::ExportFrame);
@@ -228,8 +167,8 @@ QVariant MenuModel::data(const QModelIndex& index, int role) const
     case NodeTypeRole:
         return int(node->type());
     case FilterIdRole:
-        if (const auto* id = std::get_if<menufilters::Id>(&node->value))
-            return int(*id);
+        if (const auto* id = std::get_if<ImageFilter::ImageFilterId>(&node->value))
+            return QVariant::fromValue(*id);
         return QVariant();
     case ActionIdRole:
         if (const auto* id = std::get_if<ActionModel::ActionId>(&node->value))

@@ -8,7 +8,8 @@ class MenuModelPrivate;
 
 // The fixed two-level model behind the main window's menu tree: six categories holding the
 // filters that can be added to the chain and the export commands. Built once in the
-// constructor and never changed; the view decides what a click does by the node type.
+// constructor and never changed; the view decides what a click does by the node type. The
+// filter titles are the registered filter factory's names.
 // GUI thread only.
 class MenuModel : public QAbstractItemModel
 {
@@ -19,7 +20,7 @@ public:
 
     // Roles beyond display and decoration.
     static constexpr int NodeTypeRole = Qt::UserRole;     // NodeType as a plain int
-    static constexpr int FilterIdRole = Qt::UserRole + 1; // filter entries: the filter kind
+    static constexpr int FilterIdRole = Qt::UserRole + 1; // filter entries: ImageFilter::ImageFilterId
     static constexpr int ActionIdRole = Qt::UserRole + 2; // action entries: ActionModel::ActionId
 
     explicit MenuModel(QObject* parent = nullptr);

@@ -1,41 +1,709 @@
 #include "filters/filterstack.h"
 
-#include "filters/imagefilter.h"
+#include "filters/colorconvert.h"
+#include "filters/filterfactory.h"
+#include "filters/filterparameter.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace filterstackdetail {
+
+QString formatName(int format)
+{
+    const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
+    return name ? QString::fromUtf8(name) : QStringLiteral("none");
+}
+
+template <typename Enum>
+QString enumName(Enum value)
+{
+    const char* key = QMetaEnum::fromType<Enum>().valueToKey(int(value));
+    return key ? QString::fromLatin1(key) : QString::number(int(value));
+}
+
+bool isConversion(const ImageFilter& filter)
+{
+    return filter.id() == ImageFilter::COLOR_CONVERT;
+}
+
+constexpr int kStageCount = 3;
+constexpr std::array<ImageFilter::FilterStage, kStageCount> kStages = {ImageFilter::PRE_FILTERING, ImageFilter::FILTERING,
+                                                                       ImageFilter::POST_FILTERING};
+
+} // namespace filterstackdetail
+
+bool isFormatCompatible(const QList<int>& supported, int format)
+{
+    for (int element : supported) {
+        qWarning().noquote() << QStringLiteral("check if %1 is compatible with %2")
+                                    .arg(filterstackdetail::formatName(format), filterstackdetail::formatName(element));
+        if (element == format || element == -1)
+            return true;
+    }
+    return false;
+}
+
+class FilterStackPrivate
+{
+public:
+    using Queue = std::vector<std::shared_ptr<ImageFilter>>;
+
+    explicit FilterStackPrivate(FilterStack* owner)
+        : q(owner)
+    {
+    }
+
+    // Where a row lives: its stage and its place in that stage's queue.
+    struct Place {
+        int stage = -1;
+        int position = -1;
+        bool valid() const { return stage >= 0; }
+    };
+
+    int rowCount() const
+    {
+        int rows = 0;
+        for (const Queue& queue : queues)
+            rows += int(queue.size());
+        return rows;
+    }
+    int rowsBefore(int stage) const
+    {
+        int rows = 0;
+        for (int s = 0; s < stage && s < filterstackdetail::kStageCount; ++s)
+            rows += int(queues[s].size());
+        return rows;
+    }
+    Place placeOf(int row) const
+    {
+        if (row < 0)
+            return {};
+        for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
+            if (row < int(queues[s].size()))
+                return {s, row};
+            row -= int(queues[s].size());
+        }
+        return {};
+    }
+    const std::shared_ptr<ImageFilter>& at(Place place) const { return queues[place.stage][place.position]; }
+    bool empty() const { return rowCount() == 0; }
+
+    // Core insertion of a user filter (or a filter handed in by pointer).
+    bool addFilter(const std::shared_ptr<ImageFilter>& filter);
+    void selectFilter(const ImageFilter* filter);
+    // Removes the row at place with row notifications and adjusts the edit index.
+    void removeAt(Place place);
+    // Follows a removed row with the edit index; the change is announced by
+    // emitEditIndexIfPending once the views have heard of the removal.
+    void onRowRemoved(int row);
+    void emitEditIndexIfPending();
+
+    int outputFormatOfStage(int stage) const;
+    int inputFormatOfStage(int stage) const;
+    static std::unique_ptr<ColorConvert> makeColorConvert(int input, int output, ImageFilter::FilterStage stage);
+    void pushBack(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage);
+    void pushFront(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage);
+    void negotiateInput(ImageFilter& filter, ImageFilter::FilterStage stage);
+    void closeStage(ImageFilter& filter, ImageFilter::FilterStage stage);
+    void normalizeChain();
+    void mergeAdjacentConversions();
+    void dropIdentityConversions();
+    void putUserConversion();
+
+    // Row notifications; none while the model is being reset, which covers every change.
+    void beginInsertRow(int row);
+    void endInsertRow();
+    void beginRemoveRow(int row);
+    void endRemoveRow();
+    void announceRow(int row, const QList<int>& roles);
+    // Cuts what the stack listens to on a filter that leaves it; a snapshot may still run it.
+    void detach(const ImageFilter& filter);
+    void clearQueues();
+    void dump(const QString& title) const;
+
+    FilterStack* q;
+    int userInputFormat = -1;
+    int userOutputFormat = -1;
+    std::array<Queue, filterstackdetail::kStageCount> queues;
+    QPointer<ImageFilter> editedFilter;
+    int editIndex = -1;
+    // An edit index change made while rows were being removed, announced after endRemoveRows.
+    bool editIndexPending = false;
+    // Inside setFilters' model reset: views must not hear of single rows meanwhile.
+    bool resetting = false;
+};
+
+int FilterStackPrivate::outputFormatOfStage(int stage) const
+{
+    if (stage < 0 || stage >= filterstackdetail::kStageCount)
+        return userInputFormat;
+    for (int s = stage; s >= 0; --s) {
+        if (!queues[s].empty())
+            return queues[s].back()->outputPixelFormat();
+    }
+    return userInputFormat;
+}
+
+int FilterStackPrivate::inputFormatOfStage(int stage) const
+{
+    for (int s = std::max(stage, 0); s < filterstackdetail::kStageCount; ++s) {
+        if (!queues[s].empty())
+            return queues[s].front()->inputPixelFormat();
+    }
+    return userOutputFormat;
+}
+
+std::unique_ptr<ColorConvert> FilterStackPrivate::makeColorConvert(int input, int output, ImageFilter::FilterStage stage)
+{
+    auto convert = std::make_unique<ColorConvert>();
+    convert->setPixelFormat(input);
+    convert->setOutputPixelFormat(output);
+    convert->setIsApplied(true);
+    convert->setStage(stage);
+    return convert;
+}
+
+void FilterStackPrivate::pushBack(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage)
+{
+    const int row = rowsBefore(stage) + int(queues[stage].size());
+    qWarning().noquote() << QStringLiteral("push back filter %1 at position %2 in queue %3")
+                                .arg(filterstackdetail::enumName(filter->id()))
+                                .arg(row)
+                                .arg(filterstackdetail::enumName(stage));
+    beginInsertRow(row);
+    queues[stage].push_back(filter);
+    endInsertRow();
+}
+
+void FilterStackPrivate::pushFront(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage)
+{
+    const int row = rowsBefore(stage);
+    qWarning().noquote() << QStringLiteral("push front filter %1 at position %2 in queue %3")
+                                .arg(filterstackdetail::enumName(filter->id()))
+                                .arg(row)
+                                .arg(filterstackdetail::enumName(stage));
+    beginInsertRow(row);
+    queues[stage].insert(queues[stage].begin(), filter);
+    endInsertRow();
+}
+
+void FilterStackPrivate::negotiateInput(ImageFilter& filter, ImageFilter::FilterStage stage)
+{
+    const int arriving = outputFormatOfStage(stage);
+    const QList<int> supported = filter.supportedPixelFormats();
+    if (supported.isEmpty() || isFormatCompatible(supported, arriving)) {
+        filter.setPixelFormat(arriving);
+        return;
+    }
+    const int wanted = supported.first();
+    pushBack(makeColorConvert(arriving, wanted, stage), stage);
+    filter.setPixelFormat(wanted);
+}
+
+void FilterStackPrivate::closeStage(ImageFilter& filter, ImageFilter::FilterStage stage)
+{
+    const int output = filter.outputPixelFormat();
+    if (stage == ImageFilter::POST_FILTERING) {
+        if (output != userOutputFormat)
+            pushBack(makeColorConvert(output, userOutputFormat, ImageFilter::POST_FILTERING), ImageFilter::POST_FILTERING);
+        return;
+    }
+    const auto next = ImageFilter::FilterStage(int(stage) + 1);
+    const int expected = inputFormatOfStage(next);
+    if (output != expected)
+        pushFront(makeColorConvert(output, expected, next), next);
+}
+
+void FilterStackPrivate::normalizeChain()
+{
+    int last = userInputFormat;
+    for (int s = filterstackdetail::kStageCount - 1; s >= 0; --s) {
+        if (!queues[s].empty()) {
+            last = queues[s].back()->outputPixelFormat();
+            break;
+        }
+    }
+    if (last != userOutputFormat)
+        qWarning().noquote() << QStringLiteral("Output of stage POST_FILTERING doesn't match userOuputFormat %1 %2")
+                                    .arg(filterstackdetail::formatName(last), filterstackdetail::formatName(userOutputFormat));
+
+    int first = userOutputFormat;
+    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
+        if (!queues[s].empty()) {
+            first = queues[s].front()->inputPixelFormat();
+            break;
+        }
+    }
+    if (first != userInputFormat) {
+        qWarning().noquote() << QStringLiteral("Input of stage PRE_FILTERING doesn't match m_userInputFormat %1 %2")
+                                    .arg(filterstackdetail::formatName(first), filterstackdetail::formatName(userInputFormat));
+        pushFront(makeColorConvert(userInputFormat, first, ImageFilter::PRE_FILTERING), ImageFilter::PRE_FILTERING);
+    }
+
+    mergeAdjacentConversions();
+    dropIdentityConversions();
+}
+
+void FilterStackPrivate::mergeAdjacentConversions()
+{
+    // The conversion on the row just before the current one, if that row holds one; it
+    // carries over from the end of one queue to the start of the next.
+    Place kept;
+    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
+        Queue& queue = queues[s];
+        for (int i = 0; i < int(queue.size());) {
+            const std::shared_ptr<ImageFilter>& current = queue[i];
+            if (!filterstackdetail::isConversion(*current)) {
+                kept = {};
+                ++i;
+                continue;
+            }
+            if (!kept.valid()) {
+                kept = {s, i};
+                ++i;
+                continue;
+            }
+            const int row = rowsBefore(s) + i;
+            qWarning().noquote() << QStringLiteral("remove filter %1 at position %2")
+                                        .arg(filterstackdetail::enumName(current->id()))
+                                        .arg(row);
+            std::shared_ptr<ImageFilter> merged =
+                makeColorConvert(at(kept)->inputPixelFormat(), current->outputPixelFormat(), ImageFilter::FilterStage(s));
+            queues[kept.stage][kept.position] = merged;
+            const int keptRow = rowsBefore(kept.stage) + kept.position;
+            // The edited row keeps pointing at the node that stands there now.
+            if (keptRow == editIndex)
+                editedFilter = merged.get();
+            announceRow(keptRow, {});
+            removeAt({s, i});
+            // The row that now follows the merged node is at i again.
+        }
+    }
+}
+
+void FilterStackPrivate::dropIdentityConversions()
+{
+    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
+        Queue& queue = queues[s];
+        for (int i = 0; i < int(queue.size());) {
+            const ImageFilter& filter = *queue[i];
+            if (filterstackdetail::isConversion(filter) && filter.inputPixelFormat() == filter.outputPixelFormat())
+                removeAt({s, i});
+            else
+                ++i;
+        }
+    }
+}
+
+void FilterStackPrivate::removeAt(Place place)
+{
+    const int row = rowsBefore(place.stage) + place.position;
+    beginRemoveRow(row);
+    queues[place.stage].erase(queues[place.stage].begin() + place.position);
+    // The edit index is right before the views hear of the removal; its signal follows.
+    onRowRemoved(row);
+    endRemoveRow();
+    emitEditIndexIfPending();
+}
+
+void FilterStackPrivate::onRowRemoved(int row)
+{
+    if (editIndex == -1)
+        return;
+    if (row == editIndex) {
+        editIndex = -1;
+        editedFilter.clear();
+    } else if (row < editIndex) {
+        --editIndex;
+    } else {
+        return;
+    }
+    editIndexPending = true;
+}
+
+void FilterStackPrivate::emitEditIndexIfPending()
+{
+    if (!editIndexPending)
+        return;
+    editIndexPending = false;
+    emit q->editIndexChanged(editIndex);
+}
+
+void FilterStackPrivate::putUserConversion()
+{
+    if (userInputFormat != userOutputFormat)
+        pushFront(makeColorConvert(userInputFormat, userOutputFormat, ImageFilter::FILTERING), ImageFilter::FILTERING);
+}
+
+void FilterStackPrivate::beginInsertRow(int row)
+{
+    if (!resetting)
+        q->beginInsertRows(QModelIndex(), row, row);
+}
+
+void FilterStackPrivate::endInsertRow()
+{
+    if (!resetting)
+        q->endInsertRows();
+}
+
+void FilterStackPrivate::beginRemoveRow(int row)
+{
+    if (!resetting)
+        q->beginRemoveRows(QModelIndex(), row, row);
+}
+
+void FilterStackPrivate::endRemoveRow()
+{
+    if (!resetting)
+        q->endRemoveRows();
+}
+
+void FilterStackPrivate::announceRow(int row, const QList<int>& roles)
+{
+    if (resetting)
+        return;
+    const QModelIndex index = q->index(row);
+    emit q->dataChanged(index, index, roles);
+}
+
+void FilterStackPrivate::detach(const ImageFilter& filter)
+{
+    QObject::disconnect(&filter, nullptr, q, nullptr);
+    for (FilterParameter* parameter : filter.parameters())
+        QObject::disconnect(parameter, nullptr, q, nullptr);
+}
+
+void FilterStackPrivate::clearQueues()
+{
+    for (Queue& queue : queues) {
+        for (const std::shared_ptr<ImageFilter>& filter : queue)
+            detach(*filter);
+        queue.clear();
+    }
+}
+
+void FilterStackPrivate::selectFilter(const ImageFilter* filter)
+{
+    const int row = q->indexOf(filter);
+    if (row != -1)
+        q->setEditIndex(row);
+}
+
+bool FilterStackPrivate::addFilter(const std::shared_ptr<ImageFilter>& filter)
+{
+    if (!filter)
+        return false;
+    const ImageFilter::FilterStage stage = filter->stage();
+    if (stage < ImageFilter::PRE_FILTERING || stage > ImageFilter::POST_FILTERING) {
+        qWarning() << "filter" << filter->id() << "has no stage";
+        return false;
+    }
+    if (filter->flags().testFlag(ImageFilter::UniqueInStack)) {
+        for (const std::shared_ptr<ImageFilter>& present : queues[stage]) {
+            if (present->id() == filter->id()) {
+                selectFilter(present.get());
+                return false;
+            }
+        }
+    }
+    if (!filter->onAddedToStack())
+        return false;
+
+    q->setEditIndex(-1);
+    negotiateInput(*filter, stage);
+    pushBack(filter, stage);
+
+    for (FilterParameter* parameter : filter->parameters())
+        QObject::connect(parameter, &FilterParameter::updated, q, &FilterStack::paramChanged);
+    ImageFilter* raw = filter.get();
+    QObject::connect(raw, &ImageFilter::isAppliedChanged, q, [this, raw] {
+        const int row = q->indexOf(raw);
+        if (row != -1)
+            announceRow(row, {FilterStack::IsAppliedRole});
+    });
+
+    closeStage(*filter, stage);
+    normalizeChain();
+    selectFilter(raw);
+    emit q->stackChanged();
+    dump(QStringLiteral("addFilter %1").arg(int(filter->id())));
+    return true;
+}
+
+void FilterStackPrivate::dump(const QString& title) const
+{
+    qDebug().noquote() << QStringLiteral("Queue after %1").arg(title);
+    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
+        qDebug().noquote() << QStringLiteral("[%1]").arg(filterstackdetail::enumName(filterstackdetail::kStages[s]));
+        for (const std::shared_ptr<ImageFilter>& filter : queues[s])
+            qDebug().noquote() << QStringLiteral("    * filter %1 I/O %2 \u2192 %3")
+                                      .arg(filterstackdetail::enumName(filter->id()),
+                                           filterstackdetail::formatName(filter->inputPixelFormat()),
+                                           filterstackdetail::formatName(filter->outputPixelFormat()));
+    }
+    qDebug().noquote() << QStringLiteral("edit index %1 with filter %2")
+                              .arg(editIndex)
+                              .arg(editedFilter ? int(editedFilter->id()) : int(ImageFilter::IMAGE_FILTER_ID_MAX));
+}
 
 FilterStack::FilterStack(QObject* parent)
     : QAbstractListModel(parent)
+    , d(std::make_unique<FilterStackPrivate>(this))
 {
+    qRegisterMetaType<ImageFilter*>("ImageFilter*");
 }
 
 FilterStack::~FilterStack() = default;
 
+QModelIndex FilterStack::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return QModelIndex();
+    return createIndex(row, column, d->at(d->placeOf(row)).get());
+}
+
 int FilterStack::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_filters.size());
+    // A list has no children under its rows; answering the count there would make views
+    // recurse into every row.
+    if (parent.isValid())
+        return 0;
+    return d->rowCount();
 }
 
-QVariant FilterStack::data(const QModelIndex&, int) const
+QVariant FilterStack::data(const QModelIndex& index, int role) const
 {
-    return {};
+    if (!index.isValid() || index.model() != this || index.row() >= d->rowCount()) {
+        qWarning() << "filter is OOB" << index.isValid() << index.row();
+        return QVariant();
+    }
+    const std::shared_ptr<ImageFilter>& filter = d->at(d->placeOf(index.row()));
+    switch (role) {
+    case Qt::DisplayRole:
+        return filter->displayName();
+    case Qt::CheckStateRole:
+        return index.row() == d->editIndex ? int(Qt::Checked) : int(Qt::Unchecked);
+    case FilterRole:
+        return QVariant::fromValue(filter.get());
+    case FilterIdRole:
+        return QVariant::fromValue(filter->id());
+    case IsUserFilterRole:
+        return filter->isUserFilter();
+    case IsAppliedRole:
+        return filter->isApplied();
+    default:
+        return QVariant();
+    }
 }
 
-std::vector<std::shared_ptr<ImageFilter>> FilterStack::snapshot() const
+bool FilterStack::setData(const QModelIndex& index, const QVariant&, int role)
 {
-    return m_filters;
+    if (!index.isValid() || index.model() != this || index.row() >= d->rowCount()) {
+        qWarning() << "filter is OOB" << index.isValid() << index.row();
+        return false;
+    }
+    if (role != Qt::CheckStateRole)
+        return false;
+    setEditIndex(index.row());
+    return true;
+}
+
+QVariant FilterStack::headerData(int, Qt::Orientation, int) const
+{
+    return QVariant();
+}
+
+bool FilterStack::removeRows(int row, int count, const QModelIndex& parent)
+{
+    Q_UNUSED(parent);
+    const std::shared_ptr<ImageFilter> filter = filterAtRow(row);
+    if (!filter)
+        return false;
+    qInfo().noquote() << QStringLiteral("remove fiter %1 at row %2").arg(filterstackdetail::enumName(filter->id())).arg(row);
+    if (!filter->isUserFilter())
+        return false;
+
+    const FilterStackPrivate::Place place = d->placeOf(row);
+    d->beginRemoveRow(row);
+    d->detach(*filter);
+    d->queues[place.stage].erase(d->queues[place.stage].begin() + place.position);
+    d->onRowRemoved(row);
+    d->endRemoveRow();
+    d->emitEditIndexIfPending();
+
+    d->normalizeChain();
+    d->dump(QStringLiteral("remove rows %1 %2").arg(row).arg(count));
+    emit stackChanged();
+    return true;
+}
+
+bool FilterStack::addFilter(ImageFilter::ImageFilterId id)
+{
+    FilterFactory* factory = FilterFactory::instance();
+    std::unique_ptr<ImageFilter> filter = factory ? factory->create(id) : nullptr;
+    if (!filter) {
+        qWarning() << "invalid filter id" << int(id);
+        return false;
+    }
+    return d->addFilter(std::shared_ptr<ImageFilter>(std::move(filter)));
+}
+
+bool FilterStack::addFilter(ImageFilter::ImageFilterId id, const QJsonObject& json, bool applied, int version)
+{
+    FilterFactory* factory = FilterFactory::instance();
+    std::unique_ptr<ImageFilter> filter = factory ? factory->create(id) : nullptr;
+    if (!filter) {
+        qWarning() << "invalid filter id" << int(id);
+        return false;
+    }
+    if (!filter->fromJson(json, version))
+        return false;
+    filter->setIsApplied(applied);
+    return d->addFilter(std::shared_ptr<ImageFilter>(std::move(filter)));
+}
+
+bool FilterStack::addFilter(const std::shared_ptr<ImageFilter>& filter)
+{
+    return d->addFilter(filter);
+}
+
+bool FilterStack::removeFilter(ImageFilter* filter)
+{
+    if (!filter || !filter->isUserFilter())
+        return false;
+    const int row = indexOf(filter);
+    if (row == -1)
+        return false;
+    return removeRows(row, 1, QModelIndex());
 }
 
 void FilterStack::reset()
 {
+    if (d->empty())
+        return;
+    setEditIndex(-1);
     beginResetModel();
-    m_filters.clear();
+    d->clearQueues();
     endResetModel();
     emit stackChanged();
 }
 
+void FilterStack::setUserFormats(int inputFormat, int outputFormat)
+{
+    d->userInputFormat = inputFormat;
+    d->userOutputFormat = outputFormat;
+    d->putUserConversion();
+}
+
+bool FilterStack::setFilters(const Filters& filters)
+{
+    setEditIndex(-1);
+    beginResetModel();
+    d->resetting = true;
+    d->clearQueues();
+    d->putUserConversion();
+    bool all = true;
+    for (const std::shared_ptr<ImageFilter>& filter : filters) {
+        if (!filter) {
+            all = false;
+            continue;
+        }
+        filter->setIsApplied(true);
+        if (!d->addFilter(filter))
+            all = false;
+    }
+    d->resetting = false;
+    endResetModel();
+    emit stackChanged();
+    return all;
+}
+
+FilterStack::Filters FilterStack::snapshot() const
+{
+    Filters out;
+    out.reserve(size_t(d->rowCount()));
+    for (const auto& queue : d->queues)
+        out.insert(out.end(), queue.begin(), queue.end());
+    return out;
+}
+
+const FilterStack::Filters& FilterStack::queue(ImageFilter::FilterStage stage) const
+{
+    return d->queues[std::clamp(int(stage), 0, filterstackdetail::kStageCount - 1)];
+}
+
+int FilterStack::editIndex() const
+{
+    return d->editIndex;
+}
+
 void FilterStack::setEditIndex(int row)
 {
-    if (row == m_editIndex)
+    const int old = d->editIndex;
+    if (row == old)
         return;
-    m_editIndex = row;
+    if (row < -1 || row >= d->rowCount())
+        return;
+    QPointer<ImageFilter> wanted = row == -1 ? nullptr : filterAtRow(row).get();
+
+    if (old != -1) {
+        QPointer<ImageFilter> edited = d->editedFilter;
+        bool removed = false;
+        if (edited && !edited->isApplied())
+            removed = removeFilter(edited.data());
+        if (removed) {
+            // The rows have moved: follow the wanted filter; one that left the chain with the
+            // normalisation leaves nothing to edit.
+            if (row != -1)
+                row = wanted ? indexOf(wanted.data()) : -1;
+        } else {
+            d->announceRow(old, {Qt::CheckStateRole});
+        }
+    }
+
+    d->editIndex = row;
+    if (row != -1) {
+        d->editedFilter = filterAtRow(row).get();
+        d->announceRow(row, {Qt::CheckStateRole});
+    } else {
+        d->editedFilter.clear();
+    }
     emit editIndexChanged(row);
+    d->dump(QStringLiteral("edit index old %1 new %2").arg(old).arg(row));
+}
+
+std::shared_ptr<ImageFilter> FilterStack::filterAtRow(int row) const
+{
+    if (row < 0)
+        return nullptr;
+    if (row >= d->rowCount()) {
+        qWarning() << "filterAtRow index OOB" << row;
+        return nullptr;
+    }
+    return d->at(d->placeOf(row));
+}
+
+int FilterStack::indexOf(const ImageFilter* filter) const
+{
+    if (!filter)
+        return -1;
+    int row = 0;
+    for (const auto& queue : d->queues) {
+        for (const std::shared_ptr<ImageFilter>& present : queue) {
+            if (present.get() == filter)
+                return row;
+            ++row;
+        }
+    }
+    return -1;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <Qt>
+#include "filters/filterstack.h"
 
-// The item roles of the filter stack's rows that the history reads and writes. The chain
-// model does not name them yet; once it does, these should become its names.
+// The item roles of the filter stack's rows that the history reads and writes.
 namespace filterstackroles {
 inline constexpr int EditRole = Qt::CheckStateRole; // 2 for the filter being edited; writing makes it so
-inline constexpr int FilterIdRole = 257;            // ImageFilter::ImageFilterId as an int
-inline constexpr int UserFilterRole = 258;          // the user may remove it (not an inserted conversion)
-inline constexpr int AppliedRole = 259;             // the filter has been applied
+inline constexpr int FilterIdRole = FilterStack::FilterIdRole;
+inline constexpr int UserFilterRole = FilterStack::IsUserFilterRole; // the user may remove it (not an inserted conversion)
+inline constexpr int AppliedRole = FilterStack::IsAppliedRole;
 } // namespace filterstackroles

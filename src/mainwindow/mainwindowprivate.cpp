@@ -36,8 +36,6 @@
 namespace {
 
 constexpr auto kGeometryKey = "MainWindowGeometry";
-// The id of the wheel-point filter, whose editor the speed page asks for.
-constexpr int kWheelPointFilterId = 17;
 constexpr int kFilterIdRole = 257;
 constexpr int kToolboxWidth = 400;
 
@@ -179,11 +177,11 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                     QObject::connect(ctx.get(), &MainCtx::wheelPointSpeedModelChanged, view, &WheelPointSpeedView::setModel);
                     QObject::connect(view, &WheelPointSpeedView::addPointRequested, q, [actions] {
                         emit actions->showTab(ActionModel::TabPlayer);
-                        emit actions->showFilter(kWheelPointFilterId);
+                        emit actions->showFilter(ImageFilter::WHEEL_POINT);
                     });
                     QObject::connect(view, &WheelPointSpeedView::editPointRequested, q, [actions, player](int frame) {
                         emit actions->showTab(ActionModel::TabPlayer);
-                        emit actions->showFilter(kWheelPointFilterId);
+                        emit actions->showFilter(ImageFilter::WHEEL_POINT);
                         player->seekFrame(frame, Player::PRECISE);
                     });
                 });

@@ -210,6 +210,19 @@ TEST_F(ActionModelTest, ToolboxAndQuitCommandsOnlyEmit)
     }
 }
 
+TEST_F(ActionModelTest, ShowFilterCarriesTheFilterKindAcrossAQueuedConnection)
+{
+    std::optional<ImageFilter::ImageFilterId> shown;
+    QObject::connect(model, &ActionModel::showFilter, model, [&](ImageFilter::ImageFilterId id) { shown = id; },
+                     Qt::QueuedConnection);
+    QSignalSpy spy(model, &ActionModel::showFilter);
+    emit model->showFilter(ImageFilter::CROP);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).metaType(), QMetaType::fromType<ImageFilter::ImageFilterId>());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, ImageFilter::CROP);
+}
+
 TEST_F(ActionModelTest, CloseMediaClosesTheContext)
 {
     QSignalSpy urls(ctx.get(), &MainCtx::urlChanged);

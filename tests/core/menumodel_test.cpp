@@ -1,5 +1,6 @@
 #include "core/actionmodel.h"
 #include "core/menumodel.h"
+#include "filters/ctx/holvikfilterfactory.h"
 
 #include <QAbstractItemModelTester>
 #include <QIcon>
@@ -27,14 +28,24 @@ struct ProbeMenuModel : MenuModel {
 constexpr auto F = MenuModel::FilterType;
 constexpr auto A = MenuModel::ActionType;
 
-TEST(MenuModel, PassesTheItemModelTester)
+// The filter titles come from the registered factory, as at start-up.
+class MenuModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { FilterFactory::setInstance(&factory); }
+    void TearDown() override { FilterFactory::setInstance(nullptr); }
+
+    HolvikFilterFactory factory;
+};
+
+TEST_F(MenuModelTest, PassesTheItemModelTester)
 {
     MenuModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     (void)tester;
 }
 
-TEST(MenuModel, CategoriesAndLeavesInOrderWithTheirRoles)
+TEST_F(MenuModelTest, CategoriesAndLeavesInOrderWithTheirRoles)
 {
     const std::vector<Category> tree = {
         {"Analyze", {{"Macroblock", F, 0}, {"Speed (DXR)", F, 17}}},
@@ -77,7 +88,9 @@ TEST(MenuModel, CategoriesAndLeavesInOrderWithTheirRoles)
             EXPECT_EQ(model.rowCount(l), 0);
             EXPECT_EQ(model.parent(l), c);
             if (leaf.type == F) {
-                EXPECT_EQ(l.data(MenuModel::FilterIdRole).toInt(), leaf.id);
+                const QVariant filter = l.data(MenuModel::FilterIdRole);
+                EXPECT_EQ(filter.metaType(), QMetaType::fromType<ImageFilter::ImageFilterId>());
+                EXPECT_EQ(filter.value<ImageFilter::ImageFilterId>(), leaf.id);
                 EXPECT_FALSE(l.data(MenuModel::ActionIdRole).isValid());
             } else {
                 const QVariant action = l.data(MenuModel::ActionIdRole);
@@ -90,7 +103,7 @@ TEST(MenuModel, CategoriesAndLeavesInOrderWithTheirRoles)
     }
 }
 
-TEST(MenuModel, EdgeIndexesAndHeaders)
+TEST_F(MenuModelTest, EdgeIndexesAndHeaders)
 {
     ProbeMenuModel model;
     EXPECT_FALSE(model.index(6, 0).isValid());

@@ -158,11 +158,15 @@ TEST_F(MainWindowTest, SideToolboxReplacesTheShownOneAndItsCloseCollapsesThePane
     EXPECT_EQ(first->title(), QStringLiteral("Export Frames"));
     EXPECT_EQ(d()->toolboxPanel->width(), 400);
 
-    q.ctx->filterStack()->setEditIndex(3);
+    FilterStack* stack = q.ctx->filterStack();
+    ASSERT_TRUE(stack->addFilter(ImageFilter::EXPOSURE));
+    ASSERT_TRUE(stack->addFilter(ImageFilter::FLIP));
+    const int edited = stack->editIndex();
+    ASSERT_GE(edited, 0);
     emit actions()->showToolbox(ActionToolbox::About);
     QPointer<ToolBox> about = d()->currentToolbox.data();
     EXPECT_EQ(about->title(), QStringLiteral("About"));
-    EXPECT_EQ(q.ctx->filterStack()->editIndex(), 3);
+    EXPECT_EQ(stack->editIndex(), edited);
     flushDeletes();
     EXPECT_TRUE(first.isNull());
 
