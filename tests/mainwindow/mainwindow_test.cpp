@@ -1,3 +1,4 @@
+#include "view/trackthumbnailextractor.h"
 #include "windowtestsupport.h"
 
 #include "filters/filterstack.h"
@@ -276,6 +277,9 @@ TEST_F(MainWindowTest, TrackChoiceLoadsAndShowsThePlayerCancelCloses)
     auto* selector = qobject_cast<MultistreamSelectorView*>(d()->stack->widget(5));
     emit actions()->showTab(ActionModel::TabStreamSelect);
     q.ctx->openVideo(file.fileName());
+    // The listing's own end shows the (empty) track choice: let it come first.
+    TrackThumbnailExtractor* tracks = q.ctx->trackThumbnailExtractor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tracks->status() == TrackThumbnailExtractor::Parsed; }, 10000));
     QSignalSpy loading(q.ctx->player(), &Player::loadingStateChanged);
     emit selector->streamSelected(0, -1);
     // Loading runs on the player's own thread.
