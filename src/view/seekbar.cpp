@@ -1,14 +1,10 @@
 #include "view/seekbar.h"
 
 #include "player/player.h"
-#include "view/controlbarrules.h"
 #include "widgets/paramloopctx.h"
 
-#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 #include <cstdint>
 
@@ -18,11 +14,6 @@ public:
     explicit SeekBarPrivate(SeekBar* owner)
         : q(owner)
     {
-    }
-
-    int valueAt(double x) const
-    {
-        return controlbar::sliderValueAtX(q->minimum(), q->maximum(), x, handleLength, q->width());
     }
 
     // Takes the range from the player and shows its frame, without seeking.
@@ -46,9 +37,6 @@ public:
     // Guarded: a player destroyed first must not be disconnected later.
     QPointer<Player> player;
     QPointer<ParamLoopCtx> loop;
-    bool pressed = false;
-    QStyleOptionSlider styleOption;
-    int handleLength = 0;
     int64_t firstFrame = 0;
     int64_t lastFrame = 0;
     // The player's frame as last reported; its change signals arrive in order, so this is
@@ -57,15 +45,11 @@ public:
 };
 
 SeekBar::SeekBar(QWidget* parent)
-    : QSlider(parent)
+    : JumpSlider(parent)
     , d(std::make_unique<SeekBarPrivate>(this))
 {
     setRange(0, 1);
-    setMouseTracking(true);
     setSingleStep(1);
-    setFocusPolicy(Qt::NoFocus);
-    initStyleOption(&d->styleOption);
-    d->handleLength = style()->pixelMetric(QStyle::PM_SliderLength, &d->styleOption, this);
 }
 
 SeekBar::~SeekBar() = default;
@@ -102,7 +86,7 @@ void SeekBar::setPlayer(Player* player)
     connect(player, &Player::firstFrameChanged, this, onRange);
     connect(player, &Player::frameNumberChanged, this, [this, loop](uint64_t frame) {
         d->frameNumber = frame;
-        if (const ParamLoopGuard guard = loop->enter(); guard && !d->pressed)
+        if (const ParamLoopGuard guard = loop->enter(); guard && !isHandlePressed())
             d->syncValue();
     });
     d->updateRange();
@@ -112,35 +96,9 @@ void SeekBar::setPlayer(Player* player)
     });
 }
 
-void SeekBar::mousePressEvent(QMouseEvent* event)
+// Snaps back to the player's frame, which it did not follow while the handle was held.
+void SeekBar::handleReleased()
 {
-    if (!isEnabled() || !event->buttons().testFlag(Qt::LeftButton)) {
-        QSlider::mousePressEvent(event);
-        return;
-    }
-    d->pressed = true;
-    setValue(d->valueAt(event->position().x()));
-    event->accept();
-}
-
-void SeekBar::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!isEnabled() || !event->buttons().testFlag(Qt::LeftButton)) {
-        QSlider::mouseMoveEvent(event);
-        return;
-    }
-    if (d->pressed)
-        setValue(d->valueAt(event->position().x()));
-    event->accept();
-}
-
-void SeekBar::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->buttons().testFlag(Qt::LeftButton)) {
-        QSlider::mouseReleaseEvent(event);
-        return;
-    }
-    d->pressed = false;
     if (d->player)
         d->syncValue();
 }

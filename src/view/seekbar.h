@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSlider>
+#include "view/jumpslider.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ class SeekBarPrivate;
 // frame. Changes coming from the player never echo back as seeks.
 //
 // GUI thread only.
-class SeekBar : public QSlider
+class SeekBar : public JumpSlider
 {
     Q_OBJECT
     Q_PROPERTY(Player* player READ player WRITE setPlayer NOTIFY playerChanged)
@@ -29,9 +29,7 @@ signals:
     void playerChanged();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void handleReleased() override;
 
 private:
     friend class SeekBarPrivate;

@@ -6,7 +6,6 @@
 #include "widgets/paramloopctx.h"
 
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -17,11 +16,6 @@ public:
     explicit VolumeSliderPrivate(VolumeSlider* owner)
         : q(owner)
     {
-    }
-
-    int valueAt(double x) const
-    {
-        return controlbar::sliderValueAtX(q->minimum(), q->maximum(), x, handleLength, q->width());
     }
 
     void showValue() { valueLabel->setText(QString::number(q->value())); }
@@ -40,27 +34,22 @@ public:
     QPointer<Player> player;
     // Shared by both directions of the binding to the player's volume.
     QPointer<ParamLoopCtx> loop;
-    bool pressed = false;
-    QStyleOptionSlider styleOption;
-    int handleLength = 0;
     LabelCaption* valueLabel = nullptr;
 };
 
 VolumeSlider::VolumeSlider(QWidget* parent)
-    : QSlider(parent)
+    : JumpSlider(parent)
     , d(std::make_unique<VolumeSliderPrivate>(this))
 {
     setRange(0, 100);
-    setMouseTracking(true);
     setSingleStep(2);
-    setFocusPolicy(Qt::NoFocus);
-    initStyleOption(&d->styleOption);
-    d->handleLength = style()->pixelMetric(QStyle::PM_SliderLength, &d->styleOption, this);
+    QStyleOptionSlider styleOption;
+    initStyleOption(&styleOption);
 
     d->valueLabel = new LabelCaption(this);
     d->valueLabel->setAlignment(Qt::AlignCenter);
     d->showValue();
-    setMinimumHeight(style()->pixelMetric(QStyle::PM_SliderThickness, &d->styleOption, this)
+    setMinimumHeight(style()->pixelMetric(QStyle::PM_SliderThickness, &styleOption, this)
                      + d->valueLabel->sizeHint().height() + 4);
     d->placeLabel();
     connect(this, &QSlider::valueChanged, this, [this] { d->showValue(); });
@@ -108,40 +97,9 @@ void VolumeSlider::setPlayer(Player* player)
     });
 }
 
-void VolumeSlider::mousePressEvent(QMouseEvent* event)
-{
-    if (!isEnabled() || !event->buttons().testFlag(Qt::LeftButton)) {
-        QSlider::mousePressEvent(event);
-        return;
-    }
-    d->pressed = true;
-    setValue(d->valueAt(event->position().x()));
-    event->accept();
-}
-
-void VolumeSlider::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!isEnabled() || !event->buttons().testFlag(Qt::LeftButton)) {
-        QSlider::mouseMoveEvent(event);
-        return;
-    }
-    if (d->pressed)
-        setValue(d->valueAt(event->position().x()));
-    event->accept();
-}
-
-void VolumeSlider::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->buttons().testFlag(Qt::LeftButton)) {
-        QSlider::mouseReleaseEvent(event);
-        return;
-    }
-    d->pressed = false;
-}
-
 void VolumeSlider::resizeEvent(QResizeEvent* event)
 {
-    QSlider::resizeEvent(event);
+    JumpSlider::resizeEvent(event);
     d->placeLabel();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSlider>
+#include "view/jumpslider.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class VolumeSliderPrivate;
 // reported by the player never echoes back as a new volume command.
 //
 // GUI thread only.
-class VolumeSlider : public QSlider
+class VolumeSlider : public JumpSlider
 {
     Q_OBJECT
     Q_PROPERTY(Player* player READ player WRITE setPlayer NOTIFY playerChanged)
@@ -28,9 +28,6 @@ signals:
     void playerChanged();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
