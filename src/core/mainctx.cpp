@@ -17,6 +17,35 @@
 #include <QPointer>
 #include <QSettings>
 
+// TEMPORARY bridge to the filter stack and session file being built alongside: the format
+// negotiation and the session's saved filters join here as soon as their classes offer
+// them; until then the stack is only reset. Drop the detection (call the members directly)
+// once FilterStack::setUserFormats and SessionSaver::instantiateFilters are on main.
+namespace sessionrestore {
+
+template <typename Stack>
+void setUserFormats(Stack& stack, int inputFormat, int outputFormat)
+{
+    if constexpr (requires { stack.setUserFormats(inputFormat, outputFormat); })
+        stack.setUserFormats(inputFormat, outputFormat);
+}
+
+// The saved filters of the session instantiated into the stack; an error text when that failed.
+template <typename Session, typename Stack>
+QString instantiateInto(Session& session, Stack& stack)
+{
+    if constexpr (requires { session.instantiateFilters(); }) {
+        auto filters = session.instantiateFilters();
+        if (!filters)
+            return filters.error();
+        if (!stack.setFilters(*filters))
+            return MainCtx::tr("Failed to rest filter stack");
+    }
+    return {};
+}
+
+} // namespace sessionrestore
+
 namespace {
 
 constexpr auto kHardwareAccelerationKey = "Configuration/HardwareAccelerationEnabled";
@@ -61,6 +90,7 @@ public:
     }
 
     void onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus status);
+    void restoreFiltersForFormat(int pixelFormat);
     void openMedia(const QString& path);
 
     MainCtx* q;
@@ -105,6 +135,22 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
     player->load(video, audio);
 }
 
+// Runs on the GUI thread while the display thread waits for it (first frame of a new pixel
+// format): the chain is rebuilt for the format, a session's filters restored, and the result
+// handed to the player for that very frame.
+void MainCtxPrivate::restoreFiltersForFormat(int pixelFormat)
+{
+    constexpr int kBgra = 28; // the format user filters and the view work in
+    filterStack->reset();
+    sessionrestore::setUserFormats(*filterStack, pixelFormat, kBgra);
+    if (session) {
+        const QString error = sessionrestore::instantiateInto(*session, *filterStack);
+        if (!error.isEmpty())
+            emit q->userError(error, MainCtx::tr("Failed to restore session"));
+    }
+    player->setFilters(filterStack->snapshot());
+}
+
 // Steps 2 to 8 of opening a video, shared with opening a session's media.
 void MainCtxPrivate::openMedia(const QString& path)
 {
@@ -146,6 +192,9 @@ MainCtx::MainCtx(QObject* parent)
     d->player = std::make_unique<Player>(d->packetIndex.get());
     d->player->setHardwareAccelerationEnabled(d->hardwareAccelerationEnabled);
     connect(d->player.get(), &Player::userError, this, &MainCtx::userError);
+    // Direct: the display thread waits until the chain for the new format is in place.
+    connect(d->player.get(), &Player::newPixelFormat, this, [this](int format) { d->restoreFiltersForFormat(format); },
+            Qt::DirectConnection);
     d->videoPacketModel = std::make_unique<MediaPacketModel>();
 
     d->videoPacketModel->setTrack(d->player->videoStreamIndex());

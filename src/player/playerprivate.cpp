@@ -1,10 +1,14 @@
 #include "player/playerprivate.h"
 
+#include "player/avframequeue.h"
 #include "player/clock.h"
 #include "player/conditionwait.h"
+#include "player/filterrevisionwatcher.h"
 #include "player/packetindex.h"
 #include "player/picturedata.h"
 #include "player/playbackmath.h"
+#include "player/videodecoderthread.h"
+#include "player/videodisplaythread.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -559,11 +563,17 @@ bool PlayerPrivate::audioActive() const
 
 Clock* PlayerPrivate::masterClock() const
 {
-    // Hook: the audio decoder's and the display thread's clocks join here.
+    const bool active = audioActive();
+    // Hook: the audio decoder's clock and its restart flag join here with sound.
     Clock* audioClock = nullptr;
-    Clock* displayClock = nullptr;
     const bool audioRestarting = false;
-    return chooseMasterClock(audioActive(), audioClock, audioRestarting, displayClock);
+    Clock* displayClock = nullptr;
+    {
+        QMutexLocker locker(&displayMutex);
+        if (displayThread)
+            displayClock = &displayThread->clock();
+    }
+    return chooseMasterClock(active, audioClock, audioRestarting, displayClock);
 }
 
 void PlayerPrivate::storeSpeed(float newSpeed)
@@ -747,8 +757,30 @@ std::optional<std::vector<std::shared_ptr<ImageFilter>>> PlayerPrivate::takeChan
 
 std::shared_ptr<PictureData> PlayerPrivate::currentPicture() const
 {
-    // Hook: the display thread's current picture, read under its own lock.
-    return {};
+    QMutexLocker locker(&displayMutex);
+    return displayThread ? displayThread->currentPicture() : nullptr;
+}
+
+void PlayerPrivate::publishPicture()
+{
+    std::shared_ptr<PictureData> picture;
+    {
+        QMutexLocker locker(&displayMutex);
+        if (!displayThread)
+            return;
+        displayThread->takeLatestPicture();
+        picture = displayThread->currentPicture();
+    }
+    if (!picture)
+        return;
+    onPictureShown(picture);
+    emit q->imageReady();
+}
+
+void PlayerPrivate::watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters)
+{
+    filterWatcher = std::make_unique<FilterRevisionWatcher>(filterRevision, filters);
+    filterRevision.fetch_add(1);
 }
 
 // ---------------------------------------------------------------------------------------

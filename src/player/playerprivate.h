@@ -21,8 +21,11 @@
 #include <optional>
 #include <vector>
 
+class AVFrameQueue;
 class Clock;
 class ImageFilter;
+class VideoDecoderThread;
+class VideoDisplayThread;
 class PacketIndex;
 class QThread;
 struct PictureData;
@@ -38,6 +41,9 @@ struct PictureData;
 //   them (the decoders' pause reports) are handed over as a flag and carried out here.
 // - Worker threads (decoders, display): read the filter snapshot under the filter mutex,
 //   the speed atomically, and write videoTimeBase under the property mutex.
+//
+// - GUI thread, publication: reads the display thread under the display mutex; the demuxer
+//   thread clears that pointer under the same mutex only after the thread has ended.
 //
 // Lock order: the property mutex is the outer lock (a handler holding it may call a worker's
 // setter, which takes that worker's own lock, or ask the packet index). The state mutex and
@@ -75,9 +81,15 @@ public:
 
     // GUI thread: a published picture became the one on screen.
     void onPictureShown(const std::shared_ptr<PictureData>& picture);
+    // GUI thread: the display thread published; takes the newest picture and announces it.
+    void publishPicture();
+    // GUI thread: follows the parameter changes of the filters of a new snapshot.
+    void watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters);
     // Display thread: the filter chain when it changed since the last call.
     std::optional<std::vector<std::shared_ptr<ImageFilter>>> takeChangedFilters();
     std::shared_ptr<PictureData> currentPicture() const;
+
+    static PlayerPrivate* get(Player* player) { return player->d.get(); }
 
     Player* const q;
     std::atomic<bool> hardwareAccelerationEnabled{false}; // mirrored from the context's setting
@@ -88,8 +100,12 @@ public:
     AVFormatInputPtr formatContext;
     AVStream** streams = nullptr;
     int64_t streamCount = 0;
-    // Worker threads (video decoder, display thread, audio decoder) are owned here once they
-    // exist; see the worker hooks in playerprivate.cpp.
+    // Worker threads: created, started, stopped and deleted on the demuxer thread. The frame
+    // queue is shared by the video decoder (producer) and the display thread (consumer).
+    std::shared_ptr<AVFrameQueue> frameQueue;
+    std::unique_ptr<VideoDecoderThread> videoDecoder;
+    std::unique_ptr<VideoDisplayThread> displayThread; // pointer also guarded by displayMutex
+    mutable QMutex displayMutex; // guards the displayThread pointer for the GUI thread and the clocks
 
     // Written by the GUI setters and by open/close on the demuxer thread; atomic so that
     // any thread may read them.
@@ -138,6 +154,10 @@ public:
     QMutex filterMutex; // guards filterSnapshot and filtersChanged
     std::vector<std::shared_ptr<ImageFilter>> filterSnapshot;
     bool filtersChanged = false;
+    // Bumped on every parameter change of the snapshot's filters (any thread reads it), so a
+    // paused display thread republishes only when something changed.
+    std::atomic<uint64_t> filterRevision{0};
+    std::unique_ptr<QObject> filterWatcher; // GUI thread: owns the parameter connections
 
     PacketIndex* const packetIndex; // borrowed; lives in the context
 
