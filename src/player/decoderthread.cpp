@@ -123,6 +123,11 @@ void DecoderThread::run()
         const int result = decode(packet->get());
         if (result == DecodeEnd) {
             qWarning() << "decoder thread DECODE EOF -> pause" << m_name;
+            {
+                // Nothing after the end can reach a target; a seek waiting for it goes on.
+                QMutexLocker locker(&m_stateMutex);
+                m_seekTarget = SeekTarget{};
+            }
             setPaused(true);
         } else if (result == DecodeError) {
             qWarning() << "decoder thread DECODE ERROR" << m_name;

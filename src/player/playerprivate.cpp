@@ -7,6 +7,7 @@
 #include "player/packetindex.h"
 #include "player/picturedata.h"
 #include "player/playbackmath.h"
+#include "player/seekfeeder.h"
 #include "player/videodecoderthread.h"
 #include "player/videodisplaythread.h"
 
@@ -472,23 +473,41 @@ void PlayerPrivate::clampToRange(int64_t& pts, int& skip) const
     }
 }
 
+SeekFeeder PlayerPrivate::seekFeeder()
+{
+    SeekFeeder::Streams streams;
+    streams.input = formatContext.get();
+    streams.videoStream = videoDecoder ? videoStreamIndex.load() : -1;
+    streams.audioStream = audioStreamIndex;
+    streams.video = videoDecoder.get();
+    streams.audio = audioDecoderThread();
+    return SeekFeeder(
+        streams, [index = packetIndex](int64_t pts) { return index->keyframePtsForPts(pts); },
+        [this] { return running.load(); });
+}
+
 void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
 {
     clampToRange(pts, skip);
-    // Hook: the container seek from the index's keyframe and the synchronous feed of the
-    // video decoder arrive with the decoder threads.
-    if (!formatContext || !hasVideoDecoder())
+    if (!formatContext || (!videoDecoder && !audioDecoderThread()))
         return;
-    Q_UNUSED(toKeyframe);
+    const bool interlaced = videoDecoder && videoDecoder->interlaced();
+    seekFeeder().seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
+        eofSent = false;
+        flushDecoders();
+    });
 }
 
 void PlayerPrivate::seekFast(int64_t pts)
 {
     int skip = 0;
     clampToRange(pts, skip);
-    // Hook: the container seek arrives with demuxing.
-    if (!formatContext)
+    if (!formatContext || (!videoDecoder && !audioDecoderThread()))
         return;
+    seekFeeder().seekFast(pts, [this] {
+        eofSent = false;
+        flushDecoders();
+    });
 }
 
 void PlayerPrivate::flushDecoders()
@@ -499,6 +518,9 @@ void PlayerPrivate::flushDecoders()
     }
     flushWorkers();
 }
+
+// The sound decoder joins here once it exists; until then there is none to seek or flush.
+DecoderThread* PlayerPrivate::audioDecoderThread() const { return nullptr; }
 
 void PlayerPrivate::setFirstFrame(uint64_t frame)
 {
@@ -797,13 +819,53 @@ bool PlayerPrivate::decodersSaturated() const { return true; }
 void PlayerPrivate::readAndRoutePacket() {}
 void PlayerPrivate::pauseWorkers(bool) {}
 void PlayerPrivate::stopWorkers() {}
-void PlayerPrivate::applyClockSpeedToWorkers(float) {}
+void PlayerPrivate::applyClockSpeedToWorkers(float newSpeed)
+{
+    if (DecoderThread* audio = audioDecoderThread())
+        audio->setClockSpeed(newSpeed);
+    if (videoDecoder)
+        videoDecoder->setClockSpeed(newSpeed);
+    // The demuxer thread is the only writer of the pointer: no lock needed to read it here.
+    if (displayThread)
+        displayThread->setClockSpeed(newSpeed);
+}
 void PlayerPrivate::applyVolumeToAudio(float) {}
-void PlayerPrivate::flushWorkers() {}
-void PlayerPrivate::applyPlaybackModeToDisplay(Player::PlaybackMode) {}
-void PlayerPrivate::applyRangeStartToDecoder(std::optional<int64_t>) {}
-void PlayerPrivate::applyRangeEndToDecoder(std::optional<int64_t>) {}
-void PlayerPrivate::clearDecoderRange() {}
+void PlayerPrivate::flushWorkers()
+{
+    // Sound first, then the picture; a decoder that paused itself at the end runs again when
+    // playing.
+    DecoderThread* audio = audioDecoderThread();
+    if (audio)
+        audio->flush();
+    if (videoDecoder)
+        videoDecoder->flush();
+    if (state == Player::PLAYING) {
+        if (videoDecoder)
+            videoDecoder->setPaused(false);
+        if (audio)
+            audio->setPaused(false);
+    }
+}
+void PlayerPrivate::applyPlaybackModeToDisplay(Player::PlaybackMode mode)
+{
+    if (displayThread)
+        displayThread->setPlaybackMode(mode);
+}
+void PlayerPrivate::applyRangeStartToDecoder(std::optional<int64_t> pts)
+{
+    if (videoDecoder)
+        videoDecoder->setRangeStart(pts);
+}
+void PlayerPrivate::applyRangeEndToDecoder(std::optional<int64_t> pts)
+{
+    if (videoDecoder)
+        videoDecoder->setRangeEnd(pts);
+}
+void PlayerPrivate::clearDecoderRange()
+{
+    if (videoDecoder)
+        videoDecoder->clearRange();
+}
 void PlayerPrivate::requestAudioRestart() {}
 void PlayerPrivate::flushAudioDecoder() {}
 

@@ -22,6 +22,8 @@
 #include <vector>
 
 class AVFrameQueue;
+class DecoderThread;
+class SeekFeeder;
 class Clock;
 class ImageFilter;
 class VideoDecoderThread;
@@ -181,6 +183,9 @@ private:
     void seekFast(int64_t pts);
     void clampToRange(int64_t& pts, int& skip) const;
     void flushDecoders();
+    SeekFeeder seekFeeder();
+    // The sound decoder as the decoder base the seeks drive; null without one.
+    DecoderThread* audioDecoderThread() const;
     void setFirstFrame(uint64_t frame);
     void setLastFrame(uint64_t frame);
     void resetFrameRange();

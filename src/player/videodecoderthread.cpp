@@ -269,6 +269,7 @@ int VideoDecoderThread::decode(AVPacket* packet)
             return DecodeOk;
         if (received == AVERROR_EOF) {
             qInfo() << "Decode EOF";
+            showHeldFrameAtEnd();
             return DecodeEnd;
         }
         if (received < 0) {
@@ -283,8 +284,11 @@ int VideoDecoderThread::decode(AVPacket* packet)
         const int64_t timestamp = frameTimestamp(frame.get());
         {
             QMutexLocker locker(&m_propertyMutex);
-            if (m_rangeEnd && timestamp != AV_NOPTS_VALUE && timestamp > *m_rangeEnd)
+            if (m_rangeEnd && timestamp != AV_NOPTS_VALUE && timestamp > *m_rangeEnd) {
+                locker.unlock();
+                showHeldFrameAtEnd();
                 return DecodeEnd;
+            }
         }
         m_samePtsCount = (timestamp == m_lastTimestamp && timestamp != AV_NOPTS_VALUE) ? m_samePtsCount + 1 : 0;
         m_lastTimestamp = timestamp;
@@ -321,6 +325,27 @@ int VideoDecoderThread::decode(AVPacket* packet)
         }
         if (!m_frames->push(frame, seekTargetMark, false, m_samePtsCount))
             return discardRemaining(draining);
+    }
+}
+
+void VideoDecoderThread::showHeldFrameAtEnd()
+{
+    {
+        QMutexLocker locker(&m_stateMutex);
+        if (m_seekTarget.timestamp == -1 || isFlushing())
+            return;
+        // The stream (or the range) ended before the target: the last picture decoded is
+        // shown rather than none, numbered as what it is.
+        m_seekTarget = SeekTarget{};
+    }
+    qWarning() << "seek target not reached before the end of the stream";
+    if (m_beforePrevious) {
+        m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount);
+        m_beforePrevious.reset();
+    }
+    if (m_previous) {
+        m_frames->push(m_previous, 1, false, m_previousCount);
+        m_previous.reset();
     }
 }
 

@@ -73,6 +73,9 @@ private:
     AVFramePtr transferToCpu(const AVFramePtr& frame) const;
     // What follows a cancelled push at the end of the stream: the rest is received and dropped.
     int discardRemaining(bool draining);
+    // At the end of the stream or range with a seek target still set: clears it and queues
+    // the last frames decoded before it.
+    void showHeldFrameAtEnd();
 
     struct BufferUnref {
         void operator()(AVBufferRef* ref) const { av_buffer_unref(&ref); }
