@@ -17,7 +17,12 @@ DecoderThread::DecoderThread(PlayerPrivate* player, const QString& name)
 
 DecoderThread::~DecoderThread()
 {
-    // The thread has been stopped and waited for; the queue frees its packets itself.
+    // The thread has been stopped and waited for. Its last act was to release the state
+    // mutex; taking it here orders everything it did before the teardown (QThread::wait
+    // does too, but out of the sanitizer's sight).
+    {
+        QMutexLocker joined(&m_stateMutex);
+    }
     m_packets.clear();
 }
 
@@ -122,6 +127,7 @@ void DecoderThread::run()
             continue; // cancelled: a flush or a stop is on its way
         const int result = decode(packet->get());
         if (result == DecodeEnd) {
+            ++m_endsOfStream;
             qWarning() << "decoder thread DECODE EOF -> pause" << m_name;
             {
                 // Nothing after the end can reach a target; a seek waiting for it goes on.

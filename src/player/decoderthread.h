@@ -50,6 +50,8 @@ public:
     QueueResult<void> pushPacket(const AVPacket* packet);
     QueueResult<void> pushPacketWithTimeout(const AVPacket* packet, int64_t timeoutMs);
     Clock& clock() { return m_clock; }
+    // How many times the decoding step has reported the end of the stream (any thread).
+    uint64_t endsOfStream() const { return m_endsOfStream; }
     const QString& name() const { return m_name; }
 
 signals:
@@ -79,6 +81,7 @@ private:
     const QString m_name;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_flushing{false};
+    std::atomic<uint64_t> m_endsOfStream{0};
     QWaitCondition m_wake;      // the loop waits here while paused
     QWaitCondition m_flushDone; // flush() waits here
     bool m_paused = false;

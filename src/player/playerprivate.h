@@ -122,6 +122,7 @@ public:
     QWaitCondition eventCondition;
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
+    bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
 
     mutable QMutex propertyMutex; // guards the property values below unless marked otherwise
     Player::PlaybackMode playbackMode = Player::PTS;
@@ -141,6 +142,8 @@ public:
     bool eofSent = false;           // demuxer thread only
     bool readNextPacket = true;     // demuxer thread only
     AVPacketPtr pendingPacket;      // demuxer thread only
+    int readErrors = 0;             // demuxer thread only: consecutive failed reads
+    static constexpr int kMaxReadErrors = 5; // then the input counts as ended
     uint64_t firstFrameMin = 0;
     uint64_t lastFrameMax = 0;
     uint64_t firstFrame = 0;
@@ -210,7 +213,10 @@ private:
     bool hasAudioDecoder() const;
     bool hasDisplayThread() const;
     bool decodersSaturated() const;
-    void readAndRoutePacket();
+    // One read and hand-over; false when nothing could be read (end of file, failing reads).
+    bool readAndRoutePacket();
+    void tracePacket(const char* where, const AVPacket* packet) const;
+    void openAudio(AVStream* stream);
     void pauseWorkers(bool pause);
     void stopWorkers();
     void applyClockSpeedToWorkers(float newSpeed);

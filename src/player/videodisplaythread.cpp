@@ -38,6 +38,8 @@ QString pixelFormatName(int format)
 // display clock instead (no audio output, or sound that never comes).
 constexpr int64_t kAudioClockWaitUs = 250'000;
 
+constexpr int64_t kShowAtOnceUs = 1'000;
+
 } // namespace displaythread
 
 // What the run loop keeps between its passes (display thread only).
@@ -64,7 +66,11 @@ VideoDisplayThread::VideoDisplayThread(PlayerPrivate* player, std::shared_ptr<AV
     setObjectName(m_name);
 }
 
-VideoDisplayThread::~VideoDisplayThread() = default;
+VideoDisplayThread::~VideoDisplayThread()
+{
+    // Pairs with the end of run(), for the sanitizer (see DecoderThread's destructor).
+    QMutexLocker joined(&m_threadMutex);
+}
 
 int64_t VideoDisplayThread::frameDurationUs(AVRational rate)
 {
@@ -161,9 +167,12 @@ int64_t VideoDisplayThread::toMicroseconds(int64_t timestamp) const
 
 void VideoDisplayThread::run()
 {
-    LoopState loop;
-    while (!m_stopRequested)
-        pass(loop);
+    {
+        LoopState loop;
+        while (!m_stopRequested)
+            pass(loop);
+    }
+    QMutexLocker finished(&m_threadMutex);
 }
 
 void VideoDisplayThread::pass(LoopState& loop)
@@ -456,8 +465,11 @@ VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs
         loop.audioWaitStart = 0;
         const int64_t d = *delay;
         qWarning().noquote() << "delay" << (audioMaster ? "audio" : "display") << QStringLiteral("%1us").arg(d);
-        if (d <= 10'000)
-            return Pace::Show; // late pictures are shown, never dropped
+        // Late pictures are shown, never dropped. Only what is due within a millisecond goes
+        // at once: at 4x speed or at high frame rates every picture is due less than 10 ms
+        // ahead, and showing those at once would play at decoding speed.
+        if (d <= displaythread::kShowAtOnceUs)
+            return Pace::Show;
         if (d <= 100'000) {
             QThread::usleep(static_cast<unsigned long>(d));
             return Pace::Show;
