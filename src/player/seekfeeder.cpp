@@ -38,12 +38,18 @@ bool SeekFeeder::seekContainer(int64_t timestamp)
     avformat_flush(input);
     if (timestamp != seekmath::kStreamStart)
         return av_seek_frame(input, stream, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
-    // The beginning: the stream's first timestamp, else the first byte.
-    const int64_t first = input->streams[stream]->start_time;
-    const int64_t start = first != AV_NOPTS_VALUE ? first : 0;
-    if (av_seek_frame(input, stream, start, AVSEEK_FLAG_BACKWARD) >= 0)
+    // The beginning. Asked for a time well before the first timestamp, a container that
+    // searches by timestamp (transport streams) goes to its first packet, where asking for the
+    // first timestamp itself would land past the first keyframe. Then the first timestamp,
+    // then the first byte.
+    const AVStream* seekable = input->streams[stream];
+    const int64_t first = seekable->start_time != AV_NOPTS_VALUE ? seekable->start_time : 0;
+    const int64_t margin = av_rescale_q(10 * AV_TIME_BASE, AV_TIME_BASE_Q, seekable->time_base);
+    if (av_seek_frame(input, stream, first - margin, AVSEEK_FLAG_BACKWARD) >= 0)
         return true;
-    if (av_seek_frame(input, stream, start, 0) >= 0)
+    if (av_seek_frame(input, stream, first, AVSEEK_FLAG_BACKWARD) >= 0)
+        return true;
+    if (av_seek_frame(input, stream, first, 0) >= 0)
         return true;
     return av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
@@ -110,8 +116,8 @@ SeekFeeder::Result SeekFeeder::seekPrecise(int64_t pts, bool toKeyframe, int ski
             if (!seekContainer(timestamp))
                 continue;
             anySeek = true;
-            const Probe probed = probe(timestamp == seekmath::kStreamStart ? seekmath::kStreamStart : start.keyframe,
-                                       first.get());
+            // From the beginning too, decoding must start no later than the start keyframe.
+            const Probe probed = probe(start.keyframe, first.get());
             if (probed == Probe::Start) {
                 positioned = true;
                 break;
