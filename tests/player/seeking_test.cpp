@@ -162,6 +162,10 @@ public:
     if (picture->frameNumber != n || pixels != n)
         return ::testing::AssertionFailure()
                << "asked for frame " << n << ", got frameNumber " << picture->frameNumber << " showing " << pixels;
+    // Decoded without its references (a leading picture decoded from its own keyframe) the
+    // picture may still look right; the decoder says so.
+    if ((picture->source->flags & AV_FRAME_FLAG_CORRUPT) || picture->source->decode_error_flags)
+        return ::testing::AssertionFailure() << "frame " << n << " decoded with missing references";
     return ::testing::AssertionSuccess();
 }
 
