@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,4 +156,32 @@ TEST(PlayerSeek, AStepWhilePlayingPausesOnTheNextFrame)
     player.seekFrame(60, Player::FAST);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 60 && player.frameNumber() < 70; }, 10000));
     player.pause();
+}
+
+TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    QSignalSpy speeds(&player, &Player::speedChanged);
+    QSignalSpy modes(&player, &Player::playbackModeChanged);
+    player.setSpeed(0.5f);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
+    player.incrementSpeed(1);
+    player.setPlaybackMode(Player::AVERAGE);
+    player.setPlaybackMode(Player::AVERAGE); // unchanged: flushed and announced all the same
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes.count() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return speeds.count() >= 2; }, 5000));
+    EXPECT_FLOAT_EQ(speeds.last().at(0).toFloat(), 0.75f);
+    EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
+    // Playback goes on after the flushes, each picture numbered as what it shows.
+    const uint64_t before = player.frameNumber();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() > before + 3; }, 10000));
+    const PictureDataPtr picture = player.currentPicture();
+    ASSERT_TRUE(picture && picture->source);
+    EXPECT_EQ(fixtures::readFrameIndex(picture->source.get()), picture->frameNumber);
+    EXPECT_EQ(player.state(), Player::PLAYING);
+    player.pause();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
 }
