@@ -1,7 +1,8 @@
 // Precise seeking on a 1080p H.264 clip with 250-frame groups: the median time from the seek
 // request to the published picture, for seeks to random frames and for backward steps,
 // against the floor of this design measured in the same run: FFmpeg decoding the same track
-// (same thread count) from the governing keyframe up to the target.
+// (same thread count) from the governing keyframe up to the target, with FFmpeg's default
+// threading and with the slice threading the player's decoder uses.
 #include "fixtures.h"
 #include "player/avframequeue.h"
 #include "player/ffprober.h"
@@ -44,8 +45,8 @@ double median(std::vector<double> values)
 }
 
 // Milliseconds FFmpeg needs to decode from the keyframe at keyframePts up to the frame at
-// targetPts (opening the decoder excluded).
-double floorMs(const QString& file, int64_t keyframePts, int64_t targetPts)
+// targetPts (opening the decoder excluded), with frame or slice threads.
+double floorMs(const QString& file, int64_t keyframePts, int64_t targetPts, int threadType)
 {
     AVFormatInputPtr input = openInput(file);
     AVStream* stream = input->streams[0];
@@ -53,6 +54,7 @@ double floorMs(const QString& file, int64_t keyframePts, int64_t targetPts)
     AVCodecContextPtr context(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(context.get(), stream->codecpar);
     context->thread_count = proberThreadCount(codec->id, QThread::idealThreadCount());
+    context->thread_type = threadType;
     avcodec_open2(context.get(), codec, nullptr);
     AVPacketPtr packet(av_packet_alloc());
     AVFrame* frame = av_frame_alloc();
@@ -164,6 +166,7 @@ void runSeeks(benchmark::State& state, bool backwardSteps)
     std::uniform_int_distribution<int64_t> pick(2, count - 1);
     std::vector<double> player;
     std::vector<double> floor;
+    std::vector<double> sliceFloor;
     for (auto _ : state) {
         for (int i = 0; i < 15; ++i) {
             int64_t target = pick(random);
@@ -182,7 +185,9 @@ void runSeeks(benchmark::State& state, bool backwardSteps)
             }
             const int64_t pts = *rig.index.ptsForFrame(target);
             player.push_back(ms);
-            floor.push_back(floorMs(file, *rig.index.keyframePtsForPts(pts), pts));
+            const int64_t keyframe = *rig.index.keyframePtsForPts(pts);
+            floor.push_back(floorMs(file, keyframe, pts, FF_THREAD_FRAME | FF_THREAD_SLICE));
+            sliceFloor.push_back(floorMs(file, keyframe, pts, FF_THREAD_SLICE));
         }
     }
     const double playerMedian = median(player);
@@ -190,6 +195,11 @@ void runSeeks(benchmark::State& state, bool backwardSteps)
     state.counters["player_ms"] = playerMedian;
     state.counters["ffmpeg_floor_ms"] = floorMedian;
     state.counters["ratio"] = floorMedian > 0 ? playerMedian / floorMedian : 0;
+    // The player's decoder uses slice threads only (exported motion vectors stay exact), which
+    // cannot split a one-slice picture: the same decoder set-up is the floor of the seek alone.
+    const double sliceMedian = median(sliceFloor);
+    state.counters["slice_floor_ms"] = sliceMedian;
+    state.counters["ratio_same_threads"] = sliceMedian > 0 ? playerMedian / sliceMedian : 0;
 }
 
 } // namespace
