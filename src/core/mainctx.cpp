@@ -61,6 +61,7 @@ public:
     }
 
     void onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus status);
+    void restoreFiltersForFormat(int pixelFormat);
     // False when the file cannot be read (the user has been told).
     bool openMedia(const QString& path);
 
@@ -106,6 +107,24 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
     player->load(video, audio);
 }
 
+// Runs on the GUI thread while the display thread waits for it (first frame of a new pixel
+// format): the chain is rebuilt for the format, a session's filters restored, and the result
+// handed to the player for that very frame.
+void MainCtxPrivate::restoreFiltersForFormat(int pixelFormat)
+{
+    constexpr int kBgra = 28; // the format user filters and the view work in
+    filterStack->reset();
+    filterStack->setUserFormats(pixelFormat, kBgra);
+    if (session) {
+        const auto filters = session->instantiateFilters();
+        if (!filters)
+            emit q->userError(filters.error(), MainCtx::tr("Failed to restore session"));
+        else if (!filterStack->setFilters(*filters))
+            emit q->userError(MainCtx::tr("Failed to rest filter stack"), MainCtx::tr("Failed to restore session"));
+    }
+    player->setFilters(filterStack->snapshot());
+}
+
 // Steps 2 to 8 of opening a video, shared with opening a session's media.
 bool MainCtxPrivate::openMedia(const QString& path)
 {
@@ -148,6 +167,9 @@ MainCtx::MainCtx(QObject* parent)
     d->player = std::make_unique<Player>(d->packetIndex.get());
     d->player->setHardwareAccelerationEnabled(d->hardwareAccelerationEnabled);
     connect(d->player.get(), &Player::userError, this, &MainCtx::userError);
+    // Direct: the display thread waits until the chain for the new format is in place.
+    connect(d->player.get(), &Player::newPixelFormat, this, [this](int format) { d->restoreFiltersForFormat(format); },
+            Qt::DirectConnection);
     d->videoPacketModel = std::make_unique<MediaPacketModel>();
 
     d->videoPacketModel->setTrack(d->player->videoStreamIndex());

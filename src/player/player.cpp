@@ -209,6 +209,7 @@ void Player::setVideoStreamIndex(int index)
 
 void Player::setFilters(const std::vector<std::shared_ptr<ImageFilter>>& filters)
 {
+    d->watchFilterParameters(filters);
     QMutexLocker locker(&d->filterMutex);
     if (&filters != &d->filterSnapshot)
         d->filterSnapshot = filters;

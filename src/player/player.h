@@ -165,6 +165,10 @@ signals:
     void videoStreamIndexChanged(int videoStreamIndex);
     void packetIndexChanged(PacketIndex* packetIndex);
     void imageReady();
+    // Emitted on the GUI thread when the first frame of a new pixel format arrives; the display
+    // thread waits (abandonably) until every receiver has returned, so receivers rebuild the
+    // filter chain for that format and hand it over with setFilters before it goes on.
+    void newPixelFormat(int pixelFormat);
     // Failures the user must see (message, title); the context shows them.
     void userError(const QString& message, const QString& title);
 

@@ -1,10 +1,15 @@
 #include "player/playerprivate.h"
 
+#include "player/avframequeue.h"
 #include "player/clock.h"
 #include "player/conditionwait.h"
+#include "player/filterrevisionwatcher.h"
 #include "player/packetindex.h"
 #include "player/picturedata.h"
 #include "player/playbackmath.h"
+#include "player/seekfeeder.h"
+#include "player/videodecoderthread.h"
+#include "player/videodisplaythread.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -84,13 +89,8 @@ struct PlayerEventHandler {
         if (!opened) {
             emit d->q->userError(opened.error(), Player::tr("Media failed to load"));
             d->setLoadingState(Player::FAILED);
-            return;
         }
-        // Stand-in until the packet index is started by open: the media counts as indexed
-        // at once. The pause comes first, so whoever sees LOADED also sees PAUSED.
-        if (d->state == Player::STOPPED)
-            d->setPaused(true);
-        d->setLoadingState(Player::LOADED);
+        // Loaded once the packet index is done (onPacketIndexState).
     }
     void operator()(const UnloadEvent&) const { d->close(); }
     void operator()(const PlayEvent&) const
@@ -252,6 +252,12 @@ void PlayerPrivate::demuxLoop()
         }
         if (!running)
             break;
+        if (pauseRecheckDue) {
+            pauseRecheckDue = false;
+            locker.unlock();
+            checkPauseStatus();
+            continue;
+        }
         if (decodersSaturated()) {
             // Back off until a decoder has room; a command ends the pause early.
             if (events.isEmpty() && !pauseStatusPending)
@@ -259,7 +265,13 @@ void PlayerPrivate::demuxLoop()
             continue;
         }
         locker.unlock();
-        readAndRoutePacket();
+        if (!readAndRoutePacket()) {
+            // Nothing to read (end of file, or a read that keeps failing): sleep until a
+            // command arrives or 10 ms have passed, rather than asking again at once.
+            QMutexLocker backOff(&eventMutex);
+            if (running && events.isEmpty() && !pauseStatusPending)
+                waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(10));
+        }
     }
     if (!readNextPacket && pendingPacket)
         av_packet_unref(pendingPacket.get());
@@ -326,6 +338,12 @@ void PlayerPrivate::checkPauseStatus()
     bool allRunning = false;
     if (!decoderPauseStates(allPaused, allRunning))
         return;
+    if (allPaused && state != Player::PAUSED && frameQueue && frameQueue->size() > 0) {
+        // The decoders are done but pictures still wait for display: pausing now would
+        // leave the last frames of the stream unseen. Look again on the next pass.
+        pauseRecheckDue = true;
+        return;
+    }
     if (allPaused && state != Player::PAUSED) {
         qInfo() << "updatePauseStatus -> pause";
         setPaused(true);
@@ -338,22 +356,52 @@ void PlayerPrivate::checkPauseStatus()
 // ---------------------------------------------------------------------------------------
 // Loading and closing
 
+namespace playeropen {
+
+// Duration of a stream in its time base, and in milliseconds (0 when unknown).
+std::pair<int64_t, std::chrono::milliseconds> streamDuration(const AVStream* stream)
+{
+    const int64_t duration = stream->duration;
+    if (duration == AV_NOPTS_VALUE)
+        return {duration, std::chrono::milliseconds(0)};
+    return {duration, std::chrono::milliseconds(playbackmath::toMicroseconds(duration, stream->time_base) / 1000)};
+}
+
+} // namespace playeropen
+
 Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audioTrack)
 {
-    // Stand-in until demuxing exists: the file must be there and a track chosen; nothing is
-    // read from it yet and no worker thread is started.
-    if (!QFileInfo(path).isFile())
+    AVFormatContext* raw = nullptr;
+    const QByteArray name = path.toUtf8();
+    const int opened = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
+    AVFormatInputPtr input(raw);
+    if (opened < 0)
         return failure(Player::tr("Could not open input file %1").arg(path));
+    formatContext = std::move(input);
+    if (avformat_find_stream_info(formatContext.get(), nullptr) < 0)
+        return failure(Player::tr("Unable to find stream information in file %1").arg(path));
+    streams = formatContext->streams;
+    streamCount = formatContext->nb_streams;
+
+    if (videoTrack >= 0) {
+        if (videoTrack >= streamCount)
+            return failure(Player::tr("invalid video track %1 for file %2").arg(videoTrack).arg(path));
+        if (streams[videoTrack]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            return failure(Player::tr("track %1 of file %2 is not a video track").arg(videoTrack).arg(path));
+        if (videoStreamIndex.exchange(videoTrack) != videoTrack)
+            emit q->videoStreamIndexChanged(videoTrack);
+    }
+    if (audioTrack >= 0) {
+        if (audioTrack >= streamCount)
+            return failure(Player::tr("invalid audio track %1 for file %2").arg(audioTrack).arg(path));
+        if (streams[audioTrack]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            return failure(Player::tr("track %1 of file %2 is not an audio track").arg(audioTrack).arg(path));
+        if (audioStreamIndex.exchange(audioTrack) != audioTrack)
+            emit q->audioStreamIndexChanged(audioTrack);
+    }
     if (videoTrack < 0 && audioTrack < 0)
         return failure(Player::tr("no tracks selected for playback"));
-    if (videoTrack >= 0 && videoStreamIndex.exchange(videoTrack) != videoTrack)
-        emit q->videoStreamIndexChanged(videoTrack);
-    if (audioTrack >= 0 && audioStreamIndex.exchange(audioTrack) != audioTrack)
-        emit q->audioStreamIndexChanged(audioTrack);
 
-    const QFileInfo info(path);
-    QDateTime created;
-    uint64_t size = 0;
     int64_t newDuration = 0;
     std::chrono::milliseconds newTotal{0};
     {
@@ -362,13 +410,68 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
         duration = 0;
         totalTime = std::chrono::milliseconds(0);
         startPtsCache.reset();
+    }
+
+    if (videoTrack >= 0) {
+        AVStream* stream = streams[videoTrack];
+        auto queue = std::make_shared<AVFrameQueue>();
+        auto display = std::make_unique<VideoDisplayThread>(this, queue);
+        auto decoder = std::make_unique<VideoDecoderThread>(this, queue, display.get(), hardwareAccelerationEnabled.load());
+        QObject::connect(decoder.get(), &VideoDecoderThread::videoSizeChanged, q, [this](const QSize& size) {
+            {
+                QMutexLocker locker(&propertyMutex);
+                if (videoSize == size)
+                    return;
+                videoSize = size;
+            }
+            emit q->videoSizeChanged(size);
+        });
+        QObject::connect(decoder.get(), &VideoDecoderThread::avgFrameRateChanged, q, [this](AVRational rate) {
+            {
+                QMutexLocker locker(&propertyMutex);
+                if (avgFrameRate.num == rate.num && avgFrameRate.den == rate.den)
+                    return;
+                avgFrameRate = rate;
+            }
+            emit q->avgFrameRateChanged(rate);
+        });
+        bool ready = decoder->open(stream);
+        if (ready)
+            std::tie(newDuration, newTotal) = playeropen::streamDuration(stream);
+        ready = ready && display->open(stream);
+        if (!ready)
+            return failure(Player::tr("Could not create video decoder for file %1").arg(path));
+        decoder->start(QThread::InheritPriority);
+        display->start(QThread::InheritPriority);
+        QObject::connect(decoder.get(), &DecoderThread::pausedChanged, q, [this] { updatePauseStatus(); });
+        frameQueue = std::move(queue);
+        videoDecoder = std::move(decoder);
+        QMutexLocker locker(&displayMutex);
+        displayThread = std::move(display);
+    }
+    if (audioTrack >= 0) {
+        AVStream* stream = streams[audioTrack];
+        if (videoTrack < 0 || newDuration == AV_NOPTS_VALUE)
+            std::tie(newDuration, newTotal) = playeropen::streamDuration(stream);
+        openAudio(stream);
+    }
+    if (newDuration == AV_NOPTS_VALUE)
+        newTotal = std::chrono::milliseconds(0);
+
+    packetIndex->parse(path, videoStreamIndex);
+
+    const QFileInfo info(path);
+    QDateTime created;
+    uint64_t size = 0;
+    {
+        QMutexLocker locker(&propertyMutex);
+        duration = newDuration;
+        totalTime = newTotal;
         fileCreationDate = info.birthTime();
         fileSize = static_cast<uint64_t>(info.size());
         storeSpeed(speed);
         created = fileCreationDate;
         size = fileSize;
-        newDuration = duration;
-        newTotal = totalTime;
     }
     emit q->speedChanged(speed);
     emit q->fileCreationDateChanged(created);
@@ -376,6 +479,14 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     emit q->durationChanged(static_cast<uint64_t>(newDuration));
     emit q->totalTimeChanged(newTotal);
     return {};
+}
+
+void PlayerPrivate::openAudio(AVStream* stream)
+{
+    // Hook: the audio decoder and its output arrive with sound. Until then (and later on a
+    // machine without an audio output) the file plays picture-only, paced by the display.
+    Q_UNUSED(stream);
+    qInfo() << "playing without sound";
 }
 
 void PlayerPrivate::close()
@@ -392,6 +503,11 @@ void PlayerPrivate::close()
     audioStreamIndex = -1;
     streams = nullptr;
     streamCount = 0;
+    eofSent = false;
+    readErrors = 0;
+    if (!readNextPacket && pendingPacket)
+        av_packet_unref(pendingPacket.get());
+    readNextPacket = true;
     {
         QMutexLocker locker(&propertyMutex);
         startPtsCache.reset();
@@ -469,23 +585,43 @@ void PlayerPrivate::clampToRange(int64_t& pts, int& skip) const
     }
 }
 
+SeekFeeder PlayerPrivate::seekFeeder()
+{
+    SeekFeeder::Streams streams;
+    streams.input = formatContext.get();
+    streams.videoStream = videoDecoder ? videoStreamIndex.load() : -1;
+    streams.audioStream = audioStreamIndex;
+    streams.video = videoDecoder.get();
+    streams.audio = audioDecoderThread();
+    return SeekFeeder(
+        streams, [index = packetIndex](int64_t pts) { return index->keyframePtsForPts(pts); },
+        [this] { return running.load(); });
+}
+
 void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
 {
     clampToRange(pts, skip);
-    // Hook: the container seek from the index's keyframe and the synchronous feed of the
-    // video decoder arrive with the decoder threads.
-    if (!formatContext || !hasVideoDecoder())
+    if (!formatContext || (!videoDecoder && !audioDecoderThread()))
         return;
-    Q_UNUSED(toKeyframe);
+    const bool interlaced = videoDecoder && videoDecoder->interlaced();
+    seekFeeder().seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
+        eofSent = false;
+        readErrors = 0;
+        flushDecoders();
+    });
 }
 
 void PlayerPrivate::seekFast(int64_t pts)
 {
     int skip = 0;
     clampToRange(pts, skip);
-    // Hook: the container seek arrives with demuxing.
-    if (!formatContext)
+    if (!formatContext || (!videoDecoder && !audioDecoderThread()))
         return;
+    seekFeeder().seekFast(pts, [this] {
+        eofSent = false;
+        readErrors = 0;
+        flushDecoders();
+    });
 }
 
 void PlayerPrivate::flushDecoders()
@@ -496,6 +632,9 @@ void PlayerPrivate::flushDecoders()
     }
     flushWorkers();
 }
+
+// The sound decoder joins here once it exists; until then there is none to seek or flush.
+DecoderThread* PlayerPrivate::audioDecoderThread() const { return nullptr; }
 
 void PlayerPrivate::setFirstFrame(uint64_t frame)
 {
@@ -560,11 +699,17 @@ bool PlayerPrivate::audioActive() const
 
 Clock* PlayerPrivate::masterClock() const
 {
-    // Hook: the audio decoder's and the display thread's clocks join here.
+    const bool active = audioActive();
+    // Hook: the audio decoder's clock and its restart flag join here with sound.
     Clock* audioClock = nullptr;
-    Clock* displayClock = nullptr;
     const bool audioRestarting = false;
-    return chooseMasterClock(audioActive(), audioClock, audioRestarting, displayClock);
+    Clock* displayClock = nullptr;
+    {
+        QMutexLocker locker(&displayMutex);
+        if (displayThread)
+            displayClock = &displayThread->clock();
+    }
+    return chooseMasterClock(active, audioClock, audioRestarting, displayClock);
 }
 
 void PlayerPrivate::storeSpeed(float newSpeed)
@@ -748,37 +893,195 @@ std::optional<std::vector<std::shared_ptr<ImageFilter>>> PlayerPrivate::takeChan
 
 std::shared_ptr<PictureData> PlayerPrivate::currentPicture() const
 {
-    // Hook: the display thread's current picture, read under its own lock.
-    return {};
+    QMutexLocker locker(&displayMutex);
+    return displayThread ? displayThread->currentPicture() : nullptr;
+}
+
+void PlayerPrivate::publishPicture()
+{
+    std::shared_ptr<PictureData> picture;
+    {
+        QMutexLocker locker(&displayMutex);
+        if (!displayThread)
+            return;
+        displayThread->takeLatestPicture();
+        picture = displayThread->currentPicture();
+    }
+    if (!picture)
+        return;
+    onPictureShown(picture);
+    emit q->imageReady();
+}
+
+void PlayerPrivate::watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters)
+{
+    filterWatcher = std::make_unique<FilterRevisionWatcher>(filterRevision, filters);
+    filterRevision.fetch_add(1);
 }
 
 // ---------------------------------------------------------------------------------------
-// Worker hooks. Until the decoder and display threads exist there is none of them: nothing
-// is decoded, so the demuxer never reads, and every call below has nothing to reach.
+// Worker threads (demuxer thread, and the destructor once the demuxer has ended)
 
-bool PlayerPrivate::hasVideoDecoder() const { return false; }
-bool PlayerPrivate::hasAudioDecoder() const { return false; }
-bool PlayerPrivate::hasDisplayThread() const { return false; }
+bool PlayerPrivate::hasVideoDecoder() const { return videoDecoder != nullptr; }
+bool PlayerPrivate::hasAudioDecoder() const { return false; } // hook: sound
+bool PlayerPrivate::hasDisplayThread() const { return displayThread != nullptr; }
 
 // True when every present decoder's packet queue is full, and with no decoder at all.
-bool PlayerPrivate::decodersSaturated() const { return true; }
+bool PlayerPrivate::decodersSaturated() const
+{
+    return !videoDecoder || videoDecoder->isPacketQueueFull();
+}
 
-void PlayerPrivate::readAndRoutePacket() {}
-void PlayerPrivate::pauseWorkers(bool) {}
-void PlayerPrivate::stopWorkers() {}
-void PlayerPrivate::applyClockSpeedToWorkers(float) {}
-void PlayerPrivate::applyVolumeToAudio(float) {}
-void PlayerPrivate::flushWorkers() {}
-void PlayerPrivate::applyPlaybackModeToDisplay(Player::PlaybackMode) {}
-void PlayerPrivate::applyRangeStartToDecoder(std::optional<int64_t>) {}
-void PlayerPrivate::applyRangeEndToDecoder(std::optional<int64_t>) {}
-void PlayerPrivate::clearDecoderRange() {}
-void PlayerPrivate::requestAudioRestart() {}
-void PlayerPrivate::flushAudioDecoder() {}
+bool PlayerPrivate::readAndRoutePacket()
+{
+    AVPacket* packet = pendingPacket.get();
+    if (readNextPacket) {
+        const int read = av_read_frame(formatContext.get(), packet);
+        if (read == AVERROR(EAGAIN))
+            return true;
+        if (read == AVERROR_EOF || readErrors >= kMaxReadErrors) {
+            if (read != AVERROR_EOF)
+                av_packet_unref(packet);
+            if (!eofSent) {
+                if (read != AVERROR_EOF)
+                    qWarning() << "read keeps failing, treating the input as ended";
+                qWarning() << "EOF: send null to flush decoders";
+                if (videoDecoder)
+                    videoDecoder->pushPacket(nullptr);
+                eofSent = true;
+            }
+            return false;
+        }
+        if (read < 0) {
+            // A failed read leaves no packet: nothing is handed to a decoder.
+            qWarning() << "read frame failed" << avErrorText(read);
+            ++readErrors;
+            return readErrors < kMaxReadErrors;
+        }
+        readErrors = 0;
+        eofSent = false;
+        if (packet->stream_index >= 0 && packet->stream_index < streamCount)
+            packet->time_base = streams[packet->stream_index]->time_base;
+    }
+    readNextPacket = true;
+    QueueResult<void> pushed;
+    if (packet->stream_index == videoStreamIndex && videoDecoder) {
+        tracePacket("demux.video", packet);
+        pushed = videoDecoder->pushPacketWithTimeout(packet, 10);
+    }
+    // Packets of other streams (and of the audio track until sound arrives) are dropped.
+    if (!pushed && pushed.error() == QueueError::Timeout)
+        readNextPacket = false; // offered again on the next pass
+    if (readNextPacket)
+        av_packet_unref(packet);
+    return true;
+}
+
+void PlayerPrivate::tracePacket(const char* where, const AVPacket* packet) const
+{
+    Q_UNUSED(where);
+    Q_UNUSED(packet);
+}
+
+void PlayerPrivate::pauseWorkers(bool pause)
+{
+    if (pause) {
+        if (videoDecoder)
+            videoDecoder->setPaused(true);
+        if (displayThread)
+            displayThread->setPaused(true);
+    } else {
+        if (videoDecoder)
+            videoDecoder->setPaused(false);
+        if (displayThread)
+            displayThread->setPaused(false);
+    }
+}
+
+void PlayerPrivate::stopWorkers()
+{
+    if (displayThread) {
+        displayThread->stop();
+        displayThread->wait();
+        std::unique_ptr<VideoDisplayThread> gone;
+        {
+            QMutexLocker locker(&displayMutex);
+            gone = std::move(displayThread);
+        }
+    }
+    if (videoDecoder) {
+        videoDecoder->stop();
+        videoDecoder->wait();
+        videoDecoder.reset();
+    }
+    frameQueue.reset();
+}
+
+void PlayerPrivate::applyClockSpeedToWorkers(float newSpeed)
+{
+    if (DecoderThread* audio = audioDecoderThread())
+        audio->setClockSpeed(newSpeed);
+    if (videoDecoder)
+        videoDecoder->setClockSpeed(newSpeed);
+    // The demuxer thread is the only writer of the pointer: no lock needed to read it here.
+    if (displayThread)
+        displayThread->setClockSpeed(newSpeed);
+}
+
+void PlayerPrivate::applyVolumeToAudio(float) {} // hook: sound
+
+void PlayerPrivate::flushWorkers()
+{
+    // Sound first, then the picture; a decoder that paused itself at the end runs again when
+    // playing.
+    DecoderThread* audio = audioDecoderThread();
+    if (audio)
+        audio->flush();
+    if (videoDecoder)
+        videoDecoder->flush();
+    if (state == Player::PLAYING) {
+        if (videoDecoder)
+            videoDecoder->setPaused(false);
+        if (audio)
+            audio->setPaused(false);
+    }
+}
+
+void PlayerPrivate::applyPlaybackModeToDisplay(Player::PlaybackMode mode)
+{
+    if (displayThread)
+        displayThread->setPlaybackMode(mode);
+}
+
+void PlayerPrivate::applyRangeStartToDecoder(std::optional<int64_t> pts)
+{
+    if (videoDecoder)
+        videoDecoder->setRangeStart(pts);
+}
+
+void PlayerPrivate::applyRangeEndToDecoder(std::optional<int64_t> pts)
+{
+    if (videoDecoder)
+        videoDecoder->setRangeEnd(pts);
+}
+
+void PlayerPrivate::clearDecoderRange()
+{
+    if (videoDecoder)
+        videoDecoder->clearRange();
+}
+
+void PlayerPrivate::requestAudioRestart() {} // hook: sound
+void PlayerPrivate::flushAudioDecoder() {}   // hook: sound
 
 bool PlayerPrivate::decoderPauseStates(bool& allPaused, bool& allRunning) const
 {
     allPaused = false;
     allRunning = false;
-    return false;
+    if (!videoDecoder)
+        return false;
+    const bool paused = videoDecoder->paused();
+    allPaused = paused;
+    allRunning = !paused;
+    return true;
 }

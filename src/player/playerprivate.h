@@ -21,8 +21,13 @@
 #include <optional>
 #include <vector>
 
+class AVFrameQueue;
+class DecoderThread;
+class SeekFeeder;
 class Clock;
 class ImageFilter;
+class VideoDecoderThread;
+class VideoDisplayThread;
 class PacketIndex;
 class QThread;
 struct PictureData;
@@ -38,6 +43,9 @@ struct PictureData;
 //   them (the decoders' pause reports) are handed over as a flag and carried out here.
 // - Worker threads (decoders, display): read the filter snapshot under the filter mutex,
 //   the speed atomically, and write videoTimeBase under the property mutex.
+//
+// - GUI thread, publication: reads the display thread under the display mutex; the demuxer
+//   thread clears that pointer under the same mutex only after the thread has ended.
 //
 // Lock order: the property mutex is the outer lock (a handler holding it may call a worker's
 // setter, which takes that worker's own lock, or ask the packet index). The state mutex and
@@ -75,9 +83,15 @@ public:
 
     // GUI thread: a published picture became the one on screen.
     void onPictureShown(const std::shared_ptr<PictureData>& picture);
+    // GUI thread: the display thread published; takes the newest picture and announces it.
+    void publishPicture();
+    // GUI thread: follows the parameter changes of the filters of a new snapshot.
+    void watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters);
     // Display thread: the filter chain when it changed since the last call.
     std::optional<std::vector<std::shared_ptr<ImageFilter>>> takeChangedFilters();
     std::shared_ptr<PictureData> currentPicture() const;
+
+    static PlayerPrivate* get(Player* player) { return player->d.get(); }
 
     Player* const q;
     std::atomic<bool> hardwareAccelerationEnabled{false}; // mirrored from the context's setting
@@ -88,8 +102,12 @@ public:
     AVFormatInputPtr formatContext;
     AVStream** streams = nullptr;
     int64_t streamCount = 0;
-    // Worker threads (video decoder, display thread, audio decoder) are owned here once they
-    // exist; see the worker hooks in playerprivate.cpp.
+    // Worker threads: created, started, stopped and deleted on the demuxer thread. The frame
+    // queue is shared by the video decoder (producer) and the display thread (consumer).
+    std::shared_ptr<AVFrameQueue> frameQueue;
+    std::unique_ptr<VideoDecoderThread> videoDecoder;
+    std::unique_ptr<VideoDisplayThread> displayThread; // pointer also guarded by displayMutex
+    mutable QMutex displayMutex; // guards the displayThread pointer for the GUI thread and the clocks
 
     // Written by the GUI setters and by open/close on the demuxer thread; atomic so that
     // any thread may read them.
@@ -104,6 +122,7 @@ public:
     QWaitCondition eventCondition;
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
+    bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
 
     mutable QMutex propertyMutex; // guards the property values below unless marked otherwise
     Player::PlaybackMode playbackMode = Player::PTS;
@@ -123,6 +142,8 @@ public:
     bool eofSent = false;           // demuxer thread only
     bool readNextPacket = true;     // demuxer thread only
     AVPacketPtr pendingPacket;      // demuxer thread only
+    int readErrors = 0;             // demuxer thread only: consecutive failed reads
+    static constexpr int kMaxReadErrors = 5; // then the input counts as ended
     uint64_t firstFrameMin = 0;
     uint64_t lastFrameMax = 0;
     uint64_t firstFrame = 0;
@@ -138,6 +159,10 @@ public:
     QMutex filterMutex; // guards filterSnapshot and filtersChanged
     std::vector<std::shared_ptr<ImageFilter>> filterSnapshot;
     bool filtersChanged = false;
+    // Bumped on every parameter change of the snapshot's filters (any thread reads it), so a
+    // paused display thread republishes only when something changed.
+    std::atomic<uint64_t> filterRevision{0};
+    std::unique_ptr<QObject> filterWatcher; // GUI thread: owns the parameter connections
 
     PacketIndex* const packetIndex; // borrowed; lives in the context
 
@@ -161,6 +186,9 @@ private:
     void seekFast(int64_t pts);
     void clampToRange(int64_t& pts, int& skip) const;
     void flushDecoders();
+    SeekFeeder seekFeeder();
+    // The sound decoder as the decoder base the seeks drive; null without one.
+    DecoderThread* audioDecoderThread() const;
     void setFirstFrame(uint64_t frame);
     void setLastFrame(uint64_t frame);
     void resetFrameRange();
@@ -185,7 +213,10 @@ private:
     bool hasAudioDecoder() const;
     bool hasDisplayThread() const;
     bool decodersSaturated() const;
-    void readAndRoutePacket();
+    // One read and hand-over; false when nothing could be read (end of file, failing reads).
+    bool readAndRoutePacket();
+    void tracePacket(const char* where, const AVPacket* packet) const;
+    void openAudio(AVStream* stream);
     void pauseWorkers(bool pause);
     void stopWorkers();
     void applyClockSpeedToWorkers(float newSpeed);

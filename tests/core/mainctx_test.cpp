@@ -6,6 +6,8 @@
 #include "fixtures.h"
 #include "hex/hexdocument.h"
 #include "logcapture.h"
+#include "filters/filterstack.h"
+#include "player/picturedata.h"
 #include "player/player.h"
 #include "view/trackthumbnailextractor.h"
 
@@ -141,6 +143,26 @@ TEST_F(MainCtxTest, OpensSingleTrackFileAndLoadsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.player()->loadingState() == Player::UNLOADED; }, 5000));
     EXPECT_EQ(ctx.session(), nullptr);
     EXPECT_EQ(digest(media), before); // the evidence file is untouched
+}
+
+TEST_F(MainCtxTest, OpenedVideoShowsItsFirstFrameAfterTheChainIsRebuiltForItsFormat)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264WithAac);
+    MainCtx ctx;
+    QSignalSpy formats(ctx.player(), &Player::newPixelFormat);
+    ctx.openVideo(media);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.player()->currentPicture() != nullptr; }, 20000));
+    const PictureDataPtr first = ctx.player()->currentPicture();
+    EXPECT_EQ(first->frameNumber, 0);
+    EXPECT_EQ(fixtures::readFrameIndex(first->source.get()), 0);
+    ASSERT_EQ(formats.count(), 1); // before the first picture was published
+    EXPECT_EQ(formats.at(0).at(0).toInt(), 0); // planar YUV 4:2:0
+    EXPECT_EQ(ctx.player()->state(), Player::PAUSED);
+    EXPECT_EQ(ctx.sessionState(), MainCtx::LOADED);
+
+    ctx.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.player()->loadingState() == Player::UNLOADED; }, 5000));
+    EXPECT_EQ(ctx.player()->currentPicture(), nullptr);
 }
 
 TEST_F(MainCtxTest, OpeningEmptyPathClosesAndEmitsOneMoreUrlChange)

@@ -1,9 +1,11 @@
 #include "player/player.h"
 
+#include "fixtures.h"
 #include "logcapture.h"
 #include "player/packetindex.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QMutex>
@@ -68,6 +70,14 @@ void settle(Player& player, LogCapture& log)
     const QString line = QStringLiteral("SeekFrameEvent %1").arg(marker);
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QtDebugMsg, line); }, 5000));
     QCoreApplication::processEvents();
+}
+
+// Waits until the player has indexed its media and paused on the first frame.
+void waitLoaded(Player& player, LogCapture& log)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED; },
+                                20000));
+    settle(player, log);
 }
 
 struct PropertyRow {
@@ -281,17 +291,17 @@ TEST(Player, EachHandledCommandIsLoggedOnTheDemuxerThread)
 
 TEST(Player, PlayPauseToggleAndStopFollowTheStateRules)
 {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
+    const QString path = fixtures::path(fixtures::Media::IndexedH264WithAac);
     PacketIndex index;
     Player player(&index);
     LogCapture log;
     PlayerSignalLog emitted(&player);
-    player.setUrl(file.fileName());
+    player.setUrl(path);
     player.load(0, 1);
-    settle(player, log);
-    EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "video:0", "audio:1", "speed:1", "state:PAUSED", "loading:LOADED"}));
-    EXPECT_EQ(player.fileSize(), 0u);
+    waitLoaded(player, log);
+    EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|video|audio|speed):")),
+              (QStringList{"loading:LOADING", "video:0", "audio:1", "speed:1", "loading:LOADED", "state:PAUSED"}));
+    EXPECT_EQ(player.fileSize(), static_cast<uint64_t>(QFileInfo(path).size()));
 
     const std::vector<std::pair<std::function<void()>, QStringList>> steps = {
         {[&] { player.play(); }, {"state:PLAYING", "loading:LOADED"}},
@@ -300,7 +310,7 @@ TEST(Player, PlayPauseToggleAndStopFollowTheStateRules)
         {[&] { player.pause(); }, {}},
         {[&] { player.togglePause(); }, {"state:PLAYING"}},
         {[&] { player.togglePause(); }, {"state:PAUSED"}},
-        {[&] { player.nextFrame(); }, {}}, // already paused; frame 0 is the only frame known
+        {[&] { player.nextFrame(); }, {}}, // already paused: only the picture moves
         {[&] { player.stop(); }, {"state:STOPPED", "loading:UNLOADED"}},
         {[&] { player.togglePause(); }, {}},
         {[&] { player.stop(); }, {}},
@@ -320,8 +330,14 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
     const std::vector<std::tuple<QString, int, int, QString>> cases = {
         {"/nonexistent/folder/clip.mp4", 0, -1, "Could not open input file /nonexistent/folder/clip.mp4|Media failed to load"},
         {"", 0, -1, "Could not open input file |Media failed to load"},
-        {"<temporary>", -1, -1, "no tracks selected for playback|Media failed to load"},
+        {"<media>", -1, -1, "no tracks selected for playback|Media failed to load"},
+        {"<media>", 1, -1, "track 1 of file <media> is not a video track|Media failed to load"},
+        {"<media>", 0, 0, "track 0 of file <media> is not an audio track|Media failed to load"},
+        {"<media>", 7, -1, "invalid video track 7 for file <media>|Media failed to load"},
+        {"<media>", -1, 2, "invalid audio track 2 for file <media>|Media failed to load"},
+        {"<empty>", 0, -1, "Could not open input file <empty>|Media failed to load"},
     };
+    const QString media = fixtures::path(fixtures::Media::IndexedH264WithAac);
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     for (const auto& [path, video, audio, error] : cases) {
@@ -330,10 +346,14 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
         Player player(&index);
         LogCapture log;
         PlayerSignalLog emitted(&player);
-        player.setUrl(path == "<temporary>" ? file.fileName() : path);
+        const QString url = path == "<media>" ? media : path == "<empty>" ? file.fileName() : path;
+        player.setUrl(url);
         player.load(video, audio);
         settle(player, log);
-        EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "error:" + error, "loading:FAILED"}));
+        QString expected = error;
+        expected.replace(path, url);
+        EXPECT_EQ(emitted.take().filter(QRegularExpression("^(loading|error):")),
+                  (QStringList{"loading:LOADING", "error:" + expected, "loading:FAILED"}));
         EXPECT_EQ(player.loadingState(), Player::FAILED);
         EXPECT_EQ(player.state(), Player::STOPPED);
     }
@@ -341,20 +361,20 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
 
 TEST(Player, ASecondLoadClosesTheFirstMedia)
 {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
     PacketIndex index;
     Player player(&index);
     LogCapture log;
     PlayerSignalLog emitted(&player);
-    player.setUrl(file.fileName());
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
     player.load(0, -1);
-    settle(player, log);
+    waitLoaded(player, log);
     emitted.take();
     player.load(0, -1);
-    settle(player, log);
-    EXPECT_EQ(emitted.take(), (QStringList{"state:STOPPED", "loading:UNLOADED", "loading:LOADING", "video:0", "speed:1",
-                                           "state:PAUSED", "loading:LOADED"}));
+    QTest::qWait(100);
+    waitLoaded(player, log);
+    EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|video|speed):")),
+              (QStringList{"state:STOPPED", "loading:UNLOADED", "loading:LOADING", "video:0", "speed:1", "loading:LOADED",
+                           "state:PAUSED"}));
 }
 
 TEST(Player, CloseAlwaysEndsStopped)
@@ -395,12 +415,11 @@ TEST(Player, PacketIndexStateDrivesTheLoadingState)
 
 TEST(Player, DestructionWithCommandsPendingReturns)
 {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
+    const QString path = fixtures::path(fixtures::Media::IndexedH264);
     for (int round = 0; round < 20; ++round) {
         PacketIndex index;
         auto player = std::make_unique<Player>(&index);
-        player->setUrl(file.fileName());
+        player->setUrl(path);
         player->load(0, -1);
         for (int i = 0; i < 50; ++i) {
             player->nextFrame();

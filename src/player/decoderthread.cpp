@@ -1,0 +1,142 @@
+#include "player/decoderthread.h"
+
+#include "player/conditionwait.h"
+#include "player/playerprivate.h"
+
+#include <QDebug>
+
+#include <cstdlib>
+
+DecoderThread::DecoderThread(PlayerPrivate* player, const QString& name)
+    : m_playerPrivate(player)
+    , m_player(player ? player->q : nullptr)
+    , m_name(name)
+{
+    setObjectName(name);
+}
+
+DecoderThread::~DecoderThread()
+{
+    // The thread has been stopped and waited for. Its last act was to release the state
+    // mutex; taking it here orders everything it did before the teardown (QThread::wait
+    // does too, but out of the sanitizer's sight).
+    {
+        QMutexLocker joined(&m_stateMutex);
+    }
+    m_packets.clear();
+}
+
+bool DecoderThread::paused() const
+{
+    QMutexLocker locker(&m_stateMutex);
+    return m_paused;
+}
+
+void DecoderThread::setPaused(bool paused)
+{
+    {
+        QMutexLocker locker(&m_stateMutex);
+        if (m_paused == paused)
+            return;
+        m_paused = paused;
+        m_wake.wakeAll();
+    }
+    emit pausedChanged(paused);
+}
+
+void DecoderThread::setSeekTarget(int64_t timestamp, int skipCount)
+{
+    QMutexLocker locker(&m_stateMutex);
+    m_seekTarget = timestamp == -1 ? SeekTarget{} : SeekTarget{timestamp, skipCount};
+    m_wake.wakeAll();
+}
+
+bool DecoderThread::hasSeekTarget() const
+{
+    QMutexLocker locker(&m_stateMutex);
+    return m_seekTarget.timestamp != -1;
+}
+
+void DecoderThread::setClockSpeed(float speed)
+{
+    m_clock.setSpeed(speed);
+}
+
+void DecoderThread::flush()
+{
+    qDebug() << "start flushing" << m_name;
+    QMutexLocker locker(&m_stateMutex);
+    m_flushing = true;
+    m_packets.cancel();
+    flushDevice();
+    m_wake.wakeAll();
+    // A thread that already ended (or never started) cannot acknowledge; nothing is left to
+    // flush in it then.
+    while (m_flushing && isRunning() && !m_quit)
+        waitOnCondition(m_flushDone, m_stateMutex, QDeadlineTimer(50));
+    if (!isRunning() || m_quit) {
+        m_packets.clear();
+        m_flushing = false;
+    }
+}
+
+void DecoderThread::stop()
+{
+    QMutexLocker locker(&m_stateMutex);
+    m_packets.cancel();
+    m_quit = true;
+    m_wake.wakeAll();
+}
+
+bool DecoderThread::isPacketQueueFull() const { return m_packets.isFull(); }
+QueueResult<void> DecoderThread::pushPacket(const AVPacket* packet) { return m_packets.push(packet); }
+
+QueueResult<void> DecoderThread::pushPacketWithTimeout(const AVPacket* packet, int64_t timeoutMs)
+{
+    return m_packets.pushWithTimeout(packet, timeoutMs);
+}
+
+void DecoderThread::run()
+{
+    if (!m_codecContext)
+        std::abort(); // contract: opened before it is started
+    for (;;) {
+        {
+            QMutexLocker locker(&m_stateMutex);
+            while (!m_quit && !m_flushing && m_seekTarget.timestamp == -1 && m_paused)
+                waitOnCondition(m_wake, m_stateMutex);
+            if (m_quit) {
+                m_flushing = false;
+                m_flushDone.wakeAll();
+                return;
+            }
+            if (m_flushing) {
+                qDebug() << "flush" << m_name << "thread";
+                m_packets.clear();
+                avcodec_flush_buffers(m_codecContext.get());
+                m_flushing = false;
+                m_clock.reset();
+                afterFlush();
+                m_flushDone.wakeAll();
+                qDebug() << "flush" << m_name << "thread done";
+                continue;
+            }
+        }
+        QueueResult<AVPacketPtr> packet = m_packets.pop();
+        if (!packet)
+            continue; // cancelled: a flush or a stop is on its way
+        const int result = decode(packet->get());
+        if (result == DecodeEnd) {
+            ++m_endsOfStream;
+            qWarning() << "decoder thread DECODE EOF -> pause" << m_name;
+            {
+                // Nothing after the end can reach a target; a seek waiting for it goes on.
+                QMutexLocker locker(&m_stateMutex);
+                m_seekTarget = SeekTarget{};
+            }
+            setPaused(true);
+        } else if (result == DecodeError) {
+            qWarning() << "decoder thread DECODE ERROR" << m_name;
+        }
+    }
+}

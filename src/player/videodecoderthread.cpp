@@ -1,0 +1,368 @@
+#include "player/videodecoderthread.h"
+
+#include "player/avframequeue.h"
+#include "player/ffprober.h"
+#include "player/videodisplaythread.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cstdlib>
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+#include <libavutil/pixdesc.h>
+}
+
+VideoDecoderThread::VideoDecoderThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames,
+                                       VideoDisplayThread* display, bool hardwareAccelerationAllowed)
+    : DecoderThread(player, QStringLiteral("Video Decode"))
+    , m_frames(std::move(frames))
+    , m_display(display)
+    , m_hardwareAllowed(hardwareAccelerationAllowed)
+{
+}
+
+VideoDecoderThread::~VideoDecoderThread()
+{
+    m_codecContext.reset();
+    releaseHardware();
+}
+
+void VideoDecoderThread::releaseHardware()
+{
+    m_hardwareDevice.reset();
+    m_hardwarePixelFormat = AV_PIX_FMT_NONE;
+}
+
+bool VideoDecoderThread::open(AVStream* stream)
+{
+    if (!stream || !stream->codecpar)
+        std::abort(); // contract: a stream with codec parameters
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        qWarning() << "Error: Video codec not found";
+        return false;
+    }
+    releaseHardware();
+    m_codecContext.reset(avcodec_alloc_context3(codec));
+    if (!m_codecContext) {
+        qWarning() << "Error: Could not allocate video codec context";
+        return false;
+    }
+    AVCodecContext* context = m_codecContext.get();
+    if (avcodec_parameters_to_context(context, stream->codecpar) < 0) {
+        qWarning() << "Error: Could not copy video codec parameters";
+        return false;
+    }
+    context->opaque = this;
+    context->get_format = &VideoDecoderThread::getFormat;
+    context->pkt_timebase = stream->time_base;
+    m_streamTimeBase = stream->time_base;
+
+    const Hardware hardware = setupHardware(codec);
+    context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+    // Motion vectors exported by frame threads differ from run to run; slice threads keep
+    // them exact.
+    const auto softwareThreads = [context] {
+        context->thread_count = proberThreadCount(context->codec_id, QThread::idealThreadCount());
+        context->thread_type = FF_THREAD_SLICE;
+    };
+    if (hardware == Hardware::Software)
+        softwareThreads();
+
+    int result = avcodec_open2(context, codec, nullptr);
+    if (result < 0 && hardware == Hardware::Device) {
+        qWarning() << "Hardware decoder open failed, falling back to software" << avErrorText(result);
+        // The failed open may have left state behind: start again from a fresh context.
+        m_codecContext.reset(avcodec_alloc_context3(codec));
+        context = m_codecContext.get();
+        releaseHardware();
+        if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0) {
+            qWarning() << "Error: Could not copy video codec parameters";
+            return false;
+        }
+        context->opaque = this;
+        context->pkt_timebase = stream->time_base;
+        context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+        softwareThreads();
+        result = avcodec_open2(context, codec, nullptr);
+    }
+    if (result < 0) {
+        qWarning() << "Error: Could not open video codec" << avErrorText(result);
+        return false;
+    }
+    context->get_format = &VideoDecoderThread::getFormat;
+
+    bool interlacedNow = false;
+    AVRational rate{0, 1};
+    QSize size;
+    {
+        QMutexLocker locker(&m_propertyMutex);
+        m_interlaced = context->field_order != AV_FIELD_PROGRESSIVE;
+        m_avgFrameRate = (stream->avg_frame_rate.num != 0 && stream->avg_frame_rate.den != 0) ? stream->avg_frame_rate
+                                                                                              : context->framerate;
+        m_videoSize = QSize(context->coded_width, context->coded_height);
+        interlacedNow = m_interlaced;
+        rate = m_avgFrameRate;
+        size = m_videoSize;
+    }
+    emit interlacedChanged(interlacedNow);
+    emit avgFrameRateChanged(rate);
+    emit videoSizeChanged(size);
+    return true;
+}
+
+VideoDecoderThread::Hardware VideoDecoderThread::setupHardware(const AVCodec* codec)
+{
+    if (!m_hardwareAllowed)
+        return Hardware::Software;
+    qInfo() << "available decoder";
+    for (int i = 0;; ++i) {
+        const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
+        if (!config)
+            break;
+        qInfo() << "config " << av_hwdevice_get_type_name(config->device_type) << "flags" << config->methods
+                << "pix fmt" << av_get_pix_fmt_name(config->pix_fmt);
+    }
+    for (int i = 0;; ++i) {
+        const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
+        if (!config)
+            break;
+        // Every device-context configuration counts, also those that allow ad-hoc set-up.
+        if (!(config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX))
+            continue;
+        AVBufferRef* device = nullptr;
+        const int created = av_hwdevice_ctx_create(&device, config->device_type, nullptr, nullptr, 0);
+        if (created < 0) {
+            qInfo() << "Skipping hardware decoder device" << av_hwdevice_get_type_name(config->device_type)
+                    << avErrorText(created);
+            continue;
+        }
+        m_hardwareDevice.reset(device);
+        m_hardwarePixelFormat = config->pix_fmt;
+        m_codecContext->hw_device_ctx = av_buffer_ref(device);
+        if (!m_codecContext->hw_device_ctx) {
+            qWarning() << "Failed to reference hardware decoder device context";
+            releaseHardware();
+            return Hardware::Software;
+        }
+        qInfo() << "Using hardware video decoding with" << av_hwdevice_get_type_name(config->device_type)
+                << "output format" << av_get_pix_fmt_name(config->pix_fmt);
+        return Hardware::Device;
+    }
+    qInfo() << "No suitable hardware decoder found";
+    return Hardware::Software;
+}
+
+AVPixelFormat VideoDecoderThread::getFormat(AVCodecContext* context, const AVPixelFormat* formats)
+{
+    const auto* self = static_cast<const VideoDecoderThread*>(context->opaque);
+    if (self && self->m_hardwarePixelFormat != AV_PIX_FMT_NONE) {
+        for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
+            if (*f == self->m_hardwarePixelFormat)
+                return *f;
+    }
+    return FFProber::getFormat(context, formats);
+}
+
+AVPixelFormat VideoDecoderThread::pixelFormat() const
+{
+    return m_codecContext ? m_codecContext->pix_fmt : AV_PIX_FMT_NONE;
+}
+
+AVRational VideoDecoderThread::avgFrameRate() const
+{
+    QMutexLocker locker(&m_propertyMutex);
+    return m_avgFrameRate;
+}
+
+QSize VideoDecoderThread::videoSize() const
+{
+    QMutexLocker locker(&m_propertyMutex);
+    return m_videoSize;
+}
+
+bool VideoDecoderThread::interlaced() const
+{
+    QMutexLocker locker(&m_propertyMutex);
+    return m_interlaced;
+}
+
+void VideoDecoderThread::setRangeStart(std::optional<int64_t> timestamp)
+{
+    QMutexLocker locker(&m_propertyMutex);
+    m_rangeStart = timestamp;
+}
+
+void VideoDecoderThread::setRangeEnd(std::optional<int64_t> timestamp)
+{
+    QMutexLocker locker(&m_propertyMutex);
+    m_rangeEnd = timestamp;
+}
+
+void VideoDecoderThread::clearRange()
+{
+    QMutexLocker locker(&m_propertyMutex);
+    m_rangeStart.reset();
+    m_rangeEnd.reset();
+}
+
+AVFramePtr VideoDecoderThread::transferToCpu(const AVFramePtr& frame) const
+{
+    if (m_hardwarePixelFormat == AV_PIX_FMT_NONE || frame->format != m_hardwarePixelFormat)
+        return frame;
+    AVFramePtr copy;
+    copy.allocate();
+    int result = av_hwframe_transfer_data(copy.get(), frame.get(), 0);
+    if (result < 0) {
+        qWarning() << "Could not transfer hardware frame to CPU" << avErrorText(result);
+        return {};
+    }
+    result = av_frame_copy_props(copy.get(), frame.get());
+    if (result < 0) {
+        qWarning() << "Could not copy frame properties after hardware transfer" << avErrorText(result);
+        return {};
+    }
+    return copy;
+}
+
+int VideoDecoderThread::discardRemaining(bool draining)
+{
+    if (!draining)
+        return DecodeOk;
+    AVFramePtr frame;
+    frame.allocate();
+    for (;;) {
+        const int result = avcodec_receive_frame(m_codecContext.get(), frame.get());
+        if (result == AVERROR(EAGAIN))
+            return DecodeOk;
+        if (result == AVERROR_EOF) {
+            qWarning() << "avcodec_flush_buffers";
+            avcodec_flush_buffers(m_codecContext.get());
+            return DecodeEnd;
+        }
+        if (result < 0) {
+            qWarning() << "Error during video decoding" << avErrorText(result);
+            return DecodeError;
+        }
+        av_frame_unref(frame.get());
+    }
+}
+
+int VideoDecoderThread::decode(AVPacket* packet)
+{
+    AVCodecContext* context = m_codecContext.get();
+    const bool draining = packet == nullptr;
+    if (draining)
+        qWarning() << "start draining video";
+    const int sent = avcodec_send_packet(context, packet);
+    if (sent < 0 && sent != AVERROR_EOF) {
+        qWarning() << "Error sending video packet to decoder:" << avErrorText(sent);
+        return DecodeError;
+    }
+    for (;;) {
+        AVFramePtr decoded;
+        decoded.allocate();
+        const int received = avcodec_receive_frame(context, decoded.get());
+        if (received == AVERROR(EAGAIN))
+            return DecodeOk;
+        if (received == AVERROR_EOF) {
+            qInfo() << "Decode EOF";
+            showHeldFrameAtEnd();
+            return DecodeEnd;
+        }
+        if (received < 0) {
+            qWarning() << "Error during video decoding" << avErrorText(received);
+            return DecodeError;
+        }
+        AVFramePtr frame = transferToCpu(decoded);
+        if (!frame)
+            return DecodeError;
+        // Decoders leave the frame's time base unset; everyone downstream reads it.
+        frame->time_base = m_streamTimeBase;
+        const int64_t timestamp = frameTimestamp(frame.get());
+        {
+            QMutexLocker locker(&m_propertyMutex);
+            if (m_rangeEnd && timestamp != AV_NOPTS_VALUE && timestamp > *m_rangeEnd) {
+                locker.unlock();
+                showHeldFrameAtEnd();
+                return DecodeEnd;
+            }
+        }
+        m_samePtsCount = (timestamp == m_lastTimestamp && timestamp != AV_NOPTS_VALUE) ? m_samePtsCount + 1 : 0;
+        m_lastTimestamp = timestamp;
+
+        int seekTargetMark = 0;
+        {
+            QMutexLocker locker(&m_stateMutex);
+            if (m_seekTarget.timestamp != -1) {
+                const bool before = timestamp < m_seekTarget.timestamp
+                                    || (timestamp == m_seekTarget.timestamp && m_samePtsCount < m_seekTarget.skipCount);
+                if (before) {
+                    m_beforePrevious = std::move(m_previous);
+                    m_beforePreviousCount = m_previousCount;
+                    m_previous = std::move(frame);
+                    m_previousCount = m_samePtsCount;
+                    continue;
+                }
+                m_seekTarget = SeekTarget{};
+                seekTargetMark = 1;
+            }
+        }
+        if (m_beforePrevious) {
+            m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount);
+            m_beforePrevious.reset();
+        }
+        if (m_previous) {
+            m_frames->push(m_previous, 0, true, m_previousCount);
+            m_previous.reset();
+        }
+        {
+            QMutexLocker locker(&m_stateMutex);
+            if (isFlushing())
+                continue; // everything before the flush request is dropped
+        }
+        if (!m_frames->push(frame, seekTargetMark, false, m_samePtsCount))
+            return discardRemaining(draining);
+    }
+}
+
+void VideoDecoderThread::showHeldFrameAtEnd()
+{
+    {
+        QMutexLocker locker(&m_stateMutex);
+        if (m_seekTarget.timestamp == -1 || isFlushing())
+            return;
+        // The stream (or the range) ended before the target: the last picture decoded is
+        // shown rather than none, numbered as what it is.
+        m_seekTarget = SeekTarget{};
+    }
+    qWarning() << "seek target not reached before the end of the stream";
+    if (m_beforePrevious) {
+        m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount);
+        m_beforePrevious.reset();
+    }
+    if (m_previous) {
+        m_frames->push(m_previous, 1, false, m_previousCount);
+        m_previous.reset();
+    }
+}
+
+void VideoDecoderThread::flushDevice()
+{
+    qWarning() << "VideoDecoderThread::flushDevice";
+    if (m_display)
+        m_display->flush();
+    qWarning() << "VideoDecoderThread::flushDevice done";
+}
+
+void VideoDecoderThread::afterFlush()
+{
+    m_previous.reset();
+    m_beforePrevious.reset();
+    m_previousCount = 0;
+    m_beforePreviousCount = 0;
+    m_lastTimestamp = AV_NOPTS_VALUE;
+    m_samePtsCount = 0;
+}

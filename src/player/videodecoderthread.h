@@ -1,0 +1,104 @@
+#pragma once
+
+#include "player/avframeptr.h"
+#include "player/decoderthread.h"
+
+#include <QMutex>
+#include <QSize>
+
+#include <memory>
+#include <optional>
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/rational.h>
+}
+
+class AVFrameQueue;
+class VideoDisplayThread;
+
+// The "Video Decode" thread: decodes the video track (on a hardware device when allowed and
+// one can be opened, in software otherwise), drops the frames before a precise-seek target
+// while keeping the last two as history, and pushes the rest into the frame queue that the
+// display thread empties.
+//
+// Threads: open() runs on the demuxer thread before the thread starts; decoding on this
+// thread; flushDevice() on the thread requesting a flush (with the state mutex held); the
+// range setters on the demuxer thread; the property getters anywhere.
+// Locks: the property mutex guards the three properties and the range limits and is taken
+// alone; the state mutex (base) guards the seek target and is held while the frame queue's
+// mutex is taken (pushing), never the reverse.
+class VideoDecoderThread : public DecoderThread
+{
+    Q_OBJECT
+    Q_PROPERTY(AVRational avgFrameRate READ avgFrameRate NOTIFY avgFrameRateChanged)
+    Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
+    Q_PROPERTY(bool interlaced READ interlaced NOTIFY interlacedChanged)
+
+public:
+    VideoDecoderThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames, VideoDisplayThread* display,
+                       bool hardwareAccelerationAllowed);
+    ~VideoDecoderThread() override;
+
+    bool open(AVStream* stream);
+    AVPixelFormat pixelFormat() const;
+    // True when frames come from a hardware device.
+    bool isHardwareDecoding() const { return m_hardwarePixelFormat != AV_PIX_FMT_NONE; }
+
+    AVRational avgFrameRate() const;
+    QSize videoSize() const;
+    bool interlaced() const;
+
+    void setRangeStart(std::optional<int64_t> timestamp);
+    void setRangeEnd(std::optional<int64_t> timestamp);
+    void clearRange();
+
+    static AVPixelFormat getFormat(AVCodecContext* context, const AVPixelFormat* formats);
+
+signals:
+    void avgFrameRateChanged(AVRational avgFrameRate);
+    void videoSizeChanged(const QSize& videoSize);
+    void interlacedChanged(bool interlaced);
+
+protected:
+    int decode(AVPacket* packet) override;
+    void flushDevice() override;
+    void afterFlush() override;
+
+private:
+    enum class Hardware { Software, Device };
+    Hardware setupHardware(const AVCodec* codec);
+    void releaseHardware();
+    // A hardware frame copied into system memory; others as a new reference. Empty on failure.
+    AVFramePtr transferToCpu(const AVFramePtr& frame) const;
+    // What follows a cancelled push at the end of the stream: the rest is received and dropped.
+    int discardRemaining(bool draining);
+    // At the end of the stream or range with a seek target still set: clears it and queues
+    // the last frames decoded before it.
+    void showHeldFrameAtEnd();
+
+    struct BufferUnref {
+        void operator()(AVBufferRef* ref) const { av_buffer_unref(&ref); }
+    };
+    std::unique_ptr<AVBufferRef, BufferUnref> m_hardwareDevice;
+    AVPixelFormat m_hardwarePixelFormat = AV_PIX_FMT_NONE;
+    const std::shared_ptr<AVFrameQueue> m_frames;
+    VideoDisplayThread* const m_display;
+    AVRational m_streamTimeBase{0, 1};
+
+    mutable QMutex m_propertyMutex; // guards the three properties and both range limits
+    AVRational m_avgFrameRate{0, 1};
+    QSize m_videoSize{-1, -1};
+    bool m_interlaced = false;
+    std::optional<int64_t> m_rangeStart;
+    std::optional<int64_t> m_rangeEnd;
+
+    const bool m_hardwareAllowed;
+    // Decoder thread only.
+    AVFramePtr m_previous;
+    int m_previousCount = 0;
+    AVFramePtr m_beforePrevious;
+    int m_beforePreviousCount = 0;
+    int64_t m_lastTimestamp = AV_NOPTS_VALUE;
+    int m_samePtsCount = 0;
+};

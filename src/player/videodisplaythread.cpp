@@ -1,0 +1,524 @@
+#include "player/videodisplaythread.h"
+
+#include "filters/imagefilter.h"
+#include "player/avframequeue.h"
+#include "player/conditionwait.h"
+#include "player/packetindex.h"
+#include "player/playbackmath.h"
+#include "player/playerprivate.h"
+
+#include <QDebug>
+#include <QDeadlineTimer>
+
+#include <exception>
+#include <new>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libavutil/time.h>
+}
+
+namespace displaythread {
+
+// The GUI thread's answer to a pixel-format change; shared so that an abandoned wait leaves
+// the late answer something to write to.
+struct GuiCall {
+    QMutex mutex; // guards done
+    QWaitCondition condition;
+    bool done = false;
+};
+
+QString pixelFormatName(int format)
+{
+    const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
+    return name ? QString::fromLatin1(name) : QString::number(format);
+}
+
+// How long pictures wait for a sound clock that has not started before they pace by the
+// display clock instead (no audio output, or sound that never comes).
+constexpr int64_t kAudioClockWaitUs = 250'000;
+
+constexpr int64_t kShowAtOnceUs = 1'000;
+
+} // namespace displaythread
+
+// What the run loop keeps between its passes (display thread only).
+struct VideoDisplayThread::LoopState {
+    AVFramePtr current;          // the frame last taken from the queue
+    int currentSamePtsCount = 0;
+    PictureDataPtr working;      // current frame with its number, timestamp and duration
+    PictureDataPtr prefiltered;  // current frame after the pre-filters
+    Filters filters;             // own copy of the snapshot
+    uint64_t filterRevision = 0; // parameter changes already shown
+    int lastFormat = AV_PIX_FMT_NONE;
+    bool discontinuity = false;
+    QSet<QString> warned;        // failure kinds already reported
+    int64_t audioWaitStart = 0;  // when pictures started waiting for the sound clock (0: not waiting)
+    bool audioClockAbandoned = false;
+};
+
+VideoDisplayThread::VideoDisplayThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames)
+    : m_playerPrivate(player)
+    , m_player(player ? player->q : nullptr)
+    , m_name(QStringLiteral("Video display"))
+    , m_frames(std::move(frames))
+{
+    setObjectName(m_name);
+}
+
+VideoDisplayThread::~VideoDisplayThread()
+{
+    // Pairs with the end of run(), for the sanitizer (see DecoderThread's destructor).
+    QMutexLocker joined(&m_threadMutex);
+}
+
+int64_t VideoDisplayThread::frameDurationUs(AVRational rate)
+{
+    if (rate.num == 0 || rate.den == 0)
+        return 0;
+    return static_cast<int64_t>(static_cast<double>(rate.den) * 1'000'000.0 / static_cast<double>(rate.num));
+}
+
+bool VideoDisplayThread::open(AVStream* stream)
+{
+    if (!stream || !stream->codecpar)
+        std::abort(); // contract: a stream with codec parameters
+    if (!avcodec_find_decoder(stream->codecpar->codec_id)) {
+        qWarning() << "Error: Video codec not found";
+        return false;
+    }
+    m_timeBase = stream->time_base;
+    if (m_playerPrivate) {
+        QMutexLocker locker(&m_playerPrivate->propertyMutex);
+        m_playerPrivate->videoTimeBase = stream->time_base;
+    }
+    m_frameDuration = frameDurationUs(stream->avg_frame_rate);
+    return true;
+}
+
+void VideoDisplayThread::setPaused(bool paused)
+{
+    m_paused = paused;
+    QMutexLocker locker(&m_threadMutex);
+    m_wake.wakeAll();
+}
+
+void VideoDisplayThread::setPlaybackMode(Player::PlaybackMode mode)
+{
+    QMutexLocker locker(&m_threadMutex);
+    m_playbackMode = mode;
+}
+
+void VideoDisplayThread::setClockSpeed(float speed)
+{
+    m_clock.setSpeed(speed);
+}
+
+void VideoDisplayThread::flush()
+{
+    QMutexLocker locker(&m_threadMutex);
+    qDebug() << "start flushing display" << m_name;
+    m_frames->cancel();
+    m_flushing = true;
+    m_wake.wakeAll();
+    // A loop that has ended (or never started) cannot answer; the flush is then done here.
+    while (m_flushing && isRunning() && !m_stopRequested)
+        waitOnCondition(m_flushDone, m_threadMutex, QDeadlineTimer(50));
+    if (m_flushing) {
+        m_flushing = false;
+        m_frames->clear();
+    }
+    qDebug() << "done flushing display" << m_name;
+}
+
+void VideoDisplayThread::stop()
+{
+    m_frames->cancel();
+    m_stopRequested = true;
+    QMutexLocker locker(&m_threadMutex);
+    m_flushing = true; // pacing abandons at once
+    m_wake.wakeAll();
+    m_flushDone.wakeAll();
+}
+
+PictureDataPtr VideoDisplayThread::currentPicture() const
+{
+    QMutexLocker locker(&m_pictureMutex);
+    return m_frontPicture;
+}
+
+bool VideoDisplayThread::takeLatestPicture()
+{
+    PictureDataPtr previous; // released after the lock
+    QMutexLocker locker(&m_pictureMutex);
+    if (!m_newPictureReady)
+        return false;
+    // A published picture is never written again: the slot gets the next new picture rather
+    // than the one a reader may still hold.
+    previous = std::exchange(m_frontPicture, std::exchange(m_readyPicture, nullptr));
+    m_newPictureReady = false;
+    return true;
+}
+
+int64_t VideoDisplayThread::toMicroseconds(int64_t timestamp) const
+{
+    return playbackmath::toMicroseconds(timestamp, m_timeBase);
+}
+
+void VideoDisplayThread::run()
+{
+    {
+        LoopState loop;
+        while (!m_stopRequested)
+            pass(loop);
+    }
+    QMutexLocker finished(&m_threadMutex);
+}
+
+void VideoDisplayThread::pass(LoopState& loop)
+{
+    bool paused = false;
+    {
+        QMutexLocker locker(&m_threadMutex);
+        if (m_flushing && !m_stopRequested) {
+            qWarning() << "flush picture queue";
+            m_clock.reset();
+            loop.discontinuity = true;
+            m_flushing = false;
+            m_frames->clear();
+            m_flushDone.wakeAll();
+            loop.current.reset();
+            loop.working.reset();
+            loop.prefiltered.reset();
+            loop.audioWaitStart = 0;
+            loop.audioClockAbandoned = false;
+        }
+        paused = m_paused;
+    }
+
+    bool newFrame = false;
+    bool heldBack = false;
+    {
+        AVFrameQueue::Locker locker = m_frames->lock();
+        QueueResult<QueuedFrame*> peeked = m_frames->peek(locker, 10);
+        if (!peeked && peeked.error() == QueueError::Canceled) {
+            locker.unlock();
+            if (!m_stopRequested)
+                qWarning() << "empty picture queue canceled";
+            m_clock.reset();
+            loop.current.reset();
+            loop.working.reset();
+            loop.prefiltered.reset();
+            if (!m_stopRequested) {
+                // Wait for the flush that follows the cancellation rather than spinning.
+                QMutexLocker wait(&m_threadMutex);
+                if (!m_flushing && !m_stopRequested)
+                    waitOnCondition(m_wake, m_threadMutex, QDeadlineTimer(10));
+            }
+            return;
+        }
+        if (peeked) {
+            QueuedFrame* head = *peeked;
+            if (!paused || head->seekTarget == 1) {
+                QueueResult<QueuedFrame> taken = m_frames->pop(locker, 0);
+                if (taken) {
+                    loop.current = std::move(taken->frame);
+                    loop.currentSamePtsCount = taken->samePtsCount;
+                    loop.working.reset();
+                    loop.prefiltered.reset();
+                    newFrame = true;
+                    // A flush already marked stays marked: state kept across it is stale too.
+                    if (taken->seekTarget == 1)
+                        loop.discontinuity = true;
+                }
+            } else {
+                heldBack = true;
+            }
+        }
+    }
+    if (heldBack) {
+        // Paused with frames waiting: sleep until resumed, flushed or stopped, or a bound.
+        QMutexLocker wait(&m_threadMutex);
+        if (m_paused && !m_flushing && !m_stopRequested)
+            waitOnCondition(m_wake, m_threadMutex, QDeadlineTimer(10));
+    }
+    if (!loop.current)
+        return;
+
+    const AVFrame* frame = loop.current.get();
+    if (frame->format != loop.lastFormat) {
+        changePixelFormat(frame);
+        loop.lastFormat = frame->format;
+        loop.discontinuity = true;
+    }
+
+    const int64_t timestamp = frameTimestamp(frame);
+    int64_t ptsUs = toMicroseconds(timestamp);
+    const int64_t durationUs = toMicroseconds(frame->pkt_duration);
+
+    bool prefilterDue = newFrame || !loop.prefiltered || !loop.working;
+    if (newFrame || !loop.working) {
+        loop.current->time_base = m_timeBase;
+        PictureDataPtr working = std::make_shared<PictureData>();
+        working->pts = timestamp;
+        working->source = loop.current;
+        working->frame = loop.current;
+        working->duration = durationUs;
+        std::optional<int64_t> number;
+        if (m_playerPrivate && m_playerPrivate->packetIndex)
+            number = m_playerPrivate->packetIndex->frameForPts(timestamp, loop.currentSamePtsCount);
+        working->frameNumber = number.value_or(-1);
+        loop.working = std::move(working);
+    }
+
+    if (m_playerPrivate) {
+        if (std::optional<Filters> changed = m_playerPrivate->takeChangedFilters()) {
+            loop.filters = std::move(*changed);
+            prefilterDue = true;
+        }
+    }
+    bool publishDue = prefilterDue;
+    if (m_playerPrivate) {
+        const uint64_t revision = m_playerPrivate->filterRevision.load();
+        if (revision != loop.filterRevision) {
+            loop.filterRevision = revision;
+            publishDue = true;
+        }
+    }
+    if (!prefilterDue) {
+        for (const auto& filter : loop.filters)
+            if (filter->stage() == ImageFilter::PRE_FILTERING && filter->needsPreroll())
+                prefilterDue = true;
+    }
+    // Nothing new to show: a picture on screen is not published again.
+    if (!prefilterDue && !publishDue)
+        return;
+
+    if (prefilterDue) {
+        // Filters start from a picture of their own; the working picture stays for the next run.
+        auto input = std::make_shared<PictureData>();
+        input->copyFrameInfo(*loop.working);
+        input->frame = loop.working->frame;
+        preFilter(loop, input);
+    }
+    loop.discontinuity = false;
+
+    bool skipPacing = m_paused;
+    if (!skipPacing) {
+        QMutexLocker locker(&m_threadMutex);
+        if (m_playbackMode == Player::AVERAGE && m_frameDuration != 0) {
+            const int64_t now = av_gettime_relative();
+            m_clock.setAt(now, now);
+            ptsUs = now + m_frameDuration;
+        }
+    }
+
+    PictureDataPtr back;
+    try {
+        back = std::make_shared<PictureData>(*loop.prefiltered);
+    } catch (const std::exception& error) {
+        warnOnce(loop, QStringLiteral("picture copy failed: %1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    for (const auto& filter : loop.filters) {
+        if (filter->stage() == ImageFilter::PRE_FILTERING || (filter->flags() & ImageFilter::SkipInPlayback))
+            continue;
+        runFilter(loop, *filter, *back, true);
+    }
+
+    if (!skipPacing && pace(loop, ptsUs) == Pace::Abandon)
+        return;
+    publish(std::move(back), ptsUs);
+}
+
+void VideoDisplayThread::preFilter(LoopState& loop, const PictureDataPtr& working)
+{
+    loop.prefiltered = working; // working is this pass's own picture
+    int preroll = 0;
+    for (const auto& filter : loop.filters) {
+        if (filter->stage() != ImageFilter::PRE_FILTERING)
+            continue;
+        if (loop.discontinuity)
+            filter->flush();
+        if (!(filter->flags() & ImageFilter::SkipInPlayback))
+            preroll = std::max(preroll, filter->prerollCount());
+    }
+    const auto fromHistory = [&](int n, int offset) {
+        PictureDataPtr picture;
+        QueueResult<QueuedFrame> earlier = m_frames->previous(n);
+        if (!earlier && n == 2)
+            earlier = m_frames->previous(1);
+        if (earlier && earlier->frame) {
+            picture = std::make_shared<PictureData>();
+            earlier->frame->time_base = m_timeBase;
+            picture->pts = frameTimestamp(earlier->frame.get());
+            picture->source = earlier->frame;
+            picture->frame = earlier->frame;
+            picture->duration = toMicroseconds(earlier->frame->pkt_duration);
+        } else {
+            picture = std::make_shared<PictureData>(*working);
+        }
+        picture->frameNumber = working->frameNumber - offset;
+        return picture;
+    };
+    PictureDataPtr preroll2 = preroll >= 2 ? fromHistory(2, 2) : nullptr;
+    PictureDataPtr preroll1 = preroll >= 1 ? fromHistory(1, 1) : nullptr;
+    for (const auto& filter : loop.filters) {
+        if (filter->stage() != ImageFilter::PRE_FILTERING || (filter->flags() & ImageFilter::SkipInPlayback))
+            continue;
+        if (preroll2) {
+            qDebug() << "preroll 2 pre-filter" << filter->name();
+            runFilter(loop, *filter, *preroll2, false);
+        }
+        if (preroll1) {
+            qDebug() << "preroll 1 pre-filter" << filter->name();
+            runFilter(loop, *filter, *preroll1, false);
+        }
+        runFilter(loop, *filter, *loop.prefiltered, true);
+        filter->prerollDone();
+    }
+}
+
+void VideoDisplayThread::warnOnce(LoopState& loop, const QString& message)
+{
+    if (loop.warned.contains(message))
+        return;
+    loop.warned.insert(message);
+    qWarning().noquote() << message;
+}
+
+void VideoDisplayThread::runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked)
+{
+    const QString name = filter.name();
+    if (checked && picture.frame && picture.frame->format != filter.inputPixelFormat()) {
+        qWarning().noquote() << "filter" << name << "input of filter (" << picture.frame->format
+                             << ") mismatch with expectation (" << displaythread::pixelFormatName(filter.inputPixelFormat())
+                             << ")";
+    }
+    PictureData result;
+    try {
+        result = filter.process(picture);
+    } catch (const std::exception& error) {
+        warnOnce(loop, QStringLiteral("filter %1 failed: %2").arg(name, QString::fromUtf8(error.what())));
+        return;
+    } catch (...) {
+        warnOnce(loop, QStringLiteral("filter %1 failed").arg(name));
+        return;
+    }
+    // A filter that lost the picture is skipped: the chain goes on with what it had.
+    if (!result.source) {
+        warnOnce(loop, QStringLiteral("filter %1 is missing original picture").arg(name));
+        return;
+    }
+    if (!result.frame) {
+        warnOnce(loop, QStringLiteral("filter %1 didnt' return an image").arg(name));
+        return;
+    }
+    if (checked) {
+        if (result.hasOverlay() && result.overlay.size() != QSize(result.frame->width, result.frame->height)) {
+            qWarning().noquote() << "filter" << name << "filter (" << QSize(result.frame->width, result.frame->height)
+                                 << ") and overlay  (" << result.overlay.size() << ") size mismatch";
+        }
+        if (result.frame->format != filter.outputPixelFormat()) {
+            qWarning().noquote() << "filter" << name << "output of filter (" << result.frame->format
+                                 << ") mismatch with expectation ("
+                                 << displaythread::pixelFormatName(filter.outputPixelFormat()) << ")";
+        }
+    }
+    picture = std::move(result);
+}
+
+VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs)
+{
+    for (;;) {
+        {
+            QMutexLocker locker(&m_threadMutex);
+            if (m_flushing || m_stopRequested)
+                return Pace::Abandon;
+        }
+        Clock* master = m_playerPrivate ? m_playerPrivate->masterClock() : &m_clock;
+        if (!master)
+            master = &m_clock;
+        if (loop.audioClockAbandoned)
+            master = &m_clock;
+        const bool audioMaster = master != &m_clock;
+        const std::expected<int64_t, Clock::TimeError> delay = master->delayUntil(ptsUs);
+        if (!delay) {
+            const bool audio = m_playerPrivate && m_playerPrivate->audioActive();
+            if (audio && audioMaster) {
+                const int64_t now = av_gettime_relative();
+                if (loop.audioWaitStart == 0)
+                    loop.audioWaitStart = now;
+                if (now - loop.audioWaitStart < displaythread::kAudioClockWaitUs) {
+                    qWarning() << "delay unknown wait for audio";
+                    QThread::usleep(5000);
+                    continue;
+                }
+                // The sound never started: the picture paces itself until the next flush.
+                qWarning() << "audio clock did not start, pacing by the display clock";
+                loop.audioClockAbandoned = true;
+                continue;
+            }
+            qWarning() << "delay unknown video master" << int(delay.error());
+            return delay.error() == Clock::SpeedNearZero ? Pace::Abandon : Pace::Show;
+        }
+        loop.audioWaitStart = 0;
+        const int64_t d = *delay;
+        qWarning().noquote() << "delay" << (audioMaster ? "audio" : "display") << QStringLiteral("%1us").arg(d);
+        // Late pictures are shown, never dropped. Only what is due within a millisecond goes
+        // at once: at 4x speed or at high frame rates every picture is due less than 10 ms
+        // ahead, and showing those at once would play at decoding speed.
+        if (d <= displaythread::kShowAtOnceUs)
+            return Pace::Show;
+        if (d <= 100'000) {
+            QThread::usleep(static_cast<unsigned long>(d));
+            return Pace::Show;
+        }
+        QThread::usleep(50'000);
+    }
+}
+
+void VideoDisplayThread::publish(PictureDataPtr picture, int64_t ptsUs)
+{
+    m_clock.set(ptsUs);
+    PictureDataPtr dropped; // an untaken earlier publication, released after the lock
+    {
+        QMutexLocker locker(&m_pictureMutex);
+        dropped = std::exchange(m_readyPicture, std::move(picture));
+        m_newPictureReady = true;
+    }
+    if (m_playerPrivate && m_player) {
+        PlayerPrivate* d = m_playerPrivate;
+        QMetaObject::invokeMethod(m_player, [d] { d->publishPicture(); }, Qt::QueuedConnection);
+    }
+}
+
+void VideoDisplayThread::changePixelFormat(const AVFrame* frame)
+{
+    {
+        QMutexLocker locker(&m_pictureMutex);
+        m_frontPicture.reset();
+        m_readyPicture.reset();
+        m_newPictureReady = false;
+    }
+    if (!m_player || !m_playerPrivate)
+        return;
+    // Blocking call into the GUI thread: rebuild the filter stack for the new format (and
+    // restore a session's filters). The wait ends early when this thread is stopped or the
+    // player goes, because then the GUI thread may itself be waiting for this one.
+    auto call = std::make_shared<displaythread::GuiCall>();
+    Player* player = m_player;
+    const int format = frame->format;
+    QMetaObject::invokeMethod(
+        player,
+        [player, call, format] {
+            emit player->newPixelFormat(format);
+            QMutexLocker locker(&call->mutex);
+            call->done = true;
+            call->condition.wakeAll();
+        },
+        Qt::QueuedConnection);
+    QMutexLocker locker(&call->mutex);
+    while (!call->done && !m_stopRequested && m_playerPrivate->running)
+        waitOnCondition(call->condition, call->mutex, QDeadlineTimer(20));
+}

@@ -1,0 +1,439 @@
+#include "player/avframequeue.h"
+#include "player/decoderthread.h"
+#include "player/packetindex.h"
+#include "player/player.h"
+#include "player/playerprivate.h"
+#include "player/videodecoderthread.h"
+#include "player/videodisplaythread.h"
+
+#include "filters/colorconvert.h"
+#include "filters/filterparameterintrange.h"
+#include "filters/imagefilter.h"
+
+#include "fixtures.h"
+#include "logcapture.h"
+#include "testthread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Decoder thread base, driven by a scripted decoding step: a packet's pts is the result the
+// step answers; a null packet ends the stream.
+
+class ScriptedDecoder : public DecoderThread
+{
+public:
+    ScriptedDecoder()
+        : DecoderThread(nullptr, QStringLiteral("scripted"))
+    {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_RAWVIDEO);
+        m_codecContext.reset(avcodec_alloc_context3(codec));
+        m_codecContext->width = 16;
+        m_codecContext->height = 16;
+        m_codecContext->pix_fmt = AV_PIX_FMT_GRAY8;
+        EXPECT_EQ(avcodec_open2(m_codecContext.get(), codec, nullptr), 0);
+    }
+    ~ScriptedDecoder() override
+    {
+        stop();
+        wait();
+    }
+
+    std::atomic<int> decoded{0};
+    std::atomic<int> flushedOnThread{0}; // afterFlush calls made on this thread
+    std::atomic<bool> flushedElsewhere{false};
+
+protected:
+    int decode(AVPacket* packet) override
+    {
+        ++decoded;
+        return packet ? static_cast<int>(packet->pts) : DecodeEnd;
+    }
+    void afterFlush() override
+    {
+        if (QThread::currentThread() == this)
+            ++flushedOnThread;
+        else
+            flushedElsewhere = true;
+    }
+};
+
+AVPacketPtr scriptedPacket(int result)
+{
+    AVPacketPtr packet(av_packet_alloc());
+    packet->pts = result;
+    packet->duration = 0;
+    return packet;
+}
+
+TEST(DecoderThread, StopEndsAThreadWaitingForAPacketOrPaused)
+{
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused);
+        ScriptedDecoder decoder;
+        decoder.setPaused(paused);
+        decoder.start();
+        QTest::qWait(20);
+        QElapsedTimer timer;
+        timer.start();
+        decoder.stop();
+        EXPECT_TRUE(decoder.wait(2000));
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(decoder.decoded, 0);
+    }
+}
+
+TEST(DecoderThread, EndOfStreamPausesErrorsGoOnLaterPacketsWait)
+{
+    LogCapture log;
+    ScriptedDecoder decoder;
+    QSignalSpy paused(&decoder, &DecoderThread::pausedChanged);
+    decoder.start();
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeError).get());
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+    decoder.pushPacket(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000));
+    EXPECT_EQ(decoder.decoded, 3);
+    EXPECT_TRUE(log.containsSubstring(QtWarningMsg, "decoder thread DECODE ERROR"));
+    EXPECT_TRUE(log.containsSubstring(QtWarningMsg, "decoder thread DECODE EOF -> pause"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paused.count() == 1; }, 2000));
+    EXPECT_EQ(paused.at(0).at(0).toBool(), true);
+
+    // Pushed after the end: they wait until the player resumes the thread.
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+    QTest::qWait(50);
+    EXPECT_EQ(decoder.decoded, 3);
+    decoder.setPaused(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.decoded == 4; }, 2000));
+}
+
+TEST(DecoderThread, FlushRunsOnTheDecoderThreadBeforeItReturnsAndKeepsPaused)
+{
+    ScriptedDecoder decoder;
+    decoder.setPaused(true);
+    decoder.start();
+    for (int i = 0; i < 5; ++i)
+        decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+    TestThread requester([&] { decoder.flush(); });
+    ASSERT_TRUE(requester.join(5000));
+    EXPECT_EQ(decoder.flushedOnThread, 1); // already done when flush() returned
+    EXPECT_FALSE(decoder.flushedElsewhere);
+    EXPECT_TRUE(decoder.paused());
+    EXPECT_FALSE(decoder.isPacketQueueFull());
+    decoder.setPaused(false);
+    QTest::qWait(50);
+    EXPECT_EQ(decoder.decoded, 0); // the queued packets went with the flush
+}
+
+TEST(DecoderThread, ASeekTargetMakesAPausedThreadDecode)
+{
+    ScriptedDecoder decoder;
+    decoder.setPaused(true);
+    decoder.start();
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+    QTest::qWait(30);
+    EXPECT_EQ(decoder.decoded, 0);
+    decoder.setSeekTarget(100, 0);
+    EXPECT_TRUE(decoder.hasSeekTarget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.decoded == 1; }, 2000));
+    decoder.setSeekTarget(-1, 0);
+    EXPECT_FALSE(decoder.hasSeekTarget());
+}
+
+// ---------------------------------------------------------------------------------------
+// Video decoder and display thread on real media. The test thread plays the demuxer: it reads
+// the file and pushes the video packets; the GUI thread polls the published pictures.
+
+class DisplayRig
+{
+public:
+    explicit DisplayRig(const QString& path, bool displayPaused = false, bool hardware = false)
+        : player(&index)
+        , d(PlayerPrivate::get(&player))
+        , frames(std::make_shared<AVFrameQueue>())
+        , display(d, frames)
+        , decoder(d, frames, &display, hardware)
+    {
+        index.parse(path, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return index.state() == AsyncModel::DONE; }, 20000));
+        input = openInput(path);
+        EXPECT_TRUE(input);
+        if (!input)
+            return;
+        AVStream* stream = input->streams[0];
+        opened = decoder.open(stream) && display.open(stream);
+        display.setPaused(displayPaused);
+        display.setClockSpeed(speed);
+    }
+    ~DisplayRig()
+    {
+        display.stop();
+        decoder.stop();
+        keepFeeding = false;
+        feeder.reset();
+        display.wait();
+        decoder.wait();
+    }
+
+    void start(int64_t seekTarget = -1)
+    {
+        if (seekTarget != -1)
+            decoder.setSeekTarget(seekTarget, 0);
+        decoder.start();
+        display.start();
+        feeder = std::make_unique<TestThread>([this] { feed(); });
+    }
+
+    // Takes every publication until the predicate holds or the time is up.
+    bool collectUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (display.takeLatestPicture())
+                    pictures.push_back(display.currentPicture());
+                return done();
+            },
+            timeoutMs);
+    }
+
+    PacketIndex index;
+    Player player;
+    PlayerPrivate* d;
+    std::shared_ptr<AVFrameQueue> frames;
+    VideoDisplayThread display;
+    VideoDecoderThread decoder;
+    AVFormatInputPtr input;
+    bool opened = false;
+    float speed = 1000.0f; // pictures due at once
+    std::vector<PictureDataPtr> pictures;
+
+private:
+    void feed()
+    {
+        AVPacketPtr packet(av_packet_alloc());
+        while (keepFeeding && av_read_frame(input.get(), packet.get()) >= 0) {
+            if (packet->stream_index == 0 && !decoder.pushPacket(packet.get()))
+                return;
+            av_packet_unref(packet.get());
+        }
+        decoder.pushPacket(nullptr);
+    }
+
+    std::atomic<bool> keepFeeding{true};
+    std::unique_ptr<TestThread> feeder;
+};
+
+// Every picture shows the frame its number names (the clip carries its index in the pixels).
+void expectNumberedAsShown(const std::vector<PictureDataPtr>& pictures)
+{
+    for (const PictureDataPtr& picture : pictures) {
+        ASSERT_TRUE(picture->source);
+        EXPECT_EQ(picture->frameNumber, fixtures::readFrameIndex(picture->source.get()));
+    }
+}
+
+TEST(VideoDisplayThread, PlaysEveryFrameInOrderNumberedAsShownThenTheDecoderPauses)
+{
+    LogCapture log;
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264));
+    ASSERT_TRUE(rig.opened);
+    QSignalSpy formats(&rig.player, &Player::newPixelFormat);
+    rig.start();
+    ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty() && rig.pictures.back()->frameNumber == 99; }));
+    expectNumberedAsShown(rig.pictures);
+    for (std::size_t i = 1; i < rig.pictures.size(); ++i)
+        EXPECT_LT(rig.pictures[i - 1]->frameNumber, rig.pictures[i]->frameNumber);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.decoder.paused(); }, 5000));
+    ASSERT_EQ(formats.count(), 1); // the first frame's format, before anything was published
+    EXPECT_EQ(formats.at(0).at(0).toInt(), AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(rig.decoder.avgFrameRate().num, 25);
+    EXPECT_EQ(rig.decoder.videoSize(), QSize(320, 240));
+    EXPECT_FALSE(rig.decoder.interlaced());
+    // Every publication is a picture of its own.
+    for (std::size_t i = 1; i < rig.pictures.size(); ++i)
+        EXPECT_NE(rig.pictures[i - 1].get(), rig.pictures[i].get());
+}
+
+TEST(VideoDisplayThread, ASeekTargetIsShownWhilePausedWithTwoFramesOfHistory)
+{
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264), true);
+    ASSERT_TRUE(rig.opened);
+    const std::optional<int64_t> target = rig.index.ptsForFrame(30);
+    ASSERT_TRUE(target);
+    rig.start(*target);
+    ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty(); }));
+    QTest::qWait(100);
+    rig.collectUntil([] { return false; }, 50);
+    ASSERT_EQ(rig.pictures.size(), 1u); // paused: nothing after the target, no republication
+    EXPECT_EQ(rig.pictures[0]->frameNumber, 30);
+    expectNumberedAsShown(rig.pictures);
+    const QueueResult<QueuedFrame> before = rig.frames->previous(1);
+    const QueueResult<QueuedFrame> twoBefore = rig.frames->previous(2);
+    ASSERT_TRUE(before && twoBefore);
+    EXPECT_EQ(fixtures::readFrameIndex(before->frame.get()), 29);
+    EXPECT_EQ(fixtures::readFrameIndex(twoBefore->frame.get()), 28);
+    EXPECT_FALSE(rig.decoder.hasSeekTarget());
+}
+
+TEST(VideoDecoderThread, RangeEndStopsDecodingThere)
+{
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264));
+    ASSERT_TRUE(rig.opened);
+    rig.decoder.setRangeEnd(rig.index.ptsForFrame(10));
+    rig.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.decoder.paused(); }, 10000));
+    rig.collectUntil([&] { return !rig.pictures.empty() && rig.pictures.back()->frameNumber == 10; }, 3000);
+    QTest::qWait(50);
+    rig.collectUntil([] { return false; }, 50);
+    ASSERT_FALSE(rig.pictures.empty());
+    EXPECT_EQ(rig.pictures.back()->frameNumber, 10);
+}
+
+TEST(VideoDecoderThread, HardwareAllowedWithoutADeviceFallsBackToSoftwareInTheSameOpen)
+{
+    LogCapture log;
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264), false, true);
+    ASSERT_TRUE(rig.opened);
+    EXPECT_FALSE(rig.decoder.isHardwareDecoding());
+    EXPECT_TRUE(log.containsSubstring(QtInfoMsg, "available decoder"));
+    EXPECT_TRUE(log.containsSubstring(QtInfoMsg, "No suitable hardware decoder found")
+                || log.containsSubstring(QtInfoMsg, "Using hardware video decoding with"));
+    rig.start();
+    ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty() && rig.pictures.back()->frameNumber == 99; }));
+    expectNumberedAsShown(rig.pictures);
+}
+
+TEST(VideoDecoderThread, FlushReturnsAfterTheDisplayEmptiedItsQueue)
+{
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264));
+    ASSERT_TRUE(rig.opened);
+    rig.speed = 1.0f;
+    rig.display.setClockSpeed(1.0f); // real time: the queues stay full
+    rig.start();
+    ASSERT_TRUE(rig.collectUntil([&] { return rig.pictures.size() >= 3; }));
+    TestThread requester([&] { rig.decoder.flush(); });
+    ASSERT_TRUE(requester.join(5000));
+    EXPECT_EQ(rig.frames->size(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Filters run by the display thread.
+
+// A pre-filter that wants the two frames before each picture, and records what it saw.
+class RecordingPreFilter : public ImageFilter
+{
+public:
+    RecordingPreFilter()
+        : ImageFilter(u"recording", ImageFilter::DEINTERLACE)
+    {
+        setPixelFormat(-1);
+    }
+    QList<FilterParameter*> parameters() const override { return {}; }
+    PictureData process(const PictureData& in) override
+    {
+        QMutexLocker locker(&mutex);
+        seen.push_back({in.frameNumber, fixtures::readFrameIndex(in.frame.get())});
+        return in;
+    }
+    FilterStage stage() const override { return PRE_FILTERING; }
+    QList<int> supportedPixelFormats() const override { return {-1}; }
+    int inputPixelFormat() const override { return AV_PIX_FMT_YUV420P; }
+    int outputPixelFormat() const override { return AV_PIX_FMT_YUV420P; }
+    int prerollCount() const override { return 2; }
+    void flush() override { ++flushes; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+
+    QMutex mutex;
+    std::vector<std::pair<int64_t, int>> seen; // (number given, index in the pixels)
+    std::atomic<int> flushes{0};
+};
+
+// Fails on every picture, as a filter whose image library refuses an input would.
+class FailingFilter : public ImageFilter
+{
+public:
+    FailingFilter()
+        : ImageFilter(u"failing", ImageFilter::LEVEL)
+        , strength(u"strength", 0, 0, 100)
+    {
+    }
+    QList<FilterParameter*> parameters() const override { return {const_cast<FilterParameterIntRange*>(&strength)}; }
+    PictureData process(const PictureData&) override { throw std::runtime_error("refused"); }
+    int inputPixelFormat() const override { return AV_PIX_FMT_BGRA; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+    FilterParameterIntRange strength;
+};
+
+TEST(VideoDisplayThread, FiltersRunWithPrerollFromHistoryAndFailuresPublishUnfiltered)
+{
+    LogCapture log;
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264), true);
+    ASSERT_TRUE(rig.opened);
+    auto pre = std::make_shared<RecordingPreFilter>();
+    auto convert = std::make_shared<ColorConvert>();
+    convert->setPixelFormat(AV_PIX_FMT_YUV420P);
+    convert->setOutputPixelFormat(AV_PIX_FMT_BGRA);
+    auto failing = std::make_shared<FailingFilter>();
+    rig.player.setFilters({pre, convert, failing});
+    const std::optional<int64_t> target = rig.index.ptsForFrame(40);
+    ASSERT_TRUE(target);
+    rig.start(*target);
+    ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty(); }));
+    const PictureDataPtr shown = rig.pictures.back();
+    EXPECT_EQ(shown->frameNumber, 40);
+    ASSERT_TRUE(shown->frame);
+    EXPECT_EQ(shown->frame->format, AV_PIX_FMT_BGRA); // converted; the failing filter left it so
+    {
+        QMutexLocker locker(&pre->mutex);
+        const std::vector<std::pair<int64_t, int>> expected = {{38, 38}, {39, 39}, {40, 40}};
+        EXPECT_EQ(pre->seen, expected);
+    }
+    EXPECT_GE(pre->flushes, 1); // the seek target is a discontinuity
+
+    // Paused: a parameter change republishes once (the failure is reported once only).
+    rig.pictures.clear();
+    failing->strength.setValue(5);
+    ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty(); }, 3000));
+    QTest::qWait(100);
+    rig.collectUntil([] { return false; }, 50);
+    EXPECT_EQ(rig.pictures.size(), 1u);
+    EXPECT_EQ(rig.pictures.back()->frameNumber, 40);
+    EXPECT_EQ(log.count(QtWarningMsg, "filter failing failed: refused"), 1);
+}
+
+TEST(VideoDisplayThread, StoppingAbandonsAPendingCallIntoTheGuiThread)
+{
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264));
+    ASSERT_TRUE(rig.opened);
+    rig.start();
+    // The GUI thread processes no events: the display thread waits in its format-change call.
+    QThread::msleep(200);
+    QElapsedTimer timer;
+    timer.start();
+    rig.display.stop();
+    EXPECT_TRUE(rig.display.wait(2000));
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST(VideoDisplayThread, AverageFrameDurationFromTheFrameRate)
+{
+    const std::vector<std::pair<AVRational, int64_t>> cases = {
+        {{25, 1}, 40'000}, {{30000, 1001}, 33'366}, {{0, 1}, 0}, {{50, 0}, 0}};
+    for (const auto& [rate, expected] : cases)
+        EXPECT_EQ(VideoDisplayThread::frameDurationUs(rate), expected) << rate.num << "/" << rate.den;
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "player/packetindex.h"
+#include "player/picturedata.h"
+#include "player/player.h"
+
+#include "fixtures.h"
+#include "logcapture.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+// Every picture the player announces, once each (an announcement repeats the picture on
+// screen when newer publications were already taken).
+class PictureLog : public QObject
+{
+public:
+    explicit PictureLog(Player* player)
+    {
+        connect(player, &Player::imageReady, this, [this, player] {
+            PictureDataPtr picture = player->currentPicture();
+            if (picture && (pictures.empty() || pictures.back() != picture))
+                pictures.push_back(picture);
+        });
+    }
+    std::vector<PictureDataPtr> pictures;
+};
+
+bool waitPausedOnAFrame(Player& player, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor(
+        [&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED && player.currentPicture(); },
+        timeoutMs);
+}
+
+void expectNumberedAsShown(const std::vector<PictureDataPtr>& pictures)
+{
+    for (const PictureDataPtr& picture : pictures) {
+        ASSERT_TRUE(picture->source);
+        EXPECT_EQ(picture->frameNumber, fixtures::readFrameIndex(picture->source.get()));
+    }
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+TEST(PlayerLoad, AFileWithSoundLoadsPausedOnFrameZeroAndPlaysPictureOnlyToTheEndThenPauses)
+{
+    PacketIndex index;
+    Player player(&index);
+    PictureLog shown(&player);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264WithAac));
+    player.load(0, 1);
+    ASSERT_TRUE(waitPausedOnAFrame(player));
+    EXPECT_EQ(player.currentPicture()->frameNumber, 0);
+    EXPECT_EQ(fixtures::readFrameIndex(player.currentPicture()->source.get()), 0);
+    EXPECT_EQ(player.frameNumber(), 0u);
+    EXPECT_EQ(player.videoSize(), QSize(320, 240));
+    EXPECT_EQ(player.totalTime().count() / 100, 40); // 4 s
+    EXPECT_EQ(player.lastFrameMax(), 99u);
+
+    player.setSpeed(2.0f);
+    QElapsedTimer timer;
+    timer.start();
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000)); // end of stream
+    EXPECT_GE(timer.elapsed(), 1800); // 100 frames at 25 fps, twice as fast: paced, not rushed
+    QTest::qWait(50);
+    ASSERT_FALSE(shown.pictures.empty());
+    expectNumberedAsShown(shown.pictures);
+    for (std::size_t i = 1; i < shown.pictures.size(); ++i)
+        EXPECT_LT(shown.pictures[i - 1]->frameNumber, shown.pictures[i]->frameNumber);
+    EXPECT_EQ(shown.pictures.back()->frameNumber, 99);
+    EXPECT_EQ(player.frameNumber(), 99u);
+    EXPECT_GE(shown.pictures.size(), 70u); // publications coalesce only when the GUI falls behind
+
+    // At the end nothing spins: the process is nearly idle over a window.
+    const double before = processCpuSeconds();
+    QTest::qWait(1000);
+    EXPECT_LT(processCpuSeconds() - before, 0.25);
+}
+
+TEST(PlayerLoad, StopAndUnloadAreQuickWhilePlaying)
+{
+    for (bool unload : {false, true}) {
+        SCOPED_TRACE(unload);
+        PacketIndex index;
+        Player player(&index);
+        player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+        player.load(0, -1);
+        ASSERT_TRUE(waitPausedOnAFrame(player));
+        player.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 3; }, 5000));
+        QElapsedTimer timer;
+        timer.start();
+        unload ? player.unload() : player.stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::UNLOADED; }, 5000));
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(player.state(), Player::STOPPED);
+        EXPECT_EQ(player.currentPicture(), nullptr); // the display thread is gone
+    }
+}
+
+TEST(PlayerLoad, ASecondLoadReplacesTheFirstMedia)
+{
+    PacketIndex index;
+    Player player(&index);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+    player.load(0, -1);
+    ASSERT_TRUE(waitPausedOnAFrame(player));
+    const QString second = fixtures::generate("load-second-160.mp4", fixtures::indexedVideoSource(20) +
+                                                  QStringList{"-s", "160x120", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    player.setUrl(second);
+    player.load(0, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.lastFrameMax() == 19u; }, 20000));
+    ASSERT_TRUE(waitPausedOnAFrame(player, 3000)) << player.loadingState() << " " << player.state() << " " << (player.currentPicture() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentPicture() && player.currentPicture()->frame->width == 160; }, 5000));
+    EXPECT_EQ(player.currentPicture()->frameNumber, 0);
+}
+
+// Damaged and odd inputs: each plays what decodes or fails with its message; nothing hangs,
+// no thread is left running, and the file is never written.
+TEST(PlayerLoad, BadInputCorpus)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString clip = fixtures::path(fixtures::Media::IndexedH264);
+    QFile source(clip);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const QString ts = fixtures::generate("corpus-cut.ts", fixtures::indexedVideoSource(50) +
+                                                              QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mpegts"});
+    QFile tsFile(ts);
+    ASSERT_TRUE(tsFile.open(QIODevice::ReadOnly));
+    const QByteArray tsBytes = tsFile.readAll();
+
+    const auto write = [&](const QString& name, const QByteArray& data) {
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data);
+        return out.fileName();
+    };
+    QByteArray noise(64 * 1024, 0);
+    QRandomGenerator generator(7);
+    for (char& c : noise)
+        c = static_cast<char>(generator.bounded(256));
+    // An MP4 whose index atom sits at the end, cut before it.
+    const QString moovAtEnd = fixtures::generate("corpus-moov-end.mp4", fixtures::indexedVideoSource(30) +
+                                                                           QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QFile moovFile(moovAtEnd);
+    ASSERT_TRUE(moovFile.open(QIODevice::ReadOnly));
+    const QByteArray moovBytes = moovFile.readAll();
+    QDir(dir.path()).mkdir("a folder");
+
+    struct Case {
+        QString path;
+        bool plays;
+        QString error; // with %1 for the path
+    };
+    const std::vector<Case> cases = {
+        {write("truncated.mp4", moovBytes.left(moovBytes.size() * 2 / 3)), false, "Could not open input file %1"},
+        {write("cut in the middle.ts", tsBytes.left(tsBytes.size() / 2)), true, {}},
+        {write("noise.mp4", noise), false, "Could not open input file %1"},
+        {write("empty.mp4", {}), false, "Could not open input file %1"},
+        {dir.filePath("a folder"), false, "Could not open input file %1"},
+        {write(QStringLiteral("Überwachung Kamera 3 — Nacht.mp4"), bytes), true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QFileInfo before(c.path);
+        QByteArray digest;
+        if (before.isFile()) {
+            QFile f(c.path);
+            f.open(QIODevice::ReadOnly);
+            digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        }
+        {
+            PacketIndex index;
+            Player player(&index);
+            QSignalSpy errors(&player, &Player::userError);
+            PictureLog shown(&player);
+            player.setUrl(c.path);
+            player.load(0, -1);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return player.loadingState() == Player::FAILED || (player.state() == Player::PAUSED && player.currentPicture()); },
+                20000));
+            if (c.plays) {
+                EXPECT_EQ(player.loadingState(), Player::LOADED);
+                player.setSpeed(4.0f);
+                player.play();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
+                QTest::qWait(30);
+                // Frames are numbered as the file holds them: past the cut, frames whose packets
+                // were lost are missing, so only the intact start is compared with the pixels.
+                std::vector<PictureDataPtr> intact;
+                for (const PictureDataPtr& picture : shown.pictures)
+                    if (picture->frameNumber < 15)
+                        intact.push_back(picture);
+                EXPECT_FALSE(intact.empty());
+                expectNumberedAsShown(intact);
+                EXPECT_EQ(uint64_t(shown.pictures.back()->frameNumber), player.lastFrameMax());
+            } else {
+                ASSERT_EQ(errors.count(), 1);
+                EXPECT_EQ(errors.at(0).at(0).toString(), c.error.arg(c.path));
+                EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("Media failed to load"));
+            }
+            QElapsedTimer timer;
+            timer.start();
+        } // the player's threads are joined here
+        const QFileInfo after(c.path);
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        if (before.isFile()) {
+            QFile f(c.path);
+            f.open(QIODevice::ReadOnly);
+            EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), digest);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include "player/packetindex.h"
+#include "player/picturedata.h"
+#include "player/player.h"
+
+#include "fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Seeks, steps and the frame range through the player's commands, on a loaded clip of 100
+// frames (GOP 12, B-frames) that carries its frame number in the pixels.
+
+namespace {
+
+class LoadedPlayer
+{
+public:
+    LoadedPlayer()
+        : player(&index)
+    {
+        player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+        player.load(0, -1);
+        loaded = QTest::qWaitFor(
+            [&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED && player.currentPicture(); },
+            20000);
+    }
+
+    // The player comes to rest on frame n: property, published picture and pixels agree.
+    ::testing::AssertionResult settlesOn(int64_t n)
+    {
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                const PictureDataPtr picture = player.currentPicture();
+                return player.frameNumber() == static_cast<uint64_t>(n) && picture && picture->frameNumber == n;
+            },
+            10000);
+        const PictureDataPtr picture = player.currentPicture();
+        if (!reached || !picture)
+            return ::testing::AssertionFailure() << "expected frame " << n << ", frameNumber " << player.frameNumber();
+        const int pixels = fixtures::readFrameIndex(picture->source.get());
+        if (pixels != n)
+            return ::testing::AssertionFailure() << "frame " << n << " shows " << pixels;
+        return ::testing::AssertionSuccess();
+    }
+    // Nothing moves for a while: the frame stays n.
+    ::testing::AssertionResult staysOn(int64_t n)
+    {
+        QTest::qWait(300);
+        return settlesOn(n);
+    }
+
+    PacketIndex index;
+    Player player;
+    bool loaded = false;
+};
+
+} // namespace
+
+TEST(PlayerSeek, StepsAndSeeksShowTheirFramesWithinTheRange)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    ASSERT_TRUE(p.settlesOn(0));
+    EXPECT_EQ(player.lastFrame(), 99u);
+
+    player.seekFrame(37, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(37));
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(38));
+    player.previousFrame();
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(36)); // back over the keyframe at 36
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(35));
+
+    // The ends of the track: a step beyond does nothing but pause.
+    player.seekFrame(0, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(0));
+    player.previousFrame();
+    EXPECT_TRUE(p.staysOn(0));
+    player.seekFrame(99, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(99));
+    player.nextFrame();
+    EXPECT_TRUE(p.staysOn(99));
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(98));
+
+    // A first frame beyond the position moves there; steps and seeks stay inside the range.
+    player.seekFrame(10, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(10));
+    player.setFirstFrame(20);
+    EXPECT_TRUE(p.settlesOn(20));
+    EXPECT_EQ(player.firstFrame(), 20u);
+    player.previousFrame();
+    EXPECT_TRUE(p.staysOn(20));
+    player.seekFrame(5, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(20));
+    player.setLastFrame(50);
+    EXPECT_TRUE(p.staysOn(20)); // the position is inside: no seek
+    player.seekFrame(80, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(50));
+    player.nextFrame();
+    EXPECT_TRUE(p.staysOn(50));
+    player.setLastFrame(45); // below the position: moves there
+    EXPECT_TRUE(p.settlesOn(45));
+
+    // After a reset the last frame of the track is reachable again.
+    player.resetFrameRange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.firstFrame() == 0u && player.lastFrame() == 99u; }, 5000));
+    player.seekFrame(99, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(99));
+    player.seekFrame(3, Player::PRECISE);
+    EXPECT_TRUE(p.settlesOn(3));
+}
+
+TEST(PlayerSeek, FastAndTimestampSeeksWhilePaused)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    // FAST while paused shows the keyframe the index records for the frame (GOP 12).
+    player.seekFrame(30, Player::FAST);
+    EXPECT_TRUE(p.settlesOn(24));
+    player.seekFrame(36, Player::FAST); // a keyframe's record names the one before
+    EXPECT_TRUE(p.settlesOn(24));
+    // A timestamp between two frames lands on the earlier one.
+    const int64_t pts40 = *p.index.ptsForFrame(40);
+    const int64_t pts41 = *p.index.ptsForFrame(41);
+    player.seekPts((pts40 + pts41) / 2);
+    EXPECT_TRUE(p.settlesOn(40));
+    player.seekTime(std::chrono::milliseconds(2000)); // 25 fps
+    EXPECT_TRUE(p.settlesOn(50));
+}
+
+TEST(PlayerSeek, AStepWhilePlayingPausesOnTheNextFrame)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.setSpeed(0.25f);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 2; }, 10000));
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
+    QTest::qWait(300); // the step's picture follows the pause
+    const int64_t after = static_cast<int64_t>(player.frameNumber());
+    EXPECT_TRUE(p.staysOn(after));
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(after - 1));
+    // Fast seek while playing goes on playing from the keyframe found.
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    player.seekFrame(60, Player::FAST);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 60 && player.frameNumber() < 70; }, 10000));
+    player.pause();
+}
+
+TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    QSignalSpy speeds(&player, &Player::speedChanged);
+    QSignalSpy modes(&player, &Player::playbackModeChanged);
+    player.setSpeed(0.5f);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
+    player.incrementSpeed(1);
+    player.setPlaybackMode(Player::AVERAGE);
+    player.setPlaybackMode(Player::AVERAGE); // unchanged: flushed and announced all the same
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes.count() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return speeds.count() >= 2; }, 5000));
+    EXPECT_FLOAT_EQ(speeds.last().at(0).toFloat(), 0.75f);
+    EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
+    // Playback goes on after the flushes, each picture numbered as what it shows.
+    const uint64_t before = player.frameNumber();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() > before + 3; }, 10000));
+    const PictureDataPtr picture = player.currentPicture();
+    ASSERT_TRUE(picture && picture->source);
+    EXPECT_EQ(fixtures::readFrameIndex(picture->source.get()), picture->frameNumber);
+    EXPECT_EQ(player.state(), Player::PLAYING);
+    player.pause();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
+}
