@@ -3,7 +3,7 @@
 // plays to the end, seeks to a frame or steps.
 //   holvik_playheadless FILE [--play] [--speed S] [--seek N] [--step K]...
 #include "player/packetindex.h"
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "player/player.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #include "mainwindow/framecopy.h"
 
-#include "player/avframeptr.h"
-#include "player/picturedata.h"
+#include "player/base/avframeptr.h"
+#include "player/base/picturedata.h"
 
 #include <QPainter>
 

@@ -6,7 +6,7 @@
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/savesessionprompt.h"
 #include "mainwindow/statusbar.h"
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "player/player.h"
 
 #include <QClipboard>

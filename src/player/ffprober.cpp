@@ -1,6 +1,6 @@
 #include "player/ffprober.h"
 
-#include "player/avframeptr.h"
+#include "player/base/avframeptr.h"
 
 #include <QDebug>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "player/packetindexparser.h"
 
-#include "player/avframeptr.h"
+#include "player/base/avframeptr.h"
 
 #include <QDebug>
 

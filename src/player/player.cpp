@@ -1,7 +1,7 @@
 #include "player/player.h"
 
 #include "player/packetindex.h"
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "player/playbackmath.h"
 #include "player/playerprivate.h"
 

@@ -5,7 +5,7 @@
 #include "player/conditionwait.h"
 #include "player/filterrevisionwatcher.h"
 #include "player/packetindex.h"
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "player/playbackmath.h"
 #include "player/seekfeeder.h"
 #include "player/videodecoderthread.h"

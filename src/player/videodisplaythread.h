@@ -1,8 +1,8 @@
 #pragma once
 
-#include "player/avframeptr.h"
+#include "player/base/avframeptr.h"
 #include "player/clock.h"
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "player/player.h"
 
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "player/player.h"
 
 #include <QObject>

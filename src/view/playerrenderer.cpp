@@ -1,6 +1,6 @@
 #include "view/playerrenderer.h"
 
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "view/interactivetool.h"
 #include "view/playerlink.h"
 #include "view/renderer_p.h"

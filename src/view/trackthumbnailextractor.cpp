@@ -1,6 +1,6 @@
 #include "view/trackthumbnailextractor.h"
 
-#include "player/avframeptr.h"
+#include "player/base/avframeptr.h"
 #include "utils/ffmpegholders.h"
 #include "view/trackthumbnailrules.h"
 

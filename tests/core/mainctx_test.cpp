@@ -7,7 +7,7 @@
 #include "hex/hexdocument.h"
 #include "logcapture.h"
 #include "filters/filterstack.h"
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 #include "player/player.h"
 #include "view/trackthumbnailextractor.h"
 

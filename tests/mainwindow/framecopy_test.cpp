@@ -1,5 +1,5 @@
 #include "mainwindow/framecopy.h"
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "player/picturedata.h"
+#include "player/base/picturedata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "probetestsupport.h"
 
 #include "fixtures.h"
-#include "player/avframeptr.h"
+#include "player/base/avframeptr.h"
 
 #include <QFile>
 #include <QJsonArray>

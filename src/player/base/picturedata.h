@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/avframeptr.h"
+#include "player/base/avframeptr.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "player/avframeptr.h"
+#include "player/base/avframeptr.h"
 
 #include <cstdlib>
 #include <new>
