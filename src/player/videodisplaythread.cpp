@@ -20,14 +20,6 @@ extern "C" {
 
 namespace displaythread {
 
-// The GUI thread's answer to a pixel-format change; shared so that an abandoned wait leaves
-// the late answer something to write to.
-struct GuiCall {
-    QMutex mutex; // guards done
-    QWaitCondition condition;
-    bool done = false;
-};
-
 QString pixelFormatName(int format)
 {
     const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
@@ -487,10 +479,8 @@ void VideoDisplayThread::publish(PictureDataPtr picture, int64_t ptsUs)
         dropped = std::exchange(m_readyPicture, std::move(picture));
         m_newPictureReady = true;
     }
-    if (m_playerPrivate && m_player) {
-        PlayerPrivate* d = m_playerPrivate;
-        QMetaObject::invokeMethod(m_player, [d] { d->publishPicture(); }, Qt::QueuedConnection);
-    }
+    if (m_playerPrivate && m_player)
+        QMetaObject::invokeMethod(m_player, "takePublishedPicture", Qt::QueuedConnection);
 }
 
 void VideoDisplayThread::changePixelFormat(const AVFrame* frame)
@@ -506,19 +496,16 @@ void VideoDisplayThread::changePixelFormat(const AVFrame* frame)
     // Blocking call into the GUI thread: rebuild the filter stack for the new format (and
     // restore a session's filters). The wait ends early when this thread is stopped or the
     // player goes, because then the GUI thread may itself be waiting for this one.
-    auto call = std::make_shared<displaythread::GuiCall>();
-    Player* player = m_player;
-    const int format = frame->format;
-    QMetaObject::invokeMethod(
-        player,
-        [player, call, format] {
-            emit player->newPixelFormat(format);
-            QMutexLocker locker(&call->mutex);
-            call->done = true;
-            call->condition.wakeAll();
-        },
-        Qt::QueuedConnection);
-    QMutexLocker locker(&call->mutex);
-    while (!call->done && !m_stopRequested && m_playerPrivate->running)
-        waitOnCondition(call->condition, call->mutex, QDeadlineTimer(20));
+    PlayerPrivate* d = m_playerPrivate;
+    {
+        QMutexLocker locker(&d->guiCallMutex);
+        d->pendingPixelFormat = frame->format;
+        d->pixelFormatChangeDone = false;
+    }
+    QMetaObject::invokeMethod(m_player, "runPixelFormatChange", Qt::QueuedConnection);
+    QMutexLocker locker(&d->guiCallMutex);
+    while (!d->pixelFormatChangeDone && !m_stopRequested && d->running)
+        waitOnCondition(d->guiCallDone, d->guiCallMutex, QDeadlineTimer(20));
+    if (!d->pixelFormatChangeDone)
+        d->pendingPixelFormat.reset(); // abandoned: a late call finds nothing to do
 }
