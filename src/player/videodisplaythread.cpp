@@ -34,6 +34,15 @@ constexpr int64_t kShowAtOnceUs = 1'000;
 
 } // namespace displaythread
 
+// The engine runs filters through their interface only and links below the filter library;
+// the sanitizer's dynamic-type check would need the filters' type information, so the
+// functions that call into filters are left out of that one check.
+#if defined(__clang__) || defined(__GNUC__)
+#define HOLVIK_FILTER_CALLS __attribute__((no_sanitize("vptr")))
+#else
+#define HOLVIK_FILTER_CALLS
+#endif
+
 // What the run loop keeps between its passes (display thread only).
 struct VideoDisplayThread::LoopState {
     AVFramePtr current;          // the frame last taken from the queue
@@ -167,7 +176,7 @@ void VideoDisplayThread::run()
     QMutexLocker finished(&m_threadMutex);
 }
 
-void VideoDisplayThread::pass(LoopState& loop)
+HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
 {
     bool paused = false;
     {
@@ -323,7 +332,7 @@ void VideoDisplayThread::pass(LoopState& loop)
     publish(std::move(back), ptsUs);
 }
 
-void VideoDisplayThread::preFilter(LoopState& loop, const PictureDataPtr& working)
+HOLVIK_FILTER_CALLS void VideoDisplayThread::preFilter(LoopState& loop, const PictureDataPtr& working)
 {
     loop.prefiltered = working; // working is this pass's own picture
     int preroll = 0;
@@ -379,7 +388,7 @@ void VideoDisplayThread::warnOnce(LoopState& loop, const QString& message)
     qWarning().noquote() << message;
 }
 
-void VideoDisplayThread::runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked)
+HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked)
 {
     const QString name = filter.name();
     if (checked && picture.frame && picture.frame->format != filter.inputPixelFormat()) {
