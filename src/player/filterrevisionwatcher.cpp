@@ -3,7 +3,9 @@
 #include "filters/filterparameter.h"
 #include "filters/imagefilter.h"
 
-FilterRevisionWatcher::FilterRevisionWatcher(std::atomic<uint64_t>& revision,
+// The player links below the filter library: the sanitizer's dynamic-type check would need
+// the filters' type information, so this constructor is left out of that one check.
+__attribute__((no_sanitize("vptr"))) FilterRevisionWatcher::FilterRevisionWatcher(std::atomic<uint64_t>& revision,
                                              const std::vector<std::shared_ptr<ImageFilter>>& filters)
     : m_revision(revision)
 {

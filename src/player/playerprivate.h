@@ -156,6 +156,12 @@ public:
     AVRational avgFrameRate{0, 1};
     QString url; // GUI thread only, not guarded
 
+    // The display thread's blocking call into the GUI thread on a new pixel format.
+    QMutex guiCallMutex; // guards pendingPixelFormat and pixelFormatChangeDone
+    QWaitCondition guiCallDone;
+    std::optional<int> pendingPixelFormat;
+    bool pixelFormatChangeDone = false;
+
     QMutex filterMutex; // guards filterSnapshot and filtersChanged
     std::vector<std::shared_ptr<ImageFilter>> filterSnapshot;
     bool filtersChanged = false;

@@ -25,6 +25,11 @@ VideoDecoderThread::VideoDecoderThread(PlayerPrivate* player, std::shared_ptr<AV
 
 VideoDecoderThread::~VideoDecoderThread()
 {
+    // The thread's last act was to release the state mutex: taking it orders everything the
+    // decoding step did before the codec goes (see DecoderThread's destructor).
+    {
+        QMutexLocker joined(&m_stateMutex);
+    }
     m_codecContext.reset();
     releaseHardware();
 }

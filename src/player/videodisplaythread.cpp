@@ -20,14 +20,6 @@ extern "C" {
 
 namespace displaythread {
 
-// The GUI thread's answer to a pixel-format change; shared so that an abandoned wait leaves
-// the late answer something to write to.
-struct GuiCall {
-    QMutex mutex; // guards done
-    QWaitCondition condition;
-    bool done = false;
-};
-
 QString pixelFormatName(int format)
 {
     const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
@@ -41,6 +33,15 @@ constexpr int64_t kAudioClockWaitUs = 250'000;
 constexpr int64_t kShowAtOnceUs = 1'000;
 
 } // namespace displaythread
+
+// The engine runs filters through their interface only and links below the filter library;
+// the sanitizer's dynamic-type check would need the filters' type information, so the
+// functions that call into filters are left out of that one check.
+#if defined(__clang__) || defined(__GNUC__)
+#define HOLVIK_FILTER_CALLS __attribute__((no_sanitize("vptr")))
+#else
+#define HOLVIK_FILTER_CALLS
+#endif
 
 // What the run loop keeps between its passes (display thread only).
 struct VideoDisplayThread::LoopState {
@@ -175,7 +176,7 @@ void VideoDisplayThread::run()
     QMutexLocker finished(&m_threadMutex);
 }
 
-void VideoDisplayThread::pass(LoopState& loop)
+HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
 {
     bool paused = false;
     {
@@ -331,7 +332,7 @@ void VideoDisplayThread::pass(LoopState& loop)
     publish(std::move(back), ptsUs);
 }
 
-void VideoDisplayThread::preFilter(LoopState& loop, const PictureDataPtr& working)
+HOLVIK_FILTER_CALLS void VideoDisplayThread::preFilter(LoopState& loop, const PictureDataPtr& working)
 {
     loop.prefiltered = working; // working is this pass's own picture
     int preroll = 0;
@@ -387,7 +388,7 @@ void VideoDisplayThread::warnOnce(LoopState& loop, const QString& message)
     qWarning().noquote() << message;
 }
 
-void VideoDisplayThread::runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked)
+HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked)
 {
     const QString name = filter.name();
     if (checked && picture.frame && picture.frame->format != filter.inputPixelFormat()) {
@@ -487,10 +488,8 @@ void VideoDisplayThread::publish(PictureDataPtr picture, int64_t ptsUs)
         dropped = std::exchange(m_readyPicture, std::move(picture));
         m_newPictureReady = true;
     }
-    if (m_playerPrivate && m_player) {
-        PlayerPrivate* d = m_playerPrivate;
-        QMetaObject::invokeMethod(m_player, [d] { d->publishPicture(); }, Qt::QueuedConnection);
-    }
+    if (m_playerPrivate && m_player)
+        QMetaObject::invokeMethod(m_player, "takePublishedPicture", Qt::QueuedConnection);
 }
 
 void VideoDisplayThread::changePixelFormat(const AVFrame* frame)
@@ -506,19 +505,16 @@ void VideoDisplayThread::changePixelFormat(const AVFrame* frame)
     // Blocking call into the GUI thread: rebuild the filter stack for the new format (and
     // restore a session's filters). The wait ends early when this thread is stopped or the
     // player goes, because then the GUI thread may itself be waiting for this one.
-    auto call = std::make_shared<displaythread::GuiCall>();
-    Player* player = m_player;
-    const int format = frame->format;
-    QMetaObject::invokeMethod(
-        player,
-        [player, call, format] {
-            emit player->newPixelFormat(format);
-            QMutexLocker locker(&call->mutex);
-            call->done = true;
-            call->condition.wakeAll();
-        },
-        Qt::QueuedConnection);
-    QMutexLocker locker(&call->mutex);
-    while (!call->done && !m_stopRequested && m_playerPrivate->running)
-        waitOnCondition(call->condition, call->mutex, QDeadlineTimer(20));
+    PlayerPrivate* d = m_playerPrivate;
+    {
+        QMutexLocker locker(&d->guiCallMutex);
+        d->pendingPixelFormat = frame->format;
+        d->pixelFormatChangeDone = false;
+    }
+    QMetaObject::invokeMethod(m_player, "runPixelFormatChange", Qt::QueuedConnection);
+    QMutexLocker locker(&d->guiCallMutex);
+    while (!d->pixelFormatChangeDone && !m_stopRequested && d->running)
+        waitOnCondition(d->guiCallDone, d->guiCallMutex, QDeadlineTimer(20));
+    if (!d->pixelFormatChangeDone)
+        d->pendingPixelFormat.reset(); // abandoned: a late call finds nothing to do
 }

@@ -179,8 +179,8 @@ TEST(Player, DirectSettersCompareClampAndEmit)
 TEST(Player, SettingTheUrlNeverLoads)
 {
     PacketIndex index;
+    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
-    LogCapture log;
     PlayerSignalLog emitted(&player);
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
@@ -232,8 +232,8 @@ TEST(Player, WithNothingLoadedSettingsStoreAndEmitOthersDoNothing)
     for (const EmptyPlayerCase& c : cases) {
         SCOPED_TRACE(c.name);
         PacketIndex index;
+        LogCapture log; // before the player: its threads log from the start
         Player player(&index);
-        LogCapture log;
         PlayerSignalLog emitted(&player);
         c.command(player);
         settle(player, log);
@@ -245,8 +245,8 @@ TEST(Player, WithNothingLoadedSettingsStoreAndEmitOthersDoNothing)
 TEST(Player, SettingsAreReadBackAfterTheyAreHandled)
 {
     PacketIndex index;
+    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
-    LogCapture log;
     player.setVolume(0.25f);
     player.setMuted(true);
     player.setSpeed(0.5f);
@@ -266,8 +266,8 @@ TEST(Player, SettingsAreReadBackAfterTheyAreHandled)
 TEST(Player, EachHandledCommandIsLoggedOnTheDemuxerThread)
 {
     PacketIndex index;
+    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
-    LogCapture log;
     QMutex mutex;
     QString emittingThread;
     QObject::connect(
@@ -293,8 +293,8 @@ TEST(Player, PlayPauseToggleAndStopFollowTheStateRules)
 {
     const QString path = fixtures::path(fixtures::Media::IndexedH264WithAac);
     PacketIndex index;
+    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
-    LogCapture log;
     PlayerSignalLog emitted(&player);
     player.setUrl(path);
     player.load(0, 1);
@@ -343,8 +343,8 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
     for (const auto& [path, video, audio, error] : cases) {
         SCOPED_TRACE(path.toStdString());
         PacketIndex index;
+        LogCapture log; // before the player: its threads log from the start
         Player player(&index);
-        LogCapture log;
         PlayerSignalLog emitted(&player);
         const QString url = path == "<media>" ? media : path == "<empty>" ? file.fileName() : path;
         player.setUrl(url);
@@ -362,8 +362,8 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
 TEST(Player, ASecondLoadClosesTheFirstMedia)
 {
     PacketIndex index;
+    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
-    LogCapture log;
     PlayerSignalLog emitted(&player);
     player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
     player.load(0, -1);
@@ -380,8 +380,8 @@ TEST(Player, ASecondLoadClosesTheFirstMedia)
 TEST(Player, CloseAlwaysEndsStopped)
 {
     PacketIndex index;
+    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
-    LogCapture log;
     PlayerSignalLog emitted(&player);
     player.nextFrame();
     settle(player, log);
@@ -400,8 +400,8 @@ TEST(Player, CloseAlwaysEndsStopped)
 TEST(Player, PacketIndexStateDrivesTheLoadingState)
 {
     PacketIndex index;
+    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
-    LogCapture log;
     PlayerSignalLog emitted(&player);
     index.setState(AsyncModel::PROCESSING);
     index.setState(AsyncModel::DONE);
