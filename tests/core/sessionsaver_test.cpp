@@ -426,8 +426,8 @@ TEST_F(SessionSaverTest, InstantiateFailuresAndSkippedConversions)
 TEST_F(SessionSaverTest, SavedFileHoldsNoConversionsAndTheCurrentMedia)
 {
     const QString media = openClip();
-    ctx.filterStack()->setUserFormats(0, 28);
-    ASSERT_EQ(ctx.filterStack()->rowCount(), 1);
+    // The first picture of the clip makes the chain convert its format for the user filters.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.filterStack()->rowCount() == 1; }, 10000));
 
     SessionSaver saver(&ctx);
     ASSERT_TRUE(saver.parse(R"({"version": 16777241, "media": "/m/elsewhere.mp4", "filters": []})").has_value());
