@@ -1,4 +1,5 @@
 // Needs a real X display: the window is shown, driven by keys and captured from the screen.
+#include "player/base/picturedata.h"
 #include "windowtestsupport.h"
 
 #include "fixtures.h"
@@ -48,6 +49,9 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     q.ctx->openVideo(fixtures::path(fixtures::Media::IndexedH264));
     QTRY_COMPARE_WITH_TIMEOUT(player->loadingState(), Player::LOADED, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(q.ctx->sessionState(), MainCtx::LOADED, 5000);
+    // The first frame is what the view shows: frame 0, by its number and by its pixels.
+    QTRY_VERIFY_WITH_TIMEOUT(player->currentPicture() && player->currentPicture()->frameNumber == 0, 10000);
+    EXPECT_EQ(fixtures::readFrameIndex(player->currentPicture()->source.get()), 0);
 
     // Once loaded the status bar names the file.
     QStringList captions;
