@@ -41,8 +41,6 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     window.resize(1200, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
-    QApplication::setActiveWindow(&window);
-    window.activateWindow();
 
     Player* player = q.ctx->player();
     QSignalSpy loading(player, &Player::loadingStateChanged);
@@ -61,6 +59,10 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     ASSERT_FALSE(captions.isEmpty());
     EXPECT_TRUE(captions.first().endsWith(QStringLiteral(".mp4"))) << captions.first().toStdString();
 
+    // The indexing overlay was a window of its own; with no window manager on a bare X server
+    // nothing hands the focus back when it closes, so the test does.
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
     QTest::keyClick(&window, Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), Player::PLAYING, 5000);
