@@ -13,9 +13,12 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/s
 export QT_QPA_PLATFORM=offscreen
 status=0
 for test in test_filters test_player; do
-  if [ -x "$dir/tests/$test" ]; then
-    echo "== $test"
-    "$dir/tests/$test" || status=1
+  if [ ! -x "$dir/tests/$test" ]; then
+    echo "missing test binary $dir/tests/$test" >&2
+    status=1
+    continue
   fi
+  echo "== $test"
+  "$dir/tests/$test" || status=1
 done
 exit $status
