@@ -62,6 +62,8 @@ public:
 
     void onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus status);
     void restoreFiltersForFormat(int pixelFormat);
+    // False when a non-empty path names no readable file; the user has been told.
+    bool checkMediaReadable(const QString& path);
     // False when the file cannot be read (the user has been told).
     bool openMedia(const QString& path);
 
@@ -125,14 +127,21 @@ void MainCtxPrivate::restoreFiltersForFormat(int pixelFormat)
     player->setFilters(filterStack->snapshot());
 }
 
+bool MainCtxPrivate::checkMediaReadable(const QString& path)
+{
+    if (path.isEmpty() || QFileInfo(path).isReadable())
+        return true;
+    emit q->userError(MainCtx::tr("Can't open file %1: %2").arg(path, MainCtx::tr("the file does not exist or cannot be read")),
+                      MainCtx::tr("Failed to open media"));
+    return false;
+}
+
 // Steps 2 to 8 of opening a video, shared with opening a session's media.
 bool MainCtxPrivate::openMedia(const QString& path)
 {
     // A file that cannot be read gets a clear message and leaves nothing loaded.
-    if (!path.isEmpty() && !QFileInfo(path).isReadable()) {
+    if (!checkMediaReadable(path)) {
         emit q->urlChanged(url);
-        emit q->userError(MainCtx::tr("Can't open file %1: %2").arg(path, MainCtx::tr("the file does not exist or cannot be read")),
-                          MainCtx::tr("Failed to open media"));
         return false;
     }
     url = path;
@@ -300,16 +309,22 @@ void MainCtx::close()
 
 void MainCtx::openSession(const QString& path)
 {
-    close();
-    d->session = std::make_unique<SessionSaver>(this);
-    const Expected<void> loaded = d->session->load(path);
+    // The file and its media are checked before anything is closed: a bad or stale session
+    // file must not cost the analyst the video and chain that are open. Such a session is not
+    // adopted either: saving it again would write an empty chain over it.
+    auto session = std::make_unique<SessionSaver>(this);
+    const Expected<void> loaded = session->load(path);
     if (!loaded) {
         emit userError(tr("failed to read file %1: %2").arg(path, loaded.error()), tr("Open Failed"));
         return;
     }
-    // A session whose media cannot be opened is not adopted: saving it again would write an
-    // empty chain over it.
-    if (!d->openMedia(d->session->videoURL()))
+    const QString media = session->videoURL();
+    if (!d->checkMediaReadable(media))
+        return;
+
+    close();
+    d->session = std::move(session);
+    if (!d->openMedia(media))
         return;
     d->sessionUrl = path;
     emit sessionUrlChanged(d->sessionUrl);

@@ -90,10 +90,10 @@ cv::Mat opencvhelpersView(AVFrame* f, int plane)
                    size_t(f->linesize[layout.dataPlane]));
 }
 
+// The image's clean-up: takes back the frame reference the image was given, and drops it.
 void opencvhelpersFreeFrame(void* info)
 {
-    AVFrame* frame = static_cast<AVFrame*>(info);
-    av_frame_free(&frame);
+    AVFramePtr::adopt(static_cast<AVFrame*>(info));
 }
 
 } // namespace
@@ -137,11 +137,15 @@ QImage toQImage(const AVFramePtr& frame)
     const QImage::Format format = opencvhelpers::imageFormatFor(frame->format);
     if (format == QImage::Format_Invalid)
         throw std::runtime_error("Unsupported AVPixelFormat");
-    AVFrame* reference = av_frame_clone(frame.get());
-    if (!reference)
-        throw std::bad_alloc();
-    return QImage(reference->data[0], reference->width, reference->height, reference->linesize[0], format,
-                  &opencvhelpers::opencvhelpersFreeFrame, reference);
+    // The image keeps its own reference to the pixel buffers for as long as it (or a copy of
+    // it) lives; the holder lets go of it only once the image owns it.
+    AVFramePtr reference = frame;
+    const AVFrame* f = reference.get();
+    QImage image(f->data[0], f->width, f->height, f->linesize[0], format, &opencvhelpers::opencvhelpersFreeFrame,
+                 reference.get());
+    if (!image.isNull())
+        reference.release();
+    return image;
 }
 
 QImage wrapQImage(const AVFramePtr& frame)

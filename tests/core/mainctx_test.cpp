@@ -228,7 +228,9 @@ TEST_F(MainCtxTest, SessionThatCannotBeReadLeavesNothingOpen)
     EXPECT_TRUE(errors.at(0).at(0).toString().startsWith("failed to read file /nonexistent/s.holvik: "));
     EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("Open Failed"));
     EXPECT_TRUE(ctx.sessionUrl().isEmpty());
-    EXPECT_NE(ctx.session(), nullptr);
+    // A file that was never read is not taken as the session: there was none before, and there
+    // is none now.
+    EXPECT_EQ(ctx.session(), nullptr);
 }
 
 TEST_F(MainCtxTest, SessionRoundTripOpensItsMedia)

@@ -5,6 +5,8 @@
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
+#include "hex/hexdocument.h"
+#include "player/player.h"
 #include "fixtures.h"
 #include "logcapture.h"
 
@@ -354,29 +356,55 @@ TEST_F(SessionSaverTest, MalformedFilesAreRefusedWithTheirMessage)
 }
 
 // The same corpus through the context: the user sees the message under "Open Failed", and
-// nothing is left open.
+// what was open stays open: the video, its chain and the previous session.
 TEST_F(SessionSaverTest, MalformedFilesReachTheUserThroughTheContext)
 {
     const QString media = openClip();
+    FilterStack* stack = ctx.filterStack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->rowCount() == 1; }, 10000));
+    auto exposure = std::static_pointer_cast<SessionTestFilter>(addApplied(ImageFilter::EXPOSURE));
+    exposure->gain.setValue(6.0f);
+    const QString kept = dir.filePath(QStringLiteral("kept.holvik"));
+    ctx.saveSession(kept);
+    SessionSaver* previous = ctx.session();
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(ctx.sessionUrl(), kept);
+    HexDocument* hex = ctx.hexDocument();
+    ASSERT_NE(hex, nullptr);
+    const FilterStack::Filters chain = stack->snapshot();
+    ASSERT_EQ(chain.size(), 2u);
+
+    const auto expectNothingLost = [&] {
+        EXPECT_EQ(ctx.url(), media);
+        EXPECT_EQ(ctx.sessionUrl(), kept);
+        EXPECT_EQ(ctx.sessionState(), MainCtx::LOADED);
+        EXPECT_EQ(ctx.session(), previous);
+        EXPECT_EQ(ctx.hexDocument(), hex);
+        EXPECT_EQ(stack->snapshot(), chain);
+        EXPECT_FLOAT_EQ(exposure->gain.value(), 6.0f);
+        EXPECT_TRUE(exposure->isApplied());
+    };
+
     for (const BadSession& c : badSessions()) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QStringLiteral("bad.holvik"));
         ASSERT_TRUE(sessionWrite(path, c.bytes));
         QSignalSpy errors(&ctx, &MainCtx::userError);
+        QSignalSpy urls(&ctx, &MainCtx::urlChanged);
         ctx.openSession(path);
         ASSERT_EQ(errors.count(), 1);
         const QString message = c.message.contains("%1") ? c.message.arg(path) : c.message;
         EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("failed to read file %1: %2").arg(path, message));
         EXPECT_EQ(errors.at(0).at(1).toString(), "Open Failed");
-        EXPECT_TRUE(ctx.url().isEmpty());
-        EXPECT_TRUE(ctx.sessionUrl().isEmpty());
-        EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
+        EXPECT_EQ(urls.count(), 0);
+        expectNothingLost();
         ASSERT_NE(ctx.session(), nullptr);
         EXPECT_TRUE(ctx.session()->videoURL().isEmpty());
     }
 
-    // A valid file whose media is gone: the media's own message, and the session file is not
-    // taken as the current one (saving over it would lose its chain).
+    // A valid file whose media is gone: the media's own message, refused before anything is
+    // closed, and the session file is not taken as the current one (saving over it would lose
+    // its chain).
     const QString path = dir.filePath(QStringLiteral("gone.holvik"));
     ASSERT_TRUE(sessionWrite(path, R"({"version": 16777241, "media": "/nonexistent/clip.mp4", "filters": [{"id": 16, "name": "frame-info", "params": {}}]})"));
     QSignalSpy errors(&ctx, &MainCtx::userError);
@@ -385,11 +413,13 @@ TEST_F(SessionSaverTest, MalformedFilesReachTheUserThroughTheContext)
     EXPECT_EQ(errors.at(0).at(0).toString(),
               "Can't open file /nonexistent/clip.mp4: the file does not exist or cannot be read");
     EXPECT_EQ(errors.at(0).at(1).toString(), "Failed to open media");
-    EXPECT_TRUE(ctx.url().isEmpty());
-    EXPECT_TRUE(ctx.sessionUrl().isEmpty());
-    EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
-    EXPECT_EQ(ctx.hexDocument(), nullptr);
-    Q_UNUSED(media);
+    expectNothingLost();
+
+    // Nothing was unloaded behind the scenes either: the player's own thread had time to act
+    // on any unload it had been sent.
+    QTest::qWait(300);
+    EXPECT_EQ(ctx.player()->loadingState(), Player::LOADED);
+    expectNothingLost();
 }
 
 TEST_F(SessionSaverTest, InstantiateFailuresAndSkippedConversions)
@@ -551,6 +581,96 @@ TEST_F(SessionSaverTest, OpenedSessionHandsItsFiltersOver)
     ASSERT_TRUE(filters.has_value());
     ASSERT_EQ(filters->size(), 1u);
     EXPECT_EQ(static_cast<SessionTestFilter*>(filters->at(0).get())->offset.value(), 42);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
+}
+
+// A saved chain comes back over the opened clip: once the first picture is there the stack
+// holds the automatic conversion for the clip's format and the saved filters, applied, with
+// their saved values.
+TEST_F(SessionSaverTest, OpenedSessionRestoresItsChainOnTheFirstPicture)
+{
+    const QString media = openClip();
+    FilterStack* stack = ctx.filterStack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->rowCount() == 1; }, 10000));
+    auto exposure = std::static_pointer_cast<SessionTestFilter>(addApplied(ImageFilter::EXPOSURE));
+    exposure->gain.setValue(2.5f);
+    exposure->offset.setValue(-17);
+    exposure->offset.setEnabled(false);
+    auto levels = std::static_pointer_cast<SessionTestFilter>(addApplied(ImageFilter::LEVEL));
+    levels->gain.setValue(0.3f);
+    levels->offset.setValue(200);
+    addApplied(ImageFilter::FRAME_INFO);
+    ASSERT_EQ(stack->rowCount(), 4);
+    const QString path = dir.filePath(QStringLiteral("chain.holvik"));
+    ctx.saveSession(path);
+    ASSERT_EQ(ctx.sessionUrl(), path);
+
+    // Closed first, so that whatever comes back can only come from the file.
+    ctx.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.player()->loadingState() == Player::UNLOADED && stack->rowCount() == 0; }, 10000));
+    ASSERT_EQ(ctx.player()->currentPicture(), nullptr);
+
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    ctx.openSession(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.player()->loadingState() == Player::LOADED; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.player()->currentPicture() != nullptr; }, 20000));
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(ctx.url(), media);
+    EXPECT_EQ(ctx.sessionUrl(), path);
+    EXPECT_EQ(ctx.player()->currentPicture()->frameNumber, 0);
+
+    ASSERT_EQ(stack->rowCount(), 4);
+    const auto conversion = stack->filterAtRow(0);
+    EXPECT_EQ(conversion->id(), ImageFilter::COLOR_CONVERT);
+    EXPECT_FALSE(conversion->isUserFilter());
+    EXPECT_EQ(conversion->inputPixelFormat(), 0);   // the clip's planar YUV 4:2:0
+    EXPECT_EQ(conversion->outputPixelFormat(), 28); // what the user filters work in
+    const auto exposureBack = std::dynamic_pointer_cast<SessionTestFilter>(stack->filterAtRow(1));
+    const auto levelsBack = std::dynamic_pointer_cast<SessionTestFilter>(stack->filterAtRow(2));
+    const auto frameInfoBack = stack->filterAtRow(3);
+    ASSERT_TRUE(exposureBack && levelsBack && frameInfoBack);
+    EXPECT_NE(exposureBack, exposure);
+    EXPECT_EQ(exposureBack->id(), ImageFilter::EXPOSURE);
+    EXPECT_FLOAT_EQ(exposureBack->gain.value(), 2.5f);
+    EXPECT_EQ(exposureBack->offset.value(), -17);
+    EXPECT_FALSE(exposureBack->offset.enabled());
+    EXPECT_EQ(exposureBack->upgradedFrom, release::kCurrent);
+    EXPECT_EQ(levelsBack->id(), ImageFilter::LEVEL);
+    EXPECT_FLOAT_EQ(levelsBack->gain.value(), 0.3f);
+    EXPECT_EQ(levelsBack->offset.value(), 200);
+    EXPECT_EQ(frameInfoBack->id(), ImageFilter::FRAME_INFO);
+    for (int row = 1; row < stack->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(stack->filterAtRow(row)->isApplied());
+        EXPECT_TRUE(stack->filterAtRow(row)->isUserFilter());
+    }
+}
+
+// A saved filter that refuses its settings when the chain is restored: the user hears which one
+// under "Failed to restore session", and the clip still shows, with the format's conversion
+// only.
+TEST_F(SessionSaverTest, FilterRefusingItsSettingsReachesTheUserOnRestore)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264);
+    const QString path = dir.filePath(QStringLiteral("refused.holvik"));
+    const QJsonObject root{
+        {"version", release::kCurrent},
+        {"media", media},
+        {"filters", QJsonArray{QJsonObject{{"name", "frame-info"}, {"id", 16}, {"params", QJsonObject()}},
+                               QJsonObject{{"name", "session test"}, {"id", 1}, {"params", "not an object"}}}},
+    };
+    ASSERT_TRUE(sessionWrite(path, QJsonDocument(root).toJson()));
+
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    ctx.openSession(path);
+    EXPECT_EQ(ctx.url(), media);
+    EXPECT_EQ(ctx.sessionUrl(), path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.player()->currentPicture() != nullptr; }, 20000));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), "unable to setup filter 'Levels'");
+    EXPECT_EQ(errors.at(0).at(1).toString(), "Failed to restore session");
+    ASSERT_EQ(ctx.filterStack()->rowCount(), 1);
+    EXPECT_EQ(ctx.filterStack()->filterAtRow(0)->id(), ImageFilter::COLOR_CONVERT);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
 }
 

@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -344,10 +346,13 @@ TEST_F(MainWindowTest, DroppedFilesOpenAsSessionOrVideoByTheirSuffix)
     EXPECT_TRUE(dropOn(window.get(), {QUrl::fromLocalFile(upper)}));
     EXPECT_EQ(q.ctx->url(), upper); // upper-case suffix: a video
 
-    // A lower-case ".holvik" opens as a session (this one cannot be read: the error says so).
+    // A lower-case ".holvik" opens as a session (this one cannot be read: the error says so,
+    // and the open video stays).
     EXPECT_TRUE(dropOn(window.get(), {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.holvik")))}));
-    EXPECT_TRUE(q.ctx->url().isEmpty());
+    EXPECT_EQ(q.ctx->url(), upper);
     EXPECT_NE(window->findChild<QMessageBox*>(), nullptr);
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const QMessageBox* box) { return box->windowTitle() == "Open Failed"; }));
 }
 
 TEST_F(MainWindowTest, DropAsksToSaveFirstAndCancelKeepsTheOpenWork)
