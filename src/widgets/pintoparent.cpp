@@ -26,10 +26,18 @@ void pinToParent(gsl::not_null<QWidget*> widget, int horizontal, int vertical)
     Q_ASSERT(parent);
     auto* spy = new ResizeSpyEventFilter(raw);
     parent->installEventFilter(spy);
-    const auto place = [raw, horizontal, vertical](QSize parentSize) {
-        raw->move(pinnedPosition(parentSize, raw->size(), horizontal, vertical));
+    const auto place = [raw, parent, horizontal, vertical](QSize parentSize) {
+        const QPoint local = pinnedPosition(parentSize, raw->size(), horizontal, vertical);
+        // A window (the progress dialogs) is moved in screen coordinates, a child in its parent's.
+        raw->move(raw->isWindow() ? parent->mapToGlobal(local) : local);
     };
     QObject::connect(spy, &ResizeSpyEventFilter::resized, raw, place);
     QObject::connect(spy, &ResizeSpyEventFilter::visible, raw, place);
+    if (raw->isWindow()) {
+        // The parent may have moved on screen since it was last resized: place again when shown.
+        auto* own = new ResizeSpyEventFilter(raw);
+        raw->installEventFilter(own);
+        QObject::connect(own, &ResizeSpyEventFilter::visible, raw, [parent, place] { place(parent->size()); });
+    }
     place(parent->size());
 }

@@ -12,6 +12,7 @@ public:
     explicit Spinner(QWidget* parent = nullptr);
 
     double angle() const { return m_angle; }
+    const QPixmap& pixmap() const { return m_pixmap; }
 
     // The angle after one tick: advanced by interval x speed, kept in [0, 360).
     static double advance(double angle, double degreesPerSecond, int intervalMs);

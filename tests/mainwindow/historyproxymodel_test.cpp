@@ -1,4 +1,5 @@
 #include "chainmodel.h"
+#include "filters/filterstack.h"
 #include "filters/imagefilter.h"
 #include "logcapture.h"
 #include "mainwindow/historyproxymodel.h"
@@ -220,6 +221,63 @@ TEST_F(HistoryProxyTest, ShowLoadVideoResetsOnChangeOnly)
     proxy.setShowLoadVideo(false);
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(changed.count(), 2);
+}
+
+// Over the real chain, whose automatic conversions come, merge in place (a change of all
+// roles) and go as filters are added, applied, edited and removed.
+TEST(HistoryProxyOverFilterStack, StaysASoundModelThroughEveryChainOperation)
+{
+    LogCapture log;
+    FilterStack stack;
+    HistoryProxyModel proxy;
+    proxy.setSourceModel(&stack);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy changes(&stack, &QAbstractItemModel::dataChanged);
+    const auto applyEdited = [&stack] { stack.filterAtRow(stack.editIndex())->setIsApplied(true); };
+    const auto rowNamed = [&proxy](const QString& name) {
+        const QModelIndex root = proxy.index(0, 0);
+        for (int row = 0; row < proxy.rowCount(root); ++row)
+            if (proxy.index(row, 0, root).data().toString() == name)
+                return proxy.index(row, 0, root);
+        return QModelIndex();
+    };
+
+    proxy.setShowLoadVideo(true);
+    stack.setUserFormats(0, 28); // the decoder's conversion to BGRA
+    EXPECT_EQ(shown(proxy), (QStringList{"Color Convert", "Load Video"}));
+    ASSERT_TRUE(stack.addFilter(ImageFilter::LEVEL));
+    EXPECT_EQ(shown(proxy), (QStringList{"Color Convert", "Load Video"})); // being set up
+    applyEdited();
+    EXPECT_EQ(shown(proxy), (QStringList{"Levels", "Color Convert", "Load Video"}));
+    ASSERT_TRUE(stack.addFilter(ImageFilter::SHARPEN)); // YUV only: converted there and back
+    applyEdited();
+    EXPECT_EQ(shown(proxy), (QStringList{"Sharpening", "Levels", "Color Convert", "Load Video"}));
+
+    // Editing: the history makes a row the edited one; a new unapplied filter leaves again
+    // when another row is chosen.
+    EXPECT_TRUE(proxy.setData(rowNamed(QStringLiteral("Levels")), true, Qt::CheckStateRole));
+    EXPECT_EQ(stack.editIndex(), 1);
+    ASSERT_TRUE(stack.addFilter(ImageFilter::EXPOSURE));
+    const int rowsWithExposure = stack.rowCount();
+    EXPECT_TRUE(proxy.setData(rowNamed(QStringLiteral("Sharpening")), true, Qt::CheckStateRole));
+    EXPECT_LT(stack.rowCount(), rowsWithExposure);
+
+    // Removing the levels filter makes the conversions around it adjacent: they merge in
+    // place and, converting nothing, go.
+    changes.clear();
+    EXPECT_TRUE(proxy.removeRows(rowNamed(QStringLiteral("Levels")).row(), 1, proxy.index(0, 0)));
+    bool allRoles = false;
+    for (const QList<QVariant>& change : changes)
+        allRoles = allRoles || change.at(2).value<QList<int>>().isEmpty();
+    EXPECT_TRUE(allRoles);
+    // What is left is the conversion behind the sharpening filter, back to BGRA.
+    EXPECT_EQ(shown(proxy), (QStringList{"Color Convert", "Sharpening", "Load Video"}));
+
+    stack.reset();
+    EXPECT_EQ(shown(proxy), (QStringList{"Load Video"}));
+    proxy.setShowLoadVideo(false);
+    EXPECT_EQ(shown(proxy), QStringList());
+    EXPECT_EQ(testerFailures(log), 0);
 }
 
 TEST(HistoryProxyWithoutSource, AnnouncesNoRows)

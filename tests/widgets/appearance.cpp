@@ -1,10 +1,11 @@
 #include "appearance.h"
 
+#include "widgets/installembeddedfonts.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -13,9 +14,8 @@ namespace appearance {
 QString apply()
 {
     QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-    static const bool fontLoaded =
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-VariableFont_wdth_wght.ttf")) >= 0;
-    Q_UNUSED(fontLoaded);
+    static const bool fontsLoaded = installEmbeddedFonts().has_value();
+    Q_UNUSED(fontsLoaded);
     QApplication::setFont(QFont(QStringLiteral("Roboto")));
     QApplication::setStyle(QStringLiteral("Windows"));
     QFile file(QStringLiteral(":/css/style.qss"));

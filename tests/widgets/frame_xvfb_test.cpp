@@ -11,6 +11,8 @@
 #include "widgets/labelcaption.h"
 #include "widgets/labelheader.h"
 #include "widgets/leftlabelradiobutton.h"
+#include "widgets/pintoparent.h"
+#include "widgets/spinner.h"
 #include "widgets/styleclasses.h"
 #include "widgets/toolbox.h"
 #include "widgets/ui.h"
@@ -113,6 +115,8 @@ public:
                 buttons.add<QPushButton>([](UI<QPushButton>& b) { b.widget->setEnabled(false); },
                                          QStringLiteral("Disabled"));
                 buttons.layout->addStretch(1);
+                buttons.add<LabelCaption>({}, QStringLiteral("Indexing"));
+                buttons.add<Spinner>([](UI<Spinner>& s) { s.widget->setObjectName(QStringLiteral("gallerySpinner")); });
             });
             col.hbox([](UI<QWidget>& fields) {
                 fields.layout->setSpacing(8);
@@ -125,6 +129,7 @@ public:
                     c.widget->setCurrentIndex(2);
                 });
                 fields.add<QSpinBox>([](UI<QSpinBox>& s) {
+                    s.widget->setObjectName(QStringLiteral("gallerySpinBox"));
                     s.widget->setRange(0, 255);
                     s.widget->setValue(128);
                 });
@@ -154,6 +159,7 @@ public:
                     model->setItem(r, 1, new QStandardItem(QString::fromLatin1(types[r])));
                     model->setItem(r, 2, new QStandardItem(QString::number(4096 + 512 * r)));
                 }
+                t.widget->setObjectName(QStringLiteral("galleryTable"));
                 t.widget->setModel(model);
                 t.widget->selectRow(1);
                 t.outer->setStretchFactor(t.widget, 1);
@@ -190,13 +196,22 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         gallery.setGeometry(40, 40, 1200, 780);
         gallery.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery, 5000));
+        // Pinned as the program pins its progress overlays: a window of its own, centred on
+        // the parent on screen.
         InnerProgressDialog progress(&gallery);
         progress.setTitle(QStringLiteral("Exporting"));
         progress.setProgressMax(2'000'000'000);
         progress.setProgress(1'300'000'000);
+        progress.adjustSize();
+        pinToParent(&progress, PinHCenter, PinVCenter);
         progress.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress, 5000));
         QTest::qWait(300);
+        // The X server agrees with the widget on where the dialog is.
+        const QPoint centre = progress.windowHandle()->mapToGlobal(QPoint(progress.width() / 2, progress.height() / 2));
+        const QPoint parentCentre = gallery.windowHandle()->mapToGlobal(QPoint(gallery.width() / 2, gallery.height() / 2));
+        EXPECT_LE((centre - parentCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
+
         const QPixmap shot = gallery.screen()->grabWindow(0, 40, 40, 1200, 780);
         ASSERT_FALSE(shot.isNull());
         const QString file = QDir::currentPath() + QStringLiteral("/widgets-gallery.png");
@@ -204,6 +219,31 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         // The dark theme is on screen: the body background is #2C2C2C.
         const QImage image = shot.toImage();
         EXPECT_EQ(image.pixelColor(600, 60).name(), QStringLiteral("#2c2c2c"));
+        const auto onShot = [&gallery](QWidget* w, QPoint p) { return w->mapTo(&gallery, p); };
+
+        // The spinner draws its picture: some of its square is the accent colour.
+        auto* spinner = gallery.findChild<Spinner*>(QStringLiteral("gallerySpinner"));
+        ASSERT_NE(spinner, nullptr);
+        int accent = 0;
+        for (int y = 0; y < spinner->height(); ++y)
+            for (int x = 0; x < spinner->width(); ++x)
+                accent += image.pixelColor(onShot(spinner, QPoint(x, y))).name() == QLatin1String("#cef53a") ? 1 : 0;
+        EXPECT_GT(accent, 10);
+
+        // The spin box's edit field holds the whole value between its buttons.
+        auto* spin = gallery.findChild<QSpinBox*>(QStringLiteral("gallerySpinBox"));
+        ASSERT_NE(spin, nullptr);
+        const QLineEdit* edit = spin->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("255")))
+            << edit->width();
+
+        // No light grid line crosses the selected row: between its cells the grid is #2C2C2C.
+        auto* table = gallery.findChild<QTableView*>(QStringLiteral("galleryTable"));
+        ASSERT_NE(table, nullptr);
+        const QRect cell = table->visualRect(table->model()->index(1, 0));
+        const QPoint gridLine = onShot(table->viewport(), QPoint(cell.right() + 1, cell.center().y()));
+        EXPECT_EQ(image.pixelColor(gridLine).name(), QStringLiteral("#2c2c2c"));
     }
     appearance::restore();
 }

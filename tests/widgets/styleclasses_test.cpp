@@ -4,6 +4,7 @@
 #include "widgets/spinner.h"
 #include "widgets/styleclasses.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -150,6 +151,27 @@ TEST(Spinner, AngleStaysInRangeAndTurnsNinetyDegreesPerSecond)
     EXPECT_EQ(spinner.size(), QSize(32, 32));
     spinner.onTimeout();
     EXPECT_NEAR(spinner.angle(), 1.44, 1e-12);
+}
+
+TEST(Spinner, PaintsItsEmbeddedPicture)
+{
+    Spinner spinner;
+    ASSERT_FALSE(spinner.pixmap().isNull());
+    QImage image(spinner.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    spinner.render(&image, {}, {}, QWidget::DrawChildren);
+    int accent = 0;
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            opaque += c.alpha() > 200 ? 1 : 0;
+            accent += c.alpha() > 200 && c.green() > 200 && c.blue() < 120 ? 1 : 0;
+        }
+    }
+    // A ring with an accent arc: some of the 32 x 32 square is drawn, most of it is not.
+    EXPECT_GT(accent, 20);
+    EXPECT_LT(opaque, 32 * 32 / 2);
 }
 
 } // namespace

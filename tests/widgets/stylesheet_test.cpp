@@ -2,17 +2,25 @@
 #include "logcapture.h"
 
 #include "widgets/hzseparator.h"
+#include "widgets/installembeddedfonts.h"
 #include "widgets/labelcaption.h"
 #include "widgets/labelheader.h"
 #include "widgets/styleclasses.h"
 #include "widgets/vtseparator.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
+#include <QHBoxLayout>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QStyleOption>
+#include <QTextEdit>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -84,6 +92,76 @@ TEST_F(StyleSheetTest, FontsAndKitClasses)
     addClass(button, QStringLiteral("brand"));
     EXPECT_EQ(button->palette().color(QPalette::Button), QColor(QStringLiteral("#CEF53A")));
     EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(QStringLiteral("#1F1F1F")));
+}
+
+TEST_F(StyleSheetTest, EmbeddedFontsAndTheMonospaceFallback)
+{
+    ASSERT_TRUE(installEmbeddedFonts().has_value());
+    // Both weights are in the program itself, not only on this machine.
+    for (const char* file : {":/fonts/Roboto-VariableFont_wdth_wght.ttf", ":/fonts/Roboto-Medium.ttf"}) {
+        QFile font(QString::fromLatin1(file));
+        ASSERT_TRUE(font.open(QIODevice::ReadOnly)) << file;
+        const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
+        ASSERT_GE(id, 0) << file;
+        EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Roboto"))) << file;
+        QFontDatabase::removeApplicationFont(id);
+    }
+    QFont medium(QStringLiteral("Roboto"));
+    medium.setWeight(QFont::Medium);
+    EXPECT_EQ(QFontInfo(medium).weight(), QFont::Medium);
+
+    // "Roboto Mono" is not embedded: without an installed copy, monospaced text still gets a
+    // fixed-pitch face, the stylesheet's monospaced views included.
+    const QString mono = QString::fromLatin1(kMonospaceFamily);
+    if (QFontDatabase::hasFamily(mono))
+        GTEST_SKIP() << "Roboto Mono is installed here";
+    EXPECT_TRUE(QFontInfo(QFont(monospaceFallbackFamily())).fixedPitch());
+    EXPECT_TRUE(QFontInfo(QFont(mono)).fixedPitch());
+    appearance::apply();
+    QTextEdit report;
+    report.setObjectName(QStringLiteral("gopReportTextEdit"));
+    report.ensurePolished();
+    EXPECT_TRUE(QFontInfo(report.font()).fixedPitch()) << QFontInfo(report.font()).family().toStdString();
+}
+
+// The width a line edit has for its text: inside its padding and its own 2 px margins.
+int textRoom(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 2 * 2;
+}
+
+// A spin box laid out at its size hint, squeezed by a wide neighbour, shows its whole value
+// between its two buttons.
+TEST_F(StyleSheetTest, SpinBoxShowsItsWholeValue)
+{
+    appearance::apply();
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->addWidget(new QLineEdit(QStringLiteral("00:01:23.480")), 1);
+    auto* spin = new QSpinBox;
+    spin->setRange(0, 255);
+    spin->setValue(128);
+    layout->addWidget(spin);
+    row.resize(300, 60);
+    row.show();
+    QApplication::processEvents();
+    const QLineEdit* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_GE(textRoom(edit), edit->fontMetrics().horizontalAdvance(QStringLiteral("255")))
+        << "edit " << edit->width() << " of spin box " << spin->width();
+    // The field sits between the buttons, not under them.
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.rect = spin->rect();
+    option.buttonSymbols = spin->buttonSymbols();
+    const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+    const QRect down = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, spin);
+    EXPECT_FALSE(edit->geometry().intersects(up));
+    EXPECT_FALSE(edit->geometry().intersects(down));
 }
 
 } // namespace

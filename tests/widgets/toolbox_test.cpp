@@ -6,6 +6,7 @@
 #include "widgets/unfocuseventfilter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +132,40 @@ TEST(PinToParent, FollowsParentResizeAndShow)
     corner->resize(50, 40);
     pinToParent(corner, PinRight, PinBottom);
     EXPECT_EQ(corner->pos(), QPoint(950, 360));
+}
+
+// A dialog is a window of its own: it is placed in screen coordinates, over where the parent
+// is on screen, and follows the parent there.
+TEST(PinToParent, DialogIsPlacedOverTheParentOnScreen)
+{
+    QWidget window;
+    window.setGeometry(300, 200, 800, 600);
+    auto* parent = new QWidget(&window);
+    parent->setGeometry(100, 50, 600, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* dialog = new QDialog(parent);
+    dialog->resize(200, 100);
+    pinToParent(dialog, PinHCenter, PinVCenter);
+    ASSERT_TRUE(dialog->isWindow());
+    const auto expected = [parent, dialog] {
+        return parent->mapToGlobal(QPoint((parent->width() - dialog->width()) / 2, (parent->height() - dialog->height()) / 2));
+    };
+    EXPECT_EQ(dialog->pos(), expected());
+    EXPECT_NE(dialog->pos(), QPoint(200, 200)); // not the parent-local position
+    dialog->show();
+    EXPECT_EQ(dialog->pos(), expected());
+
+    parent->resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->pos(), expected());
+
+    // The parent's window moved while the dialog was hidden: showing it places it again.
+    dialog->hide();
+    window.move(500, 250);
+    QApplication::processEvents();
+    dialog->show();
+    EXPECT_EQ(dialog->pos(), expected());
 }
 
 TEST(ResizeSpyEventFilter, ReportsWithoutConsuming)

@@ -7,6 +7,7 @@
 #include "filters/ctx/holvikfilterfactory.h"
 #include "mainwindow/mainwindow.h"
 #include "player/player.h"
+#include "widgets/installembeddedfonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,7 +16,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -89,12 +89,12 @@ int runHolvik(int argc, char** argv)
 
     QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
 
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-VariableFont_wdth_wght.ttf"));
+    if (const Expected<void> fonts = installEmbeddedFonts(); !fonts)
+        qWarning().noquote() << fonts.error();
     QFont font(QStringLiteral("Roboto"));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
     QApplication::setFont(font);
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/RobotoMono-VariableFont_wght.ttf"));
 
     QApplication::setStyle(QStringLiteral("Windows"));
     QFile styleSheet(QStringLiteral(":/css/style.qss"));
