@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/expected.h"
+
 #include <QImage>
 
 struct PictureData;
@@ -9,3 +11,6 @@ struct PictureData;
 // std::bad_alloc, a failed make-writable std::runtime_error, and a pixel format the image
 // cannot wrap std::runtime_error("Unsupported AVPixelFormat").
 QImage frameWithOverlay(const PictureData& picture);
+
+// The same for a key handler, where nothing may escape: the failure comes back as its message.
+Expected<QImage> tryFrameWithOverlay(const PictureData& picture);

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -104,8 +105,15 @@ void MainWindow::copyFrameToClipboard(MainWindowPrivate* d, Player* player)
     const std::shared_ptr<PictureData> picture = player->currentPicture();
     if (!picture)
         return;
-    const QImage image = frameWithOverlay(*picture);
-    if (image.isNull())
+    // A key handler must not let the conversion's exceptions escape into the event loop; the
+    // clipboard keeps what it had and the user learns why.
+    const Expected<QImage> image = tryFrameWithOverlay(*picture);
+    if (!image) {
+        qWarning() << "copy frame failed:" << image.error();
+        emit d->ctx->userWarning(tr("The frame could not be copied: %1").arg(image.error()), tr("Copy Frame"));
         return;
-    QGuiApplication::clipboard()->setImage(image, QClipboard::Clipboard);
+    }
+    if (image->isNull())
+        return;
+    QGuiApplication::clipboard()->setImage(*image, QClipboard::Clipboard);
 }

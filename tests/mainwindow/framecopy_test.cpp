@@ -80,4 +80,28 @@ TEST(FrameCopy, UnsupportedFormatThrows)
     }
 }
 
+TEST(FrameCopy, HandlerFormReturnsFailuresAsMessages)
+{
+    const struct {
+        AVPixelFormat format;
+        const char* error; // null: converted
+    } rows[] = {
+        {AV_PIX_FMT_BGRA, nullptr},
+        {AV_PIX_FMT_YUV420P, "Unsupported AVPixelFormat"},
+        {AV_PIX_FMT_ABGR, "Unsupported AVPixelFormat"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.format);
+        const PictureData picture(4, 4, AVRational{1, 1}, row.format);
+        const Expected<QImage> image = tryFrameWithOverlay(picture);
+        if (row.error) {
+            ASSERT_FALSE(image.has_value());
+            EXPECT_EQ(image.error(), QString::fromLatin1(row.error));
+        } else {
+            ASSERT_TRUE(image.has_value());
+            EXPECT_EQ(image->size(), QSize(4, 4));
+        }
+    }
+}
+
 } // namespace

@@ -2,13 +2,16 @@
 #include "windowtestsupport.h"
 
 #include "filters/filterstack.h"
+#include "fixtures.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/navigationbar.h"
 #include "mainwindow/shortcutbindings.h"
 #include "mainwindow/statusbar.h"
+#include "player/base/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
+#include "view/playerrenderer.h"
 #include "view/ui/multistreamselectorview.h"
 #include "wheelpoint/wheelpointspeedview.h"
 #include "widgets/innerprogressdialog.h"
@@ -19,6 +22,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -33,6 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -421,7 +428,50 @@ protected:
         const QKeyCombination combo = key[0];
         QTest::keyClick(window.get(), combo.key(), combo.keyboardModifiers());
     }
+
+    // Opens the clip through the context, as the user would, and waits until the player rests
+    // paused on its first picture with the keyboard back on the video view.
+    void openClip(const QString& clip)
+    {
+        ASSERT_FALSE(clip.isEmpty());
+        Player* player = q.ctx->player();
+        q.ctx->openVideo(clip);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
+            30000));
+        // The indexing overlay took the activation while it was up.
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
+        // The read-out fields would take the printable keys as text.
+        ASSERT_TRUE(d()->renderer);
+        d()->renderer->setFocus();
+    }
+
+    // Whether the player comes to rest on frame n, by its number and by its pixels.
+    bool showsFrame(int64_t n)
+    {
+        Player* player = q.ctx->player();
+        return QTest::qWaitFor(
+            [&] {
+                const PictureDataPtr picture = player->currentPicture();
+                return player->frameNumber() == uint64_t(n) && picture && picture->frameNumber == n &&
+                       fixtures::readFrameIndex(picture->source.get()) == n;
+            },
+            10000);
+    }
 };
+
+// 30 s at 25 fps (ten-second seeks stay inside) carrying the frame number in its grey bars,
+// with a band of dark grey below them (y >= 200) on which an overlay blend can show.
+QString thirtySecondClip()
+{
+    const QString graph = QStringLiteral("nullsrc=size=320x240:rate=25,trim=end_frame=750,format=gray,"
+                                         "geq=lum='if(gte(Y\\,200)\\,64\\,255*mod(floor(N/pow(2\\,floor(X/20)))\\,2))',"
+                                         "format=yuv420p");
+    return fixtures::generate(QStringLiteral("indexed-30s-band.mp4"),
+                              {"-f", "lavfi", "-i", graph, "-c:v", "libx264", "-preset", "veryfast", "-g", "25",
+                               "-pix_fmt", "yuv420p"});
+}
 
 TEST_F(MainWindowKeysTest, KeysReachTheActionModel)
 {
@@ -481,6 +531,107 @@ TEST_F(MainWindowKeysTest, CopyFrameWithoutAPictureLeavesTheClipboard)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     press(QKeySequence(QStringLiteral("Shift+S")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(MainWindowKeysTest, PlayerKeysActOnTheLoadedPlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(openClip(thirtySecondClip()));
+    Player* player = q.ctx->player();
+    ASSERT_EQ(player->lastFrame(), 749u);
+    player->seekFrame(250, Player::PRECISE); // 10 s
+    ASSERT_TRUE(showsFrame(250));
+    player->setVolume(0.5f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->volume() == 0.5f; }, 5000));
+    ASSERT_FALSE(player->muted());
+    ASSERT_EQ(player->speed(), 1.0f);
+
+    // Each row starts where the one before ended.
+    struct Row {
+        const char* key;
+        int frame;
+        float volume;
+        bool muted;
+        float speed;
+    };
+    const Row rows[] = {
+        {"Up", 500, 0.5f, false, 1.0f},   // 10 s -> 20 s
+        {"Down", 250, 0.5f, false, 1.0f}, // 20 s -> 10 s
+        {"Down", 0, 0.5f, false, 1.0f},   // 10 s -> 0 s
+        {"Up", 250, 0.5f, false, 1.0f},
+        {"Ctrl+Up", 250, 0.6f, false, 1.0f},
+        {"Ctrl+Up", 250, 0.7f, false, 1.0f},
+        {"Ctrl+Down", 250, 0.6f, false, 1.0f},
+        {"Ctrl+M", 250, 0.6f, true, 1.0f},
+        {"Ctrl+M", 250, 0.6f, false, 1.0f},
+        {"Ctrl+M", 250, 0.6f, true, 1.0f},
+        {"Ctrl+Up", 250, 0.7f, false, 1.0f}, // a volume step unmutes
+        {"]", 250, 0.7f, false, 1.25f},
+        {"]", 250, 0.7f, false, 1.5f},
+        {"]", 250, 0.7f, false, 2.0f},
+        {"=", 250, 0.7f, false, 1.0f},
+        {"[", 250, 0.7f, false, 0.75f},
+        {"[", 250, 0.7f, false, 0.5f},
+        {"=", 250, 0.7f, false, 1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        press(QKeySequence(QString::fromLatin1(row.key)));
+        EXPECT_TRUE(showsFrame(row.frame)) << "on frame " << player->frameNumber();
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                return std::abs(player->volume() - row.volume) < 1e-5f && player->muted() == row.muted &&
+                       player->speed() == row.speed;
+            },
+            5000);
+        EXPECT_TRUE(settled) << "volume " << player->volume() << " muted " << player->muted() << " speed "
+                             << player->speed();
+        EXPECT_EQ(player->state(), Player::PAUSED);
+    }
+}
+
+TEST_F(MainWindowKeysTest, ShiftSCopiesTheShownFrameWithItsOverlay)
+{
+    ASSERT_NO_FATAL_FAILURE(openClip(thirtySecondClip()));
+    Player* player = q.ctx->player();
+    player->seekFrame(37, Player::PRECISE);
+    ASSERT_TRUE(showsFrame(37));
+    const PictureDataPtr picture = player->currentPicture();
+    ASSERT_EQ(picture->frame->format, AV_PIX_FMT_BGRA);
+    ASSERT_EQ(QSize(picture->frame->width, picture->frame->height), QSize(320, 240));
+    // What a measuring tool draws on the shown picture: a mark on the grey band.
+    picture->ensureOverlay();
+    picture->overlay.fill(Qt::transparent);
+    QPainter(&picture->overlay).fillRect(QRect(100, 210, 40, 20), QColor(255, 0, 0));
+    const QImage frame =
+        QImage(picture->frame->data[0], 320, 240, picture->frame->linesize[0], QImage::Format_ARGB32).copy();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    press(QKeySequence(QStringLiteral("Shift+S")));
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(copied.size(), QSize(320, 240));
+
+    // The frame: its bars still read 37, and away from the mark the pixels are the frame's.
+    const QImage luma = copied.convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(fixtures::readFrameIndex(luma.constBits(), int(luma.bytesPerLine()), 320, 240), 37);
+    for (const QPoint at : {QPoint(10, 120), QPoint(30, 120), QPoint(200, 220), QPoint(99, 215)})
+        EXPECT_EQ(copied.pixel(at), frame.pixel(at)) << at.x() << "," << at.y();
+    // The mark: the Overlay blend of red onto the frame's grey, neither of the two.
+    QImage blended = frame.copy(120, 220, 1, 1);
+    {
+        QPainter p(&blended);
+        p.setCompositionMode(QPainter::CompositionMode_Overlay);
+        p.drawImage(0, 0, picture->overlay.copy(120, 220, 1, 1));
+    }
+    const QColor got = copied.pixelColor(120, 220);
+    const QColor want = blended.pixelColor(0, 0);
+    EXPECT_LE(std::max({std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
+                        std::abs(got.blue() - want.blue())}),
+              1)
+        << got.name().toStdString() << " " << want.name().toStdString();
+    EXPECT_NE(copied.pixel(120, 220), frame.pixel(120, 220));
+    EXPECT_NE(copied.pixel(120, 220), qRgb(255, 0, 0));
+    // The shown picture itself was not written.
+    EXPECT_EQ(QImage(picture->frame->data[0], 320, 240, picture->frame->linesize[0], QImage::Format_ARGB32), frame);
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/statusbar.h"
 #include "player/player.h"
+#include "view/playerrenderer.h"
+#include "view/viewgeometry.h"
 #include "widgets/labelcaption.h"
 
 #include <QApplication>
@@ -29,6 +32,24 @@ void applyStyle()
     QFile sheet(QStringLiteral(":/css/style.qss"));
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+}
+
+// The frame number the video view shows, read off the screen: the letterboxed picture is cut
+// out of a grab of the view and scaled back to the clip's pixels, whose grey bars carry the
+// number. The grab is kept in the build tree as `artefact`.
+int frameOnScreen(QWidget* view, const QSize& clipSize, const QString& artefact)
+{
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QPixmap shot = view->screen()->grabWindow(0, origin.x(), origin.y(), view->width(), view->height());
+    if (shot.isNull())
+        return -2;
+    shot.save(QDir::currentPath() + QLatin1Char('/') + artefact);
+    const QRect picture = fitImageRect(QRectF(view->rect()), clipSize).toRect();
+    const QImage luma = shot.toImage()
+                            .copy(picture)
+                            .scaled(clipSize, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    return fixtures::readFrameIndex(luma.constBits(), int(luma.bytesPerLine()), luma.width(), luma.height());
 }
 
 TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
@@ -64,6 +85,23 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     QApplication::setActiveWindow(&window);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+
+    // The view's pixels on screen are the frame's: frame 0 after the load, frame 1 after Right,
+    // frame 0 again after Left.
+    ASSERT_TRUE(window.privatePart()->renderer);
+    QWidget* view = window.privatePart()->renderer->videoWidget();
+    const QSize clip(player->currentPicture()->frame->width, player->currentPicture()->frame->height);
+    ASSERT_EQ(clip, QSize(320, 240));
+    QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(view, clip, QStringLiteral("mainwindow-view-frame0.png")), 0, 5000);
+    QTest::keyClick(&window, Qt::Key_Right);
+    QTRY_VERIFY_WITH_TIMEOUT(player->currentPicture() && player->currentPicture()->frameNumber == 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(view, clip, QStringLiteral("mainwindow-view-frame1.png")), 1, 5000);
+    // Frame 0 is all black, as an empty view would be: only coming back to it from frame 1
+    // shows that the view really follows.
+    QTest::keyClick(&window, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(player->currentPicture() && player->currentPicture()->frameNumber == 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(view, clip, QStringLiteral("mainwindow-view-frame0-again.png")), 0, 5000);
+
     QTest::keyClick(&window, Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), Player::PLAYING, 5000);
     QTest::keyClick(&window, Qt::Key_Right); // a step pauses first

@@ -4,6 +4,7 @@
 // command sent so far.
 #include "fixtures.h"
 #include "logcapture.h"
+#include "player/base/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 
@@ -61,6 +62,33 @@ struct IndexedPlayer {
         ASSERT_TRUE(done);
         ASSERT_EQ(player.firstFrame(), 0u);
         ASSERT_EQ(player.lastFrame(), 99u);
+    }
+
+    // Opens the clip in the playback engine itself (decoding, not only indexing) and waits
+    // until it rests paused on a picture.
+    void open()
+    {
+        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
+        ASSERT_FALSE(clip.isEmpty());
+        player.setUrl(clip);
+        player.load(0, -1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED && player.currentPicture(); },
+            20000));
+        ASSERT_EQ(player.lastFrame(), 99u);
+    }
+
+    // Whether the player comes to rest on frame n: its property, its picture and the picture's
+    // pixels agree.
+    bool showsFrame(int64_t n)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const PictureDataPtr picture = player.currentPicture();
+                return player.frameNumber() == static_cast<uint64_t>(n) && picture && picture->frameNumber == n &&
+                       fixtures::readFrameIndex(picture->source.get()) == n;
+            },
+            10000);
     }
 };
 

@@ -211,21 +211,26 @@ TEST(PlayerRendererOnScreen, ShowsADecodedFixtureFrame)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
     fake->publish(picture);
-    QTest::qWait(300);
 
     const QPoint origin = view.mapToGlobal(QPoint(0, 0));
-    const QPixmap shot = view.screen()->grabWindow(0, origin.x(), origin.y(), 320, 240);
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(QDir::currentPath() + QStringLiteral("/playerrenderer-screenshot.png")));
-
-    // What is on screen is the decoded picture, pixel for pixel.
-    const QImage screen = shot.toImage().convertToFormat(QImage::Format_RGB32);
+    QImage screen;
+    // What is on screen is the decoded picture, pixel for pixel. On a loaded machine the
+    // picture may reach the screen late: grab again until it is there.
     const QImage source(picture->frame->data[0], 320, 240, picture->frame->linesize[0], QImage::Format_ARGB32);
-    int worst = 0;
-    for (int y = 0; y < 240; y += 7)
-        for (int x = 0; x < 320; x += 5)
-            worst = std::max(worst, viewtest::colourDistance(screen.pixelColor(x, y), source.pixelColor(x, y)));
-    EXPECT_LE(worst, 2);
+    const auto worstDistance = [&] {
+        const QPixmap shot = view.screen()->grabWindow(0, origin.x(), origin.y(), 320, 240);
+        screen = shot.toImage().convertToFormat(QImage::Format_RGB32);
+        if (screen.size() != QSize(320, 240))
+            return 255;
+        int worst = 0;
+        for (int y = 0; y < 240; y += 7)
+            for (int x = 0; x < 320; x += 5)
+                worst = std::max(worst, viewtest::colourDistance(screen.pixelColor(x, y), source.pixelColor(x, y)));
+        return worst;
+    };
+    const bool shown = QTest::qWaitFor([&] { return worstDistance() <= 2; }, 5000);
+    ASSERT_TRUE(screen.save(QDir::currentPath() + QStringLiteral("/playerrenderer-screenshot.png")));
+    EXPECT_TRUE(shown) << "worst channel distance " << worstDistance();
     // And it still reads as frame 37 from its grey bars.
     std::vector<uint8_t> luma(320 * 240);
     for (int y = 0; y < 240; ++y)

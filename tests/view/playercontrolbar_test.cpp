@@ -11,11 +11,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -340,6 +345,136 @@ TEST(PlayerControlbar, VolumeButtonShowsLevelAndMute)
     delete button;
     player.setVolume(0.9f);
     settle(player, log);
+}
+
+
+// A shown, active control bar on a player that decoded the indexed clip (25 fps, 100 frames,
+// a keyframe every 12) and rests on frame 0.
+class LoadedControlbar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(p.open());
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(bar);
+        window.resize(1400, 120);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+        const QList<LineEditExt*> fields = bar->findChildren<LineEditExt*>();
+        ASSERT_EQ(fields.size(), 2);
+        frameField = fields[0];
+        timeField = fields[1];
+        for (LabelBody* label : bar->findChildren<LabelBody*>())
+            if (label->textInteractionFlags() & Qt::TextSelectableByMouse)
+                frameType = label;
+        ASSERT_NE(frameType, nullptr);
+        totalTime = bar->findChild<LabelBody*>(QStringLiteral("totalTimeLabel"));
+        ASSERT_NE(totalTime, nullptr);
+    }
+
+    void type(LineEditExt* field, const QString& text)
+    {
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    IndexedPlayer p;
+    QWidget window;
+    PlayerControlbar* bar = new PlayerControlbar(&p.player, &window);
+    LineEditExt* frameField = nullptr;
+    LineEditExt* timeField = nullptr;
+    LabelBody* frameType = nullptr;
+    LabelBody* totalTime = nullptr;
+};
+
+TEST_F(LoadedControlbar, TypedFramesAndTimesLandOnTheirFramesAndTheReadoutsFollow)
+{
+    ASSERT_TRUE(p.showsFrame(0));
+    EXPECT_EQ(frameField->text(), "0");
+    EXPECT_EQ(timeField->text(), "00:00:00.000");
+    EXPECT_EQ(frameType->text(), "I");
+    EXPECT_EQ(p.player.totalTime().count() / 100, 40); // 4 s
+    EXPECT_EQ(totalTime->text(), "00:04");
+
+    struct Row {
+        bool frame; // typed into the frame field, else into the time field
+        const char* text;
+        int lands;
+        const char* time; // what the time field shows afterwards
+    };
+    const Row rows[] = {
+        {true, "42", 42, "00:00:01.680"},
+        {true, "12", 12, "00:00:00.480"},
+        {false, "00:00:02.000", 50, "00:00:02.000"},
+        {false, "00:00:00.530", 13, "00:00:00.520"}, // between frames: the one on screen then
+        {false, "0:0:03.960", 99, "00:00:03.960"},
+        {true, "99", 99, "00:00:03.960"},
+        {true, "0", 0, "00:00:00.000"},
+        {false, "00:00:01.440", 36, "00:00:01.440"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ASSERT_NO_FATAL_FAILURE(type(row.frame ? frameField : timeField, QString::fromLatin1(row.text)));
+        EXPECT_FALSE(frameField->hasFocus());
+        EXPECT_FALSE(timeField->hasFocus());
+        ASSERT_TRUE(p.showsFrame(row.lands)) << "on frame " << p.player.frameNumber();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frameField->text(), QString::number(row.lands));
+        EXPECT_EQ(timeField->text(), QString::fromLatin1(row.time));
+        // A keyframe every 12 frames; the others are predicted.
+        if (row.lands % 12 == 0) {
+            EXPECT_EQ(frameType->text(), "I");
+        } else {
+            EXPECT_TRUE(frameType->text() == "P" || frameType->text() == "B") << frameType->text().toStdString();
+        }
+        EXPECT_EQ(totalTime->text(), "00:04");
+    }
+}
+
+TEST_F(LoadedControlbar, SpeedAndVolumeRoundTripThroughTheLoadedPlayerWithoutEcho)
+{
+    LogCapture log;
+    auto* speed = child<HKComboBox>(*bar, "speedSelector");
+    auto* volume = child<VolumeSlider>(*bar, "volumeSlider");
+    ASSERT_TRUE(speed && volume);
+
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        float speed;
+        int volume; // the slider's value
+        int speedSets;
+        int volumeSets;
+    };
+    const Row rows[] = {
+        {"user picks 2.00 x", [&] { speed->setCurrentIndex(6); }, 2.0f, 50, 1, 0},
+        {"player steps down", [&] { p.player.incrementSpeed(-1); }, 1.5f, 50, 1, 0},
+        {"player sets 0.25", [&] { p.player.setSpeed(0.25f); }, 0.25f, 50, 2, 0},
+        {"user slides to 80", [&] { volume->setValue(80); }, 0.25f, 80, 2, 1},
+        {"player steps volume", [&] { p.player.incrementVolume(-2); }, 0.25f, 60, 2, 1},
+        {"player sets volume", [&] { p.player.setVolume(0.35f); }, 0.25f, 35, 2, 2},
+        {"user picks 1.00 x", [&] { speed->setCurrentIndex(3); }, 1.0f, 35, 3, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        settle(p.player, log);
+        EXPECT_EQ(p.player.speed(), row.speed);
+        EXPECT_EQ(speed->currentText(), QString::number(row.speed, 'f', 2) + " x");
+        EXPECT_NEAR(p.player.volume(), row.volume / 100.0f, 1e-6f);
+        EXPECT_EQ(volume->value(), row.volume);
+        // Only what the test itself sent reached the player: the answers were not echoed.
+        EXPECT_EQ(handled(log, "SetSpeedEvent"), row.speedSets);
+        EXPECT_EQ(handled(log, "SetVolumeEvent"), row.volumeSets);
+    }
+    // The loaded player still shows its picture and has not moved.
+    EXPECT_TRUE(p.showsFrame(0));
 }
 
 } // namespace

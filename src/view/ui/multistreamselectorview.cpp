@@ -2,11 +2,11 @@
 
 #include "view/trackthumbnailextractor.h"
 #include "view/ui/multistreamlistview.h"
+#include "widgets/hzseparator.h"
+#include "widgets/labelheader.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,7 +47,7 @@ MultistreamSelectorView::MultistreamSelectorView(QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(24, 24, 24, 24);
-    auto* title = new QLabel(tr("Multistream Import"), this);
+    auto* title = new LabelHeader(tr("Multistream Import"), this);
     title->setObjectName(QStringLiteral("multistreamHeader"));
     header->addWidget(title);
     header->addStretch();
@@ -65,9 +65,8 @@ MultistreamSelectorView::MultistreamSelectorView(QWidget* parent)
     header->addWidget(buttons);
     page->addLayout(header);
 
-    auto* separator = new QFrame(this);
+    auto* separator = new HzSeparator(this);
     separator->setObjectName(QStringLiteral("multistreamSeparator"));
-    separator->setFrameShape(QFrame::HLine);
     page->addWidget(separator);
 
     d->list = new MultistreamListView(this);
