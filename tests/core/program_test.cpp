@@ -113,6 +113,12 @@ TEST_F(ProgramTest, QuitsCleanlyWithMediaLoaded)
     const ProgramRun r = run({media}, 1500);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("stop player")) << r.err.toStdString();
+    // A line logged on an engine thread carries that thread's name.
+    EXPECT_TRUE(QRegularExpression(R"(^warning\[demuxer#\d+\] default: start playback thread$)",
+                                   QRegularExpression::MultilineOption)
+                    .match(r.err)
+                    .hasMatch())
+        << r.err.toStdString();
 }
 
 } // namespace
