@@ -1,6 +1,6 @@
 #include "player/pacingmath.h"
 
-#include <cmath>
+#include <cstdint>
 
 namespace pacingmath {
 
@@ -16,7 +16,7 @@ Decision forDelay(int64_t delayUs)
 Decision decide(const Situation& s)
 {
     if (s.mode == Player::AVERAGE && s.frameDurationUs > 0) {
-        if (!(s.displaySpeed > 1e-9) || !std::isfinite(s.displaySpeed))
+        if (!(s.displaySpeed > 1e-9))
             return {Step::Abandon, 0};
         const double due = static_cast<double>(s.frameDurationUs) / s.displaySpeed;
         // A due time beyond the range of the clock's arithmetic waits in steps like any other.

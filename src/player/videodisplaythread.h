@@ -44,11 +44,12 @@ class VideoDisplayThread : public QThread
     Q_OBJECT
 
 public:
-    // Monotonic time and the sleeps of pacing. The display clock reads the same time; tests
-    // supply their own so that pacing can be checked without sleeping.
+    // Monotonic time and the sleeps of pacing. The display clock reads the same time from any
+    // thread, under its own mutex, so `now` must be thread-safe and lock nothing. Tests supply
+    // their own so that pacing can be checked without sleeping.
     struct Timing {
-        std::function<int64_t()> now;            // microseconds
-        std::function<void(int64_t)> sleep;      // microseconds
+        std::function<int64_t()> now;       // microseconds
+        std::function<void(int64_t)> sleep; // microseconds, on this thread
         static Timing system();
     };
 
