@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -72,10 +73,15 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
             decoder.pushPacket(nullptr);
         }));
         feeder->start();
+        // The GUI thread sleeps until the display thread's publication event wakes it, as in
+        // the program (the player here has no display thread of its own to take from, so the
+        // loop takes); the timer only bounds each wait.
+        QTimer tick;
+        tick.start(50);
         int64_t last = -1;
         int64_t shown = 0;
         while (last < 249 && timer.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (display.takeLatestPicture()) {
                 last = display.currentPicture()->frameNumber;
                 ++shown;

@@ -6,9 +6,14 @@
 #include <QMutex>
 #include <QSize>
 
+#include <algorithm>
+#include <array>
+#include <new>
 #include <stdexcept>
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -16,7 +21,11 @@ extern "C" {
 class ColorConvertPrivate
 {
 public:
-    PictureData output;  // reused from picture to picture; processing thread only
+    // Output pictures are new frames each time (a published picture is never written again)
+    // whose memory is recycled from this pool once their readers let go: copying or freshly
+    // mapping a full-size picture per frame costs more than the conversion itself.
+    AVBufferPoolPtr pool; // processing thread only
+    std::array<int, 4> linesizes{}; // of the output format at lastSize
     QSize lastSize;      // the size the scaler was made for; processing thread only
     SwsContextPtr scaler; // processing thread only
     mutable QMutex mutex; // guards stage, renew and the base's formats while they change
@@ -132,6 +141,7 @@ PictureData ColorConvert::process(const PictureData& in)
         // Until both the scaler and the output picture exist the node has no scaler, so a
         // failure here makes the next picture try again instead of scaling into a stale frame.
         d->scaler.reset();
+        d->pool.reset();
         d->lastSize = QSize();
         // libswscale asserts on formats it does not know: ask first.
         const bool known = sws_isSupportedInput(AVPixelFormat(inputFormat)) > 0
@@ -142,14 +152,41 @@ PictureData ColorConvert::process(const PictureData& in)
         if (!scaler)
             throw std::runtime_error("cannot convert " + std::string(colorConvertFormatName(inputFormat)) + " to "
                                      + colorConvertFormatName(outputFormat));
-        d->output = PictureData(size.width(), size.height(), src->sample_aspect_ratio, AVPixelFormat(outputFormat));
+        std::array<int, 4> linesizes{};
+        // Rows padded to 64 bytes, as the scaler's vector code prefers.
+        if (av_image_fill_linesizes(linesizes.data(), AVPixelFormat(outputFormat), FFALIGN(size.width(), 64)) < 0)
+            throw std::runtime_error("cannot lay out " + std::string(colorConvertFormatName(outputFormat)));
+        std::array<uint8_t*, 4> planes{};
+        // Without a buffer this only measures one picture.
+        const int bytes = av_image_fill_pointers(planes.data(), AVPixelFormat(outputFormat), size.height(), nullptr,
+                                                 linesizes.data());
+        if (bytes < 0)
+            throw std::runtime_error("cannot lay out " + std::string(colorConvertFormatName(outputFormat)));
+        AVBufferPoolPtr pool(av_buffer_pool_init(static_cast<size_t>(bytes) + 64, nullptr));
+        if (!pool)
+            throw std::bad_alloc();
+        d->pool = std::move(pool);
+        d->linesizes = linesizes;
         d->scaler = std::move(scaler);
         d->lastSize = size;
     }
 
-    sws_scale(d->scaler.get(), src->data, src->linesize, 0, size.height(), d->output.frame->data,
-              d->output.frame->linesize);
-    d->output.overlay = in.overlay;
-    d->output.copyFrameInfo(in);
-    return d->output;
+    PictureData out;
+    AVFrame* f = out.frame.allocate();
+    f->format = outputFormat;
+    f->width = size.width();
+    f->height = size.height();
+    f->sample_aspect_ratio = src->sample_aspect_ratio;
+    f->buf[0] = av_buffer_pool_get(d->pool.get());
+    if (!f->buf[0])
+        throw std::bad_alloc();
+    std::copy(d->linesizes.begin(), d->linesizes.end(), f->linesize);
+    if (av_image_fill_pointers(f->data, AVPixelFormat(outputFormat), size.height(), f->buf[0]->data, f->linesize) < 0)
+        throw std::runtime_error("cannot lay out " + std::string(colorConvertFormatName(outputFormat)));
+    f->extended_data = f->data;
+
+    sws_scale(d->scaler.get(), src->data, src->linesize, 0, size.height(), f->data, f->linesize);
+    out.overlay = in.overlay;
+    out.copyFrameInfo(in);
+    return out;
 }

@@ -3,6 +3,7 @@
 #include "filters/imagefilter.h"
 #include "player/avframequeue.h"
 #include "player/conditionwait.h"
+#include "player/pacingmath.h"
 #include "player/packetindex.h"
 #include "player/playbackmath.h"
 #include "player/playerprivate.h"
@@ -26,12 +27,6 @@ QString pixelFormatName(int format)
     return name ? QString::fromLatin1(name) : QString::number(format);
 }
 
-// How long pictures wait for a sound clock that has not started before they pace by the
-// display clock instead (no audio output, or sound that never comes).
-constexpr int64_t kAudioClockWaitUs = 250'000;
-
-constexpr int64_t kShowAtOnceUs = 1'000;
-
 } // namespace displaythread
 
 // The engine runs filters through their interface only and links below the filter library;
@@ -54,15 +49,26 @@ struct VideoDisplayThread::LoopState {
     int lastFormat = AV_PIX_FMT_NONE;
     bool discontinuity = false;
     QSet<QString> warned;        // failure kinds already reported
-    int64_t audioWaitStart = 0;  // when pictures started waiting for the sound clock (0: not waiting)
+    std::optional<int64_t> audioWaitStart; // when pictures started waiting for the sound clock
     bool audioClockAbandoned = false;
 };
 
-VideoDisplayThread::VideoDisplayThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames)
+VideoDisplayThread::Timing VideoDisplayThread::Timing::system()
+{
+    return {[] { return static_cast<int64_t>(av_gettime_relative()); },
+            [](int64_t us) {
+                if (us > 0)
+                    QThread::usleep(static_cast<unsigned long>(us));
+            }};
+}
+
+VideoDisplayThread::VideoDisplayThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames, Timing timing)
     : m_playerPrivate(player)
     , m_player(player ? player->q : nullptr)
     , m_name(QStringLiteral("Video display"))
     , m_frames(std::move(frames))
+    , m_timing(std::move(timing))
+    , m_clock(m_timing.now)
 {
     setObjectName(m_name);
 }
@@ -191,7 +197,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
             loop.current.reset();
             loop.working.reset();
             loop.prefiltered.reset();
-            loop.audioWaitStart = 0;
+            loop.audioWaitStart.reset();
             loop.audioClockAbandoned = false;
         }
         paused = m_paused;
@@ -254,7 +260,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
     }
 
     const int64_t timestamp = frameTimestamp(frame);
-    int64_t ptsUs = toMicroseconds(timestamp);
+    const int64_t ptsUs = toMicroseconds(timestamp);
     const int64_t durationUs = toMicroseconds(frame->pkt_duration);
 
     bool prefilterDue = newFrame || !loop.prefiltered || !loop.working;
@@ -304,19 +310,21 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
     }
     loop.discontinuity = false;
 
-    bool skipPacing = m_paused;
-    if (!skipPacing) {
+    // A pass without a new frame shows the same picture again after a filter change: it is
+    // not paced (it is already due) and the display clock stays where playback has got to.
+    const bool skipPacing = m_paused || !newFrame;
+    Player::PlaybackMode mode = Player::PTS;
+    {
         QMutexLocker locker(&m_threadMutex);
-        if (m_playbackMode == Player::AVERAGE && m_frameDuration != 0) {
-            const int64_t now = av_gettime_relative();
-            m_clock.setAt(now, now);
-            ptsUs = now + m_frameDuration;
-        }
+        mode = m_playbackMode;
     }
 
     PictureDataPtr back;
     try {
-        back = std::make_shared<PictureData>(*loop.prefiltered);
+        back = std::make_shared<PictureData>();
+        back->copyFrameInfo(*loop.prefiltered);
+        back->overlay = loop.prefiltered->overlay;
+        back->frame = loop.prefiltered->frame;
     } catch (const std::exception& error) {
         warnOnce(loop, QStringLiteral("picture copy failed: %1").arg(QString::fromUtf8(error.what())));
         return;
@@ -327,9 +335,9 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
         runFilter(loop, *filter, *back, true);
     }
 
-    if (!skipPacing && pace(loop, ptsUs) == Pace::Abandon)
+    if (!skipPacing && pace(loop, ptsUs, mode) == Pace::Abandon)
         return;
-    publish(std::move(back), ptsUs);
+    publish(std::move(back), ptsUs, newFrame);
 }
 
 HOLVIK_FILTER_CALLS void VideoDisplayThread::preFilter(LoopState& loop, const PictureDataPtr& working)
@@ -362,8 +370,16 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::preFilter(LoopState& loop, const Pi
         picture->frameNumber = working->frameNumber - offset;
         return picture;
     };
-    PictureDataPtr preroll2 = preroll >= 2 ? fromHistory(2, 2) : nullptr;
-    PictureDataPtr preroll1 = preroll >= 1 ? fromHistory(1, 1) : nullptr;
+    PictureDataPtr preroll2;
+    PictureDataPtr preroll1;
+    try {
+        preroll2 = preroll >= 2 ? fromHistory(2, 2) : nullptr;
+        preroll1 = preroll >= 1 ? fromHistory(1, 1) : nullptr;
+    } catch (const std::exception& error) {
+        // Without its preroll no pre-filter runs on this picture: it goes on unfiltered.
+        warnOnce(loop, QStringLiteral("preroll picture failed: %1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
     for (const auto& filter : loop.filters) {
         if (filter->stage() != ImageFilter::PRE_FILTERING || (filter->flags() & ImageFilter::SkipInPlayback))
             continue;
@@ -429,59 +445,75 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFil
     picture = std::move(result);
 }
 
-VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs)
+VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode)
 {
+    const int64_t start = m_timing.now();
     for (;;) {
         {
             QMutexLocker locker(&m_threadMutex);
             if (m_flushing || m_stopRequested)
                 return Pace::Abandon;
         }
-        Clock* master = m_playerPrivate ? m_playerPrivate->masterClock() : &m_clock;
-        if (!master)
-            master = &m_clock;
-        if (loop.audioClockAbandoned)
-            master = &m_clock;
-        const bool audioMaster = master != &m_clock;
-        const std::expected<int64_t, Clock::TimeError> delay = master->delayUntil(ptsUs);
-        if (!delay) {
-            const bool audio = m_playerPrivate && m_playerPrivate->audioActive();
-            if (audio && audioMaster) {
-                const int64_t now = av_gettime_relative();
-                if (loop.audioWaitStart == 0)
+        pacingmath::Situation situation;
+        situation.mode = mode;
+        situation.frameDurationUs = m_frameDuration;
+        situation.displaySpeed = m_clock.speed();
+        const bool average = mode == Player::AVERAGE && m_frameDuration > 0;
+        bool audioMaster = false;
+        if (average) {
+            situation.waitedUs = m_timing.now() - start;
+        } else {
+            Clock* master = m_playerPrivate ? m_playerPrivate->masterClock() : &m_clock;
+            if (!master || loop.audioClockAbandoned)
+                master = &m_clock;
+            audioMaster = master != &m_clock && m_playerPrivate && m_playerPrivate->audioActive();
+            situation.masterDelayUs = master->delayUntil(ptsUs);
+            situation.audioMaster = audioMaster;
+            if (audioMaster && !situation.masterDelayUs) {
+                const int64_t now = m_timing.now();
+                if (!loop.audioWaitStart)
                     loop.audioWaitStart = now;
-                if (now - loop.audioWaitStart < displaythread::kAudioClockWaitUs) {
-                    qWarning() << "delay unknown wait for audio";
-                    QThread::usleep(5000);
-                    continue;
-                }
-                // The sound never started: the picture paces itself until the next flush.
-                qWarning() << "audio clock did not start, pacing by the display clock";
-                loop.audioClockAbandoned = true;
-                continue;
+                situation.audioWaitedUs = now - *loop.audioWaitStart;
+            } else if (situation.masterDelayUs) {
+                loop.audioWaitStart.reset();
             }
-            qWarning() << "delay unknown video master" << int(delay.error());
-            return delay.error() == Clock::SpeedNearZero ? Pace::Abandon : Pace::Show;
         }
-        loop.audioWaitStart = 0;
-        const int64_t d = *delay;
-        qWarning().noquote() << "delay" << (audioMaster ? "audio" : "display") << QStringLiteral("%1us").arg(d);
-        // Late pictures are shown, never dropped. Only what is due within a millisecond goes
-        // at once: at 4x speed or at high frame rates every picture is due less than 10 ms
-        // ahead, and showing those at once would play at decoding speed.
-        if (d <= displaythread::kShowAtOnceUs)
-            return Pace::Show;
-        if (d <= 100'000) {
-            QThread::usleep(static_cast<unsigned long>(d));
-            return Pace::Show;
+        const pacingmath::Decision decision = pacingmath::decide(situation);
+        if (average || situation.masterDelayUs) {
+            const int64_t d = average ? decision.sleepUs : *situation.masterDelayUs;
+            qWarning().noquote() << "delay" << (audioMaster ? "audio" : "display") << QStringLiteral("%1us").arg(d);
+        } else if (!audioMaster) {
+            qWarning() << "delay unknown video master" << int(situation.masterDelayUs.error());
         }
-        QThread::usleep(50'000);
+        switch (decision.step) {
+        case pacingmath::Step::Show:
+            return Pace::Show;
+        case pacingmath::Step::SleepThenShow:
+            m_timing.sleep(decision.sleepUs);
+            return Pace::Show;
+        case pacingmath::Step::SleepThenAsk:
+            m_timing.sleep(decision.sleepUs);
+            continue;
+        case pacingmath::Step::WaitForAudio:
+            qWarning() << "delay unknown wait for audio";
+            m_timing.sleep(decision.sleepUs);
+            continue;
+        case pacingmath::Step::UseDisplayClock:
+            // The sound never started: the pictures pace themselves until the next flush.
+            qWarning() << "audio clock did not start, pacing by the display clock";
+            loop.audioClockAbandoned = true;
+            continue;
+        case pacingmath::Step::Abandon:
+            return Pace::Abandon;
+        }
+        return Pace::Show;
     }
 }
 
-void VideoDisplayThread::publish(PictureDataPtr picture, int64_t ptsUs)
+void VideoDisplayThread::publish(PictureDataPtr picture, int64_t ptsUs, bool setClock)
 {
-    m_clock.set(ptsUs);
+    if (setClock)
+        m_clock.set(ptsUs);
     PictureDataPtr dropped; // an untaken earlier publication, released after the lock
     {
         QMutexLocker locker(&m_pictureMutex);

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -42,7 +44,16 @@ class VideoDisplayThread : public QThread
     Q_OBJECT
 
 public:
-    VideoDisplayThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames);
+    // Monotonic time and the sleeps of pacing. The display clock reads the same time from any
+    // thread, under its own mutex, so `now` must be thread-safe and lock nothing. Tests supply
+    // their own so that pacing can be checked without sleeping.
+    struct Timing {
+        std::function<int64_t()> now;       // microseconds
+        std::function<void(int64_t)> sleep; // microseconds, on this thread
+        static Timing system();
+    };
+
+    VideoDisplayThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames, Timing timing = Timing::system());
     ~VideoDisplayThread() override;
 
     bool open(AVStream* stream);
@@ -78,8 +89,9 @@ private:
     // per kind of failure.
     void runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked);
     void warnOnce(LoopState& loop, const QString& message);
-    Pace pace(LoopState& loop, int64_t ptsUs);
-    void publish(PictureDataPtr picture, int64_t ptsUs);
+    Pace pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode);
+    // setClock: the picture is a new one, so the display clock moves to its time.
+    void publish(PictureDataPtr picture, int64_t ptsUs, bool setClock);
     int64_t toMicroseconds(int64_t timestamp) const;
 
     PlayerPrivate* const m_playerPrivate; // borrowed; may be null in isolated use
@@ -97,6 +109,7 @@ private:
     AVRational m_timeBase{0, 0}; // written by open() before the thread starts
     int64_t m_frameDuration = 0;
     const std::shared_ptr<AVFrameQueue> m_frames;
+    const Timing m_timing;
     Clock m_clock;
 
     mutable QMutex m_pictureMutex; // guards the publication slots below

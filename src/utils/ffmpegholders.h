@@ -39,6 +39,12 @@ struct SwsContextDeleter {
 };
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 
+// Uninitialising a pool frees it once the last buffer taken from it has come back.
+struct AVBufferPoolDeleter {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
+using AVBufferPoolPtr = std::unique_ptr<AVBufferPool, AVBufferPoolDeleter>;
+
 // FFmpeg error code as text (av_strerror into a 64-byte buffer).
 QString avErrorText(int error);
 

@@ -22,8 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <vector>
+
+extern "C" {
+#include <libavutil/motion_vector.h>
+#include <libavutil/video_enc_params.h>
+}
 
 namespace {
 
@@ -325,6 +332,256 @@ TEST(VideoDecoderThread, FlushReturnsAfterTheDisplayEmptiedItsQueue)
     TestThread requester([&] { rig.decoder.flush(); });
     ASSERT_TRUE(requester.join(5000));
     EXPECT_EQ(rig.frames->size(), 0u);
+}
+
+TEST(VideoDecoderThread, DecodedFramesCarryMotionVectorsAndEncodingParameters)
+{
+    DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264));
+    ASSERT_TRUE(rig.opened);
+    rig.start();
+    ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty() && rig.pictures.back()->frameNumber == 99; }));
+    int withVectors = 0;
+    for (const PictureDataPtr& picture : rig.pictures) {
+        const AVFrame* frame = picture->source.get();
+        EXPECT_NE(av_frame_get_side_data(frame, AV_FRAME_DATA_VIDEO_ENC_PARAMS), nullptr) << picture->frameNumber;
+        const AVFrameSideData* vectors = av_frame_get_side_data(frame, AV_FRAME_DATA_MOTION_VECTORS);
+        if (!vectors)
+            continue;
+        ++withVectors;
+        ASSERT_EQ(vectors->size % sizeof(AVMotionVector), 0u);
+        const auto* mv = reinterpret_cast<const AVMotionVector*>(vectors->data);
+        for (std::size_t i = 0; i < vectors->size / sizeof(AVMotionVector); ++i) {
+            EXPECT_NE(mv[i].source, 0) << picture->frameNumber; // past (-1) or future (+1)
+            EXPECT_GE(mv[i].dst_x, 0);
+            EXPECT_LE(mv[i].dst_x, frame->width);
+        }
+    }
+    // Every picture but the keyframes is predicted.
+    EXPECT_GT(withVectors, static_cast<int>(rig.pictures.size()) / 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// The display thread on hand-made frames, with a pacing time that moves only when the thread
+// sleeps or the test moves it.
+
+class FakeTime
+{
+public:
+    VideoDisplayThread::Timing timing()
+    {
+        return {[this] { return now.load(); },
+                [this](int64_t us) {
+                    {
+                        QMutexLocker locker(&mutex);
+                        sleeps.push_back(us);
+                    }
+                    now += us;
+                }};
+    }
+    std::vector<int64_t> takeSleeps()
+    {
+        QMutexLocker locker(&mutex);
+        return std::exchange(sleeps, {});
+    }
+
+    std::atomic<int64_t> now{5'000'000};
+
+private:
+    QMutex mutex; // guards sleeps
+    std::vector<int64_t> sleeps;
+};
+
+// A 16x16 grey frame at pts milliseconds.
+AVFramePtr greyFrame(int64_t pts)
+{
+    AVFramePtr frame;
+    AVFrame* f = frame.allocate();
+    f->format = AV_PIX_FMT_GRAY8;
+    f->width = 16;
+    f->height = 16;
+    EXPECT_EQ(av_frame_get_buffer(f, 0), 0);
+    std::memset(f->data[0], 128, static_cast<std::size_t>(f->linesize[0]) * 16);
+    f->pts = pts;
+    f->best_effort_timestamp = pts;
+    f->pkt_duration = 40;
+    return frame;
+}
+
+class SyntheticRig
+{
+public:
+    SyntheticRig()
+        : player(&index)
+        , d(PlayerPrivate::get(&player))
+        , frames(std::make_shared<AVFrameQueue>())
+        , display(d, frames, time.timing())
+    {
+        AVFormatContext* context = avformat_alloc_context();
+        container.reset(context);
+        AVStream* stream = avformat_new_stream(context, nullptr);
+        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        stream->time_base = {1, 1000};
+        stream->avg_frame_rate = {25, 1};
+        opened = display.open(stream);
+    }
+    ~SyntheticRig()
+    {
+        display.stop();
+        display.wait();
+    }
+
+    // Hands a frame to the display thread and waits until it is published.
+    bool show(AVFramePtr frame)
+    {
+        if (!frames->push(frame, 0, false, 0))
+            return false;
+        return nextPicture();
+    }
+    bool nextPicture()
+    {
+        const bool published = QTest::qWaitFor([&] { return display.takeLatestPicture(); }, 5000);
+        if (published)
+            pictures.push_back(display.currentPicture());
+        return published;
+    }
+
+    FakeTime time;
+    PacketIndex index;
+    Player player;
+    PlayerPrivate* d;
+    std::shared_ptr<AVFrameQueue> frames;
+    VideoDisplayThread display;
+    AVFormatInputPtr container;
+    bool opened = false;
+    std::vector<PictureDataPtr> pictures;
+};
+
+// Passes pictures through; its parameter stands for a slider the user drags.
+class PassFilter : public ImageFilter
+{
+public:
+    PassFilter()
+        : ImageFilter(u"pass", ImageFilter::LEVEL)
+        , strength(u"strength", 0, 0, 100)
+    {
+    }
+    QList<FilterParameter*> parameters() const override { return {const_cast<FilterParameterIntRange*>(&strength)}; }
+    PictureData process(const PictureData& in) override { return in; }
+    int inputPixelFormat() const override { return AV_PIX_FMT_GRAY8; }
+    int outputPixelFormat() const override { return AV_PIX_FMT_GRAY8; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+    FilterParameterIntRange strength;
+};
+
+TEST(VideoDisplayThread, PacesByTimestampsOrByTheFrameRateAndAFilterChangeWhilePlayingDoesNotHoldUpPlayback)
+{
+    struct ModeCase {
+        Player::PlaybackMode mode;
+        float speed;
+        std::vector<int64_t> firstTwo; // sleeps before the frames at 0 and 40 ms
+        int64_t third;                 // sleep before the frame at 80 ms, 30 ms after the 40
+    };
+    const std::vector<ModeCase> cases = {
+        {Player::PTS, 1.0f, {40'000}, 10'000}, // the first frame is shown at once
+        {Player::PTS, 2.0f, {20'000}, 5'000},
+        {Player::AVERAGE, 1.0f, {40'000, 40'000}, 40'000}, // whatever the timestamps
+        {Player::AVERAGE, 2.0f, {20'000, 20'000}, 20'000},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " speed " << c.speed);
+        SyntheticRig rig;
+        ASSERT_TRUE(rig.opened);
+        rig.display.setPlaybackMode(c.mode);
+        rig.display.setClockSpeed(c.speed);
+        auto filter = std::make_shared<PassFilter>();
+        rig.player.setFilters({filter});
+        rig.display.start();
+        ASSERT_TRUE(rig.show(greyFrame(0)));
+        ASSERT_TRUE(rig.show(greyFrame(40)));
+        EXPECT_EQ(rig.time.takeSleeps(), c.firstTwo);
+
+        // While the next frame is on its way, the user changes a filter parameter: the
+        // picture is shown again at once, and the display clock keeps running from where
+        // playback has got to instead of going back to that picture's time.
+        rig.time.now += static_cast<int64_t>(30'000 / c.speed);
+        const std::optional<int64_t> clockBefore = rig.display.clock().value();
+        ASSERT_TRUE(clockBefore);
+        EXPECT_EQ(*clockBefore, 70'000);
+        filter->strength.setValue(5);
+        ASSERT_TRUE(rig.nextPicture());
+        EXPECT_EQ(rig.pictures.back()->pts, 40);
+        EXPECT_EQ(rig.time.takeSleeps(), std::vector<int64_t>{});
+        EXPECT_EQ(rig.display.clock().value(), clockBefore);
+
+        ASSERT_TRUE(rig.show(greyFrame(80)));
+        EXPECT_EQ(rig.time.takeSleeps(), std::vector<int64_t>{c.third});
+        EXPECT_EQ(rig.pictures.back()->pts, 80);
+    }
+}
+
+// Pre-filters that want earlier pictures get copies of the picture itself when there is no
+// history; a copy that cannot be made is a failure of that picture only.
+class MarkingPreFilter : public ImageFilter
+{
+public:
+    MarkingPreFilter()
+        : ImageFilter(u"marking", ImageFilter::DEINTERLACE)
+    {
+        setPixelFormat(-1);
+    }
+    QList<FilterParameter*> parameters() const override { return {}; }
+    PictureData process(const PictureData& in) override
+    {
+        PictureData out;
+        out.copyFrameInfo(in);
+        out.frame = in.frame; // a reference: the frames here cannot be copied
+        out.duration = kMark;
+        ++runs;
+        return out;
+    }
+    FilterStage stage() const override { return PRE_FILTERING; }
+    QList<int> supportedPixelFormats() const override { return {-1}; }
+    int prerollCount() const override { return 2; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+
+    static constexpr int64_t kMark = 777;
+    std::atomic<int> runs{0};
+};
+
+TEST(VideoDisplayThread, APrerollCopyThatFailsPublishesThePictureUnfilteredWithOneWarning)
+{
+    LogCapture log;
+    SyntheticRig rig;
+    ASSERT_TRUE(rig.opened);
+    rig.display.setClockSpeed(1000.0f);
+    auto pre = std::make_shared<MarkingPreFilter>();
+    rig.player.setFilters({pre});
+    rig.display.start();
+    // A frame in a hardware format without its device: it can be referenced but not copied.
+    const auto unclonable = [](int64_t pts) {
+        AVFramePtr frame = greyFrame(pts);
+        frame->format = AV_PIX_FMT_VAAPI;
+        return frame;
+    };
+    const QString failure = QStringLiteral("preroll picture failed: av_frame_make_writable failed");
+
+    ASSERT_TRUE(rig.show(unclonable(0))); // no history: the preroll would be copies
+    EXPECT_NE(rig.pictures.back()->duration, MarkingPreFilter::kMark);
+    EXPECT_EQ(pre->runs, 0);
+    EXPECT_EQ(log.count(QtWarningMsg, failure), 1);
+
+    ASSERT_TRUE(rig.show(unclonable(40))); // the preroll comes from the history now
+    EXPECT_EQ(rig.pictures.back()->duration, MarkingPreFilter::kMark);
+    EXPECT_EQ(pre->runs, 3);
+
+    rig.display.flush(); // the history goes
+    ASSERT_TRUE(rig.show(unclonable(80)));
+    EXPECT_NE(rig.pictures.back()->duration, MarkingPreFilter::kMark);
+    EXPECT_EQ(log.count(QtWarningMsg, failure), 1); // reported once per kind
+    EXPECT_TRUE(rig.display.isRunning());
 }
 
 // ---------------------------------------------------------------------------------------
