@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-tsan}
 scripts/build.sh tsan "$dir" >/dev/null
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 status=0
 for test in test_filters test_player; do

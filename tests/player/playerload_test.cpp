@@ -208,7 +208,11 @@ TEST(PlayerLoad, BadInputCorpus)
                 player.play();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
-                QTest::qWait(30);
+                // The last picture may still be on its way from the display thread when the
+                // pause is reported.
+                QTest::qWaitFor(
+                    [&] { return !shown.pictures.empty() && uint64_t(shown.pictures.back()->frameNumber) == player.lastFrameMax(); },
+                    5000);
                 // Frames are numbered as the file holds them: past the cut, frames whose packets
                 // were lost are missing, so only the intact start is compared with the pixels.
                 std::vector<PictureDataPtr> intact;

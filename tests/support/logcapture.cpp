@@ -1,26 +1,34 @@
 #include "logcapture.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace {
-std::atomic<LogCapture*> g_active{nullptr};
+// Held while the active capture is swapped or written: a pool task of an earlier test may
+// still log while the capture it found is being destroyed.
+std::mutex g_activeMutex;
+LogCapture* g_active = nullptr; // guarded by g_activeMutex
 }
 
 LogCapture::LogCapture()
 {
-    g_active.store(this);
+    {
+        std::lock_guard lock(g_activeMutex);
+        g_active = this;
+    }
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(m_previous);
-    g_active.store(nullptr);
+    std::lock_guard lock(g_activeMutex);
+    g_active = nullptr;
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (LogCapture* self = g_active.load()) {
+    std::lock_guard active(g_activeMutex);
+    if (LogCapture* self = g_active) {
         QMutexLocker lock(&self->m_mutex);
         self->m_messages.append({type, message});
     }
