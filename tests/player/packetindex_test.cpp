@@ -229,6 +229,45 @@ TEST(PacketIndex, BadInputEndsFailedWithAReason)
     }
 }
 
+TEST(PacketIndex, FileCutShortWithoutAFrameCountIndexesTheFramesItHolds)
+{
+    // Matroska and transport streams carry no frame count, so a file cut in half reads to a
+    // clean end: the index is DONE with the frames that are there (as ffprobe sees them, each
+    // numbered exactly), in bounded time.
+    struct Case {
+        const char* name;
+        QString source;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"MKV", probetest::indexedClip("indexed-h264.mkv", 100, {"-g", "12", "-bf", "2"}), "index-cut-short.mkv"},
+        {"MPEG-TS", probetest::transportStream(), "index-cut-short.ts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString truncated = probetest::copyFixture(c.source, c.copy);
+        {
+            QFile file(truncated);
+            ASSERT_TRUE(file.resize(file.size() / 2));
+        }
+        const std::vector<probetest::ProbedFrame> probed = probetest::ffprobeFrames(truncated);
+        const size_t full = probetest::ffprobeFrames(c.source).size();
+        ASSERT_GT(probed.size(), 10u);
+        ASSERT_LT(probed.size(), full);
+
+        PacketIndex index;
+        index.parse(truncated, 0);
+        ASSERT_TRUE(waitForEnd(index, 30000));
+        ASSERT_EQ(index.state(), AsyncModel::DONE) << index.failedReason().toStdString();
+        ASSERT_EQ(index.framesCount(), probed.size());
+        for (int64_t n = 0; n < int64_t(probed.size()); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(index.ptsForFrame(n), probed[size_t(n)].pts);
+        }
+        EXPECT_EQ(index.ptsForFrame(int64_t(probed.size())), std::nullopt);
+    }
+}
+
 TEST(PacketIndex, CancelForgetsTheParseAndStaysUninitialized)
 {
     PacketIndex index;
