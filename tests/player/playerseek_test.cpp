@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QMetaProperty>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -234,17 +233,21 @@ TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
     LoadedPlayer p;
     ASSERT_TRUE(p.loaded);
     Player& player = p.player;
-    QSignalSpy speeds(&player, &Player::speedChanged);
-    QSignalSpy modes(&player, &Player::playbackModeChanged);
+    // Received on this thread (queued from the demuxer thread), so the test reads them safely.
+    QObject receiver;
+    QList<float> speeds;
+    int modes = 0;
+    QObject::connect(&player, &Player::speedChanged, &receiver, [&](float speed) { speeds << speed; });
+    QObject::connect(&player, &Player::playbackModeChanged, &receiver, [&] { ++modes; });
     player.setSpeed(0.5f);
     player.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
     player.incrementSpeed(1);
     player.setPlaybackMode(Player::AVERAGE);
     player.setPlaybackMode(Player::AVERAGE); // unchanged: flushed and announced all the same
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modes.count() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return speeds.count() >= 2; }, 5000));
-    EXPECT_FLOAT_EQ(speeds.last().at(0).toFloat(), 0.75f);
+    EXPECT_FLOAT_EQ(speeds.last(), 0.75f);
     EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
     // Playback goes on after the flushes, each picture numbered as what it shows.
     const uint64_t before = player.frameNumber();
