@@ -66,19 +66,14 @@ int PacketIndexParser::onPacket(AVPacket*, AVCodecParameters*)
 int PacketIndexParser::onFrame(AVStream*, AVCodecParameters*, AVFrame** framePointer, AVFormatContext*)
 {
     const AVFrame* frame = *framePointer;
+    // Followed through skipped frames too, as the player's decoder does.
+    const int64_t t = continuedTimestamp(frameTimestamp(frame), m_lastTimestamp, m_lastDuration);
+    if (t != AV_NOPTS_VALUE) {
+        m_lastTimestamp = t;
+        m_lastDuration = frame->pkt_duration;
+    }
     if (frame->flags & (AV_FRAME_FLAG_CORRUPT | AV_FRAME_FLAG_DISCARD))
         return 0;
-    int64_t t = frameTimestamp(frame);
-    if (t == AV_NOPTS_VALUE && m_lastTimestamp != AV_NOPTS_VALUE) {
-        // Frames drained at the end of a file that has only decode timestamps (AVI) come out
-        // without one; sorted as untimestamped they would become the first frames. They follow
-        // the frame output before them.
-        t = m_lastTimestamp + m_lastDuration;
-    }
-    if (t != AV_NOPTS_VALUE) {
-        m_lastDuration = frame->pkt_duration > 0 ? frame->pkt_duration : 1;
-        m_lastTimestamp = t;
-    }
     if (m_noTimestampYet && t != AV_NOPTS_VALUE) {
         // Frames before the first keyframe belong to the first timestamped frame.
         m_keyframePts = t;
@@ -105,7 +100,6 @@ int PacketIndexParser::onFrame(AVStream*, AVCodecParameters*, AVFrame** framePoi
 
 void PacketIndexParser::onFinished()
 {
-    qWarning("finished");
     if (state() == Finished)
         m_promise.addResult(PacketIndexParse{std::move(m_frames), {}});
     else

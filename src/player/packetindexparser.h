@@ -30,8 +30,8 @@ private:
     // an open group that are shown before their own keyframe.
     int64_t m_previousKeyframePts = AV_NOPTS_VALUE;
     bool m_noTimestampYet = true;
-    int64_t m_lastTimestamp = AV_NOPTS_VALUE; // of the frame output last
-    int64_t m_lastDuration = 1;
+    int64_t m_lastTimestamp = AV_NOPTS_VALUE; // of the frame output last (continued)
+    int64_t m_lastDuration = 0;
     int m_progressMax = 0;
     QPromise<PacketIndexParse>& m_promise;
     std::vector<PacketIndexResult> m_frames;

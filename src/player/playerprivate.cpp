@@ -17,53 +17,9 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <concepts>
-
 extern "C" {
 #include <libavutil/avutil.h>
 }
-
-// The packet index is being extended with its frame table; these lookups use it as soon as
-// it offers them and answer "none" until then.
-namespace playerindex {
-
-template <typename Index>
-std::optional<int64_t> ptsForFrame(Index* index, int64_t frame)
-{
-    if constexpr (requires { { index->ptsForFrame(frame) } -> std::convertible_to<std::optional<int64_t>>; })
-        return index->ptsForFrame(frame);
-    else
-        return std::nullopt;
-}
-
-template <typename Index>
-std::optional<int64_t> framePtsAtOrBefore(Index* index, int64_t pts)
-{
-    if constexpr (requires { { index->framePtsAtOrBefore(pts) } -> std::convertible_to<std::optional<int64_t>>; })
-        return index->framePtsAtOrBefore(pts);
-    else
-        return std::nullopt;
-}
-
-template <typename Index>
-int samePtsCountForFrame(Index* index, int64_t frame)
-{
-    if constexpr (requires { { index->samePtsCountForFrame(frame) } -> std::convertible_to<int>; })
-        return index->samePtsCountForFrame(frame);
-    else
-        return 0;
-}
-
-template <typename Index>
-void connectFrameRange(Index* index, QObject* context, PlayerPrivate* d)
-{
-    if constexpr (requires { &Index::firstFrameChanged; })
-        QObject::connect(index, &Index::firstFrameChanged, context, [d](auto frame) { d->onIndexFirstFrame(frame); });
-    if constexpr (requires { &Index::framesCountChanged; })
-        QObject::connect(index, &Index::framesCountChanged, context, [d](auto count) { d->onIndexFramesCount(count); });
-}
-
-} // namespace playerindex
 
 namespace {
 
@@ -133,8 +89,12 @@ struct PlayerEventHandler {
         if (d->state == Player::STOPPED)
             return;
         const std::optional<int64_t> pts = d->indexPtsForFrame(e.frame);
-        if (!pts)
+        if (!pts) {
+            // Past the end, before the index is done, or a frame without a timestamp: there
+            // is nothing to aim a seek at.
+            qDebug() << "seek to frame" << e.frame << "ignored: no timestamp for it";
             return;
+        }
         if (e.mode == Player::PRECISE)
             d->seekToFrame(static_cast<uint64_t>(e.frame));
         else if (d->state == Player::PLAYING)
@@ -174,7 +134,10 @@ PlayerPrivate::PlayerPrivate(Player* owner, PacketIndex* index)
     demuxerThread->setObjectName(QStringLiteral("demuxer"));
     demuxerThread->start(QThread::InheritPriority);
 
-    playerindex::connectFrameRange(packetIndex, q, this);
+    QObject::connect(packetIndex, &PacketIndex::firstFrameChanged, q,
+                     [this](size_t frame) { onIndexFirstFrame(int64_t(frame)); });
+    QObject::connect(packetIndex, &PacketIndex::framesCountChanged, q,
+                     [this](size_t count) { onIndexFramesCount(int64_t(count)); });
     QObject::connect(packetIndex, &AsyncModel::stateChanged, q,
                      [this](AsyncModel::State indexState) { postEvent(PacketIndexStateEvent{indexState}); });
 }
@@ -804,17 +767,17 @@ void PlayerPrivate::setPlaybackMode(Player::PlaybackMode mode)
 
 std::optional<int64_t> PlayerPrivate::indexPtsForFrame(int64_t frame) const
 {
-    return playerindex::ptsForFrame(packetIndex, frame);
+    return packetIndex->ptsForFrame(frame);
 }
 
 std::optional<int64_t> PlayerPrivate::indexFramePtsAtOrBefore(int64_t pts) const
 {
-    return playerindex::framePtsAtOrBefore(packetIndex, pts);
+    return packetIndex->framePtsAtOrBefore(pts);
 }
 
 int PlayerPrivate::indexSamePtsCountForFrame(int64_t frame) const
 {
-    return playerindex::samePtsCountForFrame(packetIndex, frame);
+    return packetIndex->samePtsCountForFrame(frame);
 }
 
 int64_t PlayerPrivate::startPts()

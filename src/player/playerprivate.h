@@ -180,7 +180,7 @@ private:
     void dispatchEvent(const PlayerEvent& event);
     void checkPauseStatus();
 
-    // Loading (stand-in until demuxing exists) and closing.
+    // Loading and closing.
     Expected<void> open(const QString& path, int videoTrack, int audioTrack);
     void close();
     void onPacketIndexState(AsyncModel::State indexState);

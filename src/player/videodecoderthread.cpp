@@ -286,7 +286,9 @@ int VideoDecoderThread::decode(AVPacket* packet)
             return DecodeError;
         // Decoders leave the frame's time base unset; everyone downstream reads it.
         frame->time_base = m_streamTimeBase;
-        const int64_t timestamp = frameTimestamp(frame.get());
+        // Numbered as the packet index numbers it (frames drained at the end of an AVI).
+        const int64_t timestamp = continuedTimestamp(frameTimestamp(frame.get()), m_lastTimestamp, m_lastDuration);
+        frame->best_effort_timestamp = timestamp;
         {
             QMutexLocker locker(&m_propertyMutex);
             if (m_rangeEnd && timestamp != AV_NOPTS_VALUE && timestamp > *m_rangeEnd) {
@@ -297,6 +299,7 @@ int VideoDecoderThread::decode(AVPacket* packet)
         }
         m_samePtsCount = (timestamp == m_lastTimestamp && timestamp != AV_NOPTS_VALUE) ? m_samePtsCount + 1 : 0;
         m_lastTimestamp = timestamp;
+        m_lastDuration = frame->pkt_duration;
 
         int seekTargetMark = 0;
         {
@@ -369,5 +372,6 @@ void VideoDecoderThread::afterFlush()
     m_previousCount = 0;
     m_beforePreviousCount = 0;
     m_lastTimestamp = AV_NOPTS_VALUE;
+    m_lastDuration = 0;
     m_samePtsCount = 0;
 }

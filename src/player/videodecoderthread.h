@@ -99,6 +99,7 @@ private:
     int m_previousCount = 0;
     AVFramePtr m_beforePrevious;
     int m_beforePreviousCount = 0;
-    int64_t m_lastTimestamp = AV_NOPTS_VALUE;
+    int64_t m_lastTimestamp = AV_NOPTS_VALUE; // continued (continuedTimestamp)
+    int64_t m_lastDuration = 0;
     int m_samePtsCount = 0;
 };

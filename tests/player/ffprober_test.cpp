@@ -17,32 +17,36 @@ namespace {
 
 TEST(FFProber, DecodesEveryFrameAsFfprobeSeesItAndReportsFinishedLast)
 {
-    const QString file = fixtures::path(fixtures::Media::IndexedH264);
-    RecordingProber prober;
-    ASSERT_TRUE(prober.open(file, 0, false));
-    EXPECT_EQ(prober.state(), FFProber::Opened);
-    EXPECT_TRUE(prober.run(1));
-    EXPECT_EQ(prober.state(), FFProber::Finished);
-    EXPECT_EQ(prober.finishedCalls, 1);
-    EXPECT_EQ(prober.stateAtFinish, FFProber::Finished);
-    ASSERT_FALSE(prober.calls.isEmpty());
-    EXPECT_EQ(prober.calls.first(), "opened");
-    EXPECT_EQ(prober.calls.last(), "finished");
-    EXPECT_EQ(prober.calls.count("packet"), 0);
+    for (const probetest::IndexedFixture& clip : probetest::indexedFixtures()) {
+        SCOPED_TRACE(clip.name);
+        const QString file = clip.file();
+        RecordingProber prober;
+        ASSERT_TRUE(prober.open(file, 0, false));
+        EXPECT_EQ(prober.state(), FFProber::Opened);
+        EXPECT_TRUE(prober.run(1));
+        EXPECT_EQ(prober.state(), FFProber::Finished);
+        EXPECT_EQ(prober.finishedCalls, 1);
+        EXPECT_EQ(prober.stateAtFinish, FFProber::Finished);
+        ASSERT_FALSE(prober.calls.isEmpty());
+        EXPECT_EQ(prober.calls.first(), "opened");
+        EXPECT_EQ(prober.calls.last(), "finished");
+        EXPECT_EQ(prober.calls.count("packet"), 0);
 
-    // Frames the decoder still held at the end of the file (B-frames, frame threads) are
-    // delivered too, and every frame matches ffprobe, packet record included.
-    const std::vector<probetest::ProbedFrame> expected = probetest::ffprobeFrames(file);
-    ASSERT_EQ(prober.frames.size(), 100u);
-    ASSERT_EQ(expected.size(), prober.frames.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(prober.frames[i].pts, expected[i].pts);
-        EXPECT_EQ(prober.frames[i].keyframe, expected[i].keyframe);
-        EXPECT_EQ(prober.frames[i].pictType, expected[i].pictType);
-        EXPECT_EQ(prober.frames[i].pktPos, expected[i].pktPos);
-        EXPECT_EQ(prober.frames[i].pktSize, expected[i].pktSize);
-        EXPECT_EQ(prober.frames[i].pixelIndex, int(i)); // output order is presentation order
+        // Frames the decoder still held at the end of the file (B-frames, frame threads) are
+        // delivered too, and every frame matches ffprobe: timestamp, picture type, key flag
+        // and packet record.
+        const std::vector<probetest::ProbedFrame> expected = probetest::ffprobeFrames(file);
+        ASSERT_EQ(prober.frames.size(), clip.frames);
+        ASSERT_EQ(expected.size(), prober.frames.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(prober.frames[i].pts, expected[i].pts);
+            EXPECT_EQ(prober.frames[i].keyframe, expected[i].keyframe);
+            EXPECT_EQ(prober.frames[i].pictType, expected[i].pictType);
+            EXPECT_EQ(prober.frames[i].pktPos, expected[i].pktPos);
+            EXPECT_EQ(prober.frames[i].pktSize, expected[i].pktSize);
+            EXPECT_EQ(prober.frames[i].pixelIndex, int(i)); // output order is presentation order
+        }
     }
 }
 

@@ -41,14 +41,6 @@ void processEventsFor(int milliseconds)
     }
 }
 
-struct Clip {
-    const char* name;
-    QString (*file)();
-    int track;
-    size_t frames;
-    bool seekable; // the container seeks to keyframes (a transport stream has no index)
-};
-
 QString indexed() { return fixtures::path(fixtures::Media::IndexedH264); }
 QString indexedWithAudio() { return fixtures::path(fixtures::Media::IndexedH264WithAac); }
 
@@ -56,23 +48,15 @@ QString indexedWithAudio() { return fixtures::path(fixtures::Media::IndexedH264W
 // precise seek from the recorded keyframe shows exactly that picture.
 TEST(PacketIndex, NumbersEveryFrameExactlyInPresentationOrder)
 {
-    const Clip clips[] = {
-        {"mp4, GOP 12, B-frames", &indexed, 0, 100, true},
-        {"mp4 with an audio track", &indexedWithAudio, 0, 100, true},
-        {"mp4, open GOP", &probetest::openGopClip, 0, 60, true},
-        {"MPEG-TS", &probetest::transportStream, 0, 60, false},
-        {"AVI, decode timestamps only", &probetest::aviClip, 0, 40, true},
-        {"MKV, pairs of equal timestamps", &probetest::equalPtsClip, 0, 40, true},
-    };
-    for (const Clip& clip : clips) {
+    for (const probetest::IndexedFixture& clip : probetest::indexedFixtures()) {
         SCOPED_TRACE(clip.name);
         const QString file = clip.file();
         PacketIndex index;
-        index.parse(file, clip.track);
+        index.parse(file, 0);
         ASSERT_TRUE(waitForEnd(index));
         ASSERT_EQ(index.state(), AsyncModel::DONE) << index.failedReason().toStdString();
         EXPECT_EQ(index.url(), file);
-        EXPECT_EQ(index.track(), clip.track);
+        EXPECT_EQ(index.track(), 0);
         EXPECT_EQ(index.firstFrame(), 0u);
         ASSERT_EQ(index.framesCount(), clip.frames);
 
@@ -99,7 +83,7 @@ TEST(PacketIndex, NumbersEveryFrameExactlyInPresentationOrder)
             // frames shown before their keyframe belong to the keyframe before it).
             EXPECT_LE(*keyframe, *pts);
             if (clip.seekable) {
-                EXPECT_EQ(probetest::pictureAfterSeek(file, clip.track, *keyframe, *pts, nth), n);
+                EXPECT_EQ(probetest::pictureAfterSeek(file, 0, *keyframe, *pts, nth), n);
             }
         }
     }
@@ -242,6 +226,45 @@ TEST(PacketIndex, BadInputEndsFailedWithAReason)
         if (c.reason == "no media to parse") {
             EXPECT_EQ(log.count(QtWarningMsg, "no media to parse"), 1);
         }
+    }
+}
+
+TEST(PacketIndex, FileCutShortWithoutAFrameCountIndexesTheFramesItHolds)
+{
+    // Matroska and transport streams carry no frame count, so a file cut in half reads to a
+    // clean end: the index is DONE with the frames that are there (as ffprobe sees them, each
+    // numbered exactly), in bounded time.
+    struct Case {
+        const char* name;
+        QString source;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"MKV", probetest::indexedClip("indexed-h264.mkv", 100, {"-g", "12", "-bf", "2"}), "index-cut-short.mkv"},
+        {"MPEG-TS", probetest::transportStream(), "index-cut-short.ts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString truncated = probetest::copyFixture(c.source, c.copy);
+        {
+            QFile file(truncated);
+            ASSERT_TRUE(file.resize(file.size() / 2));
+        }
+        const std::vector<probetest::ProbedFrame> probed = probetest::ffprobeFrames(truncated);
+        const size_t full = probetest::ffprobeFrames(c.source).size();
+        ASSERT_GT(probed.size(), 10u);
+        ASSERT_LT(probed.size(), full);
+
+        PacketIndex index;
+        index.parse(truncated, 0);
+        ASSERT_TRUE(waitForEnd(index, 30000));
+        ASSERT_EQ(index.state(), AsyncModel::DONE) << index.failedReason().toStdString();
+        ASSERT_EQ(index.framesCount(), probed.size());
+        for (int64_t n = 0; n < int64_t(probed.size()); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(index.ptsForFrame(n), probed[size_t(n)].pts);
+        }
+        EXPECT_EQ(index.ptsForFrame(int64_t(probed.size())), std::nullopt);
     }
 }
 

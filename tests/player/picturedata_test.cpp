@@ -115,4 +115,27 @@ TEST(FrameTimestamp, FallsBackToPacketDts)
     EXPECT_EQ(frameTimestamp(f.get()), AV_NOPTS_VALUE);
 }
 
+TEST(FrameTimestamp, AFrameWithoutOneContinuesFromThePreviousFrame)
+{
+    constexpr int64_t none = AV_NOPTS_VALUE;
+    struct Case {
+        int64_t own, previous, previousDuration, expected;
+    };
+    const Case cases[] = {
+        {7, 3, 1, 7},         // its own timestamp wins, even out of order
+        {7, none, 0, 7},
+        {0, 5, 1, 0},
+        {none, 39, 1, 40},    // drained at the end of an AVI
+        {none, 39, 0, 40},    // unknown duration counts as one tick
+        {none, 39, -5, 40},
+        {none, 1000, 40, 1040},
+        {none, none, 1, none}, // nothing to continue from
+        {none, -2, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.own << " after " << c.previous << "+" << c.previousDuration);
+        EXPECT_EQ(continuedTimestamp(c.own, c.previous, c.previousDuration), c.expected);
+    }
+}
+
 } // namespace

@@ -3,11 +3,16 @@
 #include "player/player.h"
 
 #include "fixtures.h"
+#include "logcapture.h"
 
-#include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QMetaProperty>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 // Seeks, steps and the frame range through the player's commands, on a loaded clip of 100
 // frames (GOP 12, B-frames) that carries its frame number in the pixels.
@@ -56,7 +61,72 @@ public:
     bool loaded = false;
 };
 
+// Reads every property of the player, again and again, until `done`; returns the longest
+// single read in milliseconds and counts the rounds.
+qint64 slowestPropertyRead(const Player& player, const std::function<bool()>& done, int& rounds)
+{
+    const QMetaObject* meta = player.metaObject();
+    qint64 slowest = 0;
+    QElapsedTimer total;
+    total.start();
+    rounds = 0;
+    while (!done() && total.elapsed() < 30000) {
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QVariant value = meta->property(i).read(&player);
+            slowest = std::max(slowest, timer.elapsed());
+        }
+        ++rounds;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return slowest;
+}
+
 } // namespace
+
+TEST(PlayerSeek, PropertyGettersAnswerAtOnceDuringALoadAndAPreciseSeek)
+{
+    // A bound against blocking (a getter waiting for the demuxer or the decoders), not a
+    // speed measure.
+    constexpr qint64 kBoundMs = 100;
+    PacketIndex index;
+    Player player(&index);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264WithAac));
+    player.load(0, 1);
+    int rounds = 0;
+    EXPECT_LT(slowestPropertyRead(player, [&] { return player.loadingState() == Player::LOADED && player.currentPicture(); },
+                                  rounds),
+              kBoundMs);
+    EXPECT_GT(rounds, 0);
+    ASSERT_EQ(player.loadingState(), Player::LOADED);
+
+    for (const uint64_t n : {97u, 3u, 50u}) {
+        SCOPED_TRACE(n);
+        player.seekFrame(int(n), Player::PRECISE);
+        const auto settled = [&] {
+            const PictureDataPtr picture = player.currentPicture();
+            return player.frameNumber() == n && picture && picture->frameNumber == int64_t(n);
+        };
+        EXPECT_LT(slowestPropertyRead(player, settled, rounds), kBoundMs);
+        EXPECT_TRUE(settled());
+    }
+}
+
+TEST(PlayerSeek, AFrameWithoutATimestampIsNotSoughtAndSaysSo)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.seekFrame(40, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(40));
+    LogCapture log;
+    player.seekFrame(100, Player::PRECISE); // one past the last frame
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains(QtDebugMsg, "seek to frame 100 ignored: no timestamp for it"); }, 5000));
+    EXPECT_TRUE(p.staysOn(40));
+    EXPECT_EQ(player.state(), Player::PAUSED);
+}
 
 TEST(PlayerSeek, StepsAndSeeksShowTheirFramesWithinTheRange)
 {
@@ -163,17 +233,21 @@ TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
     LoadedPlayer p;
     ASSERT_TRUE(p.loaded);
     Player& player = p.player;
-    QSignalSpy speeds(&player, &Player::speedChanged);
-    QSignalSpy modes(&player, &Player::playbackModeChanged);
+    // Received on this thread (queued from the demuxer thread), so the test reads them safely.
+    QObject receiver;
+    QList<float> speeds;
+    int modes = 0;
+    QObject::connect(&player, &Player::speedChanged, &receiver, [&](float speed) { speeds << speed; });
+    QObject::connect(&player, &Player::playbackModeChanged, &receiver, [&] { ++modes; });
     player.setSpeed(0.5f);
     player.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
     player.incrementSpeed(1);
     player.setPlaybackMode(Player::AVERAGE);
     player.setPlaybackMode(Player::AVERAGE); // unchanged: flushed and announced all the same
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modes.count() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return speeds.count() >= 2; }, 5000));
-    EXPECT_FLOAT_EQ(speeds.last().at(0).toFloat(), 0.75f);
+    EXPECT_FLOAT_EQ(speeds.last(), 0.75f);
     EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
     // Playback goes on after the flushes, each picture numbered as what it shows.
     const uint64_t before = player.frameNumber();

@@ -51,6 +51,19 @@ QString fastStartClip()
     return indexedClip("indexed-faststart.mp4", 100, {"-g", "12", "-bf", "2", "-movflags", "+faststart"});
 }
 
+const std::vector<IndexedFixture>& indexedFixtures()
+{
+    static const std::vector<IndexedFixture> all = {
+        {"mp4, GOP 12, B-frames", [] { return fixtures::path(fixtures::Media::IndexedH264); }, 100, true},
+        {"mp4 with an audio track", [] { return fixtures::path(fixtures::Media::IndexedH264WithAac); }, 100, true},
+        {"mp4, open GOP", &openGopClip, 60, true},
+        {"MPEG-TS", &transportStream, 60, false},
+        {"AVI, decode timestamps only", &aviClip, 40, true},
+        {"MKV, pairs of equal timestamps", &equalPtsClip, 40, true},
+    };
+    return all;
+}
+
 std::vector<ProbedFrame> ffprobeFrames(const QString& file)
 {
     QProcess ffprobe;

@@ -30,6 +30,16 @@ QString equalPtsClip();     // MKV at 2000 fps: pairs of frames share a millisec
 QString rawH264();          // elementary stream: no timestamps at all
 QString fastStartClip();    // MP4 with its index at the front
 
+// The indexed clips (track 0) that the prober and packet-index tests compare with ffprobe,
+// frame for frame.
+struct IndexedFixture {
+    const char* name;
+    QString (*file)();
+    size_t frames;
+    bool seekable; // the container seeks to keyframes (a transport stream has no index)
+};
+const std::vector<IndexedFixture>& indexedFixtures();
+
 // ffprobe -show_frames of the first video stream.
 std::vector<ProbedFrame> ffprobeFrames(const QString& file);
 // Copies a fixture to a new file in the fixture folder and returns its path.

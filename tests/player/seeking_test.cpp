@@ -66,6 +66,7 @@ const std::vector<Clip>& clips()
         {"open-GOP H.264 in MPEG-TS", [] { return openGopTransportStream(); }, false},
         {"interlaced MPEG-2 in MPEG-TS", [] { return interlacedMpeg2(); }, true},
         {"frames sharing a timestamp (MKV)", [] { return probetest::equalPtsClip(); }, false},
+        {"H.264 with B-frames in AVI (decode timestamps only)", [] { return probetest::aviClip(); }, false},
     };
     return all;
 }

@@ -93,3 +93,10 @@ int64_t frameTimestamp(const AVFrame* frame)
 {
     return frame->best_effort_timestamp == AV_NOPTS_VALUE ? frame->pkt_dts : frame->best_effort_timestamp;
 }
+
+int64_t continuedTimestamp(int64_t own, int64_t previous, int64_t previousDuration)
+{
+    if (own != AV_NOPTS_VALUE || previous == AV_NOPTS_VALUE)
+        return own;
+    return previous + (previousDuration > 0 ? previousDuration : 1);
+}

@@ -38,3 +38,10 @@ private:
 // The timestamp of a decoded frame: its best-effort timestamp, or its pkt_dts when that is
 // AV_NOPTS_VALUE.
 int64_t frameTimestamp(const AVFrame* frame);
+
+// The timestamp a decoded frame is numbered and sought by, shared by the packet index and the
+// player's decoder so both give the same frame the same number: the frame's own timestamp
+// when it has one; else, after a frame with one, that frame's timestamp plus its duration (1
+// when unknown), which is how frames drained at the end of a file that has only decode
+// timestamps (AVI) follow the frame before them; else AV_NOPTS_VALUE.
+int64_t continuedTimestamp(int64_t own, int64_t previous, int64_t previousDuration);
