@@ -6,14 +6,14 @@ namespace {
 // Held while the active capture is swapped or written: a pool task of an earlier test may
 // still log while the capture it found is being destroyed.
 std::mutex g_activeMutex;
-LogCapture* g_active = nullptr; // guarded by g_activeMutex
+LogCapture::Records* g_active = nullptr; // guarded by g_activeMutex
 }
 
 LogCapture::LogCapture()
 {
     {
         std::lock_guard lock(g_activeMutex);
-        g_active = this;
+        g_active = m_records.get();
     }
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
@@ -28,16 +28,16 @@ LogCapture::~LogCapture()
 void LogCapture::handler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     std::lock_guard active(g_activeMutex);
-    if (LogCapture* self = g_active) {
-        QMutexLocker lock(&self->m_mutex);
-        self->m_messages.append({type, message});
+    if (LogCapture::Records* records = g_active) {
+        QMutexLocker lock(&records->mutex);
+        records->messages.append({type, message});
     }
 }
 
 QList<std::pair<QtMsgType, QString>> LogCapture::messages() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_messages;
+    QMutexLocker lock(&m_records->mutex);
+    return m_records->messages;
 }
 
 bool LogCapture::contains(QtMsgType type, const QString& text) const
@@ -47,17 +47,17 @@ bool LogCapture::contains(QtMsgType type, const QString& text) const
 
 int LogCapture::count(QtMsgType type, const QString& text) const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_records->mutex);
     int n = 0;
-    for (const auto& [t, m] : m_messages)
+    for (const auto& [t, m] : m_records->messages)
         n += (t == type && m == text) ? 1 : 0;
     return n;
 }
 
 bool LogCapture::containsSubstring(QtMsgType type, const QString& part) const
 {
-    QMutexLocker lock(&m_mutex);
-    for (const auto& [t, m] : m_messages)
+    QMutexLocker lock(&m_records->mutex);
+    for (const auto& [t, m] : m_records->messages)
         if (t == type && m.contains(part))
             return true;
     return false;
@@ -65,6 +65,6 @@ bool LogCapture::containsSubstring(QtMsgType type, const QString& part) const
 
 void LogCapture::clear()
 {
-    QMutexLocker lock(&m_mutex);
-    m_messages.clear();
+    QMutexLocker lock(&m_records->mutex);
+    m_records->messages.clear();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <utility>
 
 // Records every Qt message (type, text) while it lives, so a test can assert exact warning
@@ -23,10 +24,17 @@ public:
     bool containsSubstring(QtMsgType type, const QString& part) const;
     void clear();
 
+    // On the heap, not in the test's stack frame: threads of earlier tests may have touched
+    // that stack memory, and the thread sanitizer would take the reuse for a race.
+    struct Records
+    {
+        mutable QMutex mutex; // guards messages
+        QList<std::pair<QtMsgType, QString>> messages;
+    };
+
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    mutable QMutex m_mutex; // guards m_messages
-    QList<std::pair<QtMsgType, QString>> m_messages;
+    std::unique_ptr<Records> m_records = std::make_unique<Records>();
     QtMessageHandler m_previous = nullptr;
 };
