@@ -99,6 +99,8 @@ int main(int argc, char** argv)
         waitFor([&] { return player.state() == Player::PLAYING; }, 5000);
         waitFor([&] { return player.state() == Player::PAUSED; }, 600000);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        // The last picture may be announced just after the pause: print it before stopping.
+        waitFor([&] { return last && last->frameNumber == static_cast<int64_t>(player.lastFrame()); }, 2000);
         std::fprintf(stderr, "played to frame %lld in %.3f s, state %s\n", static_cast<long long>(last->frameNumber), seconds,
                      player.state() == Player::PAUSED ? "PAUSED" : "not paused");
     }

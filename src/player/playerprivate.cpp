@@ -3,6 +3,7 @@
 #include "player/avframequeue.h"
 #include "player/clock.h"
 #include "player/conditionwait.h"
+#include "player/demuxread.h"
 #include "player/filterrevisionwatcher.h"
 #include "player/packetindex.h"
 #include "player/base/picturedata.h"
@@ -216,7 +217,12 @@ void PlayerPrivate::demuxLoop()
         if (!running)
             break;
         if (pauseRecheckDue) {
+            // Pictures still wait for display before the end-of-stream pause: look again
+            // shortly rather than at once (which would spin); a command ends the wait early.
             pauseRecheckDue = false;
+            if (events.isEmpty() && !pauseStatusPending)
+                waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(kPauseRecheckMs, Qt::PreciseTimer));
+            counters.pauseRechecks.fetch_add(1, std::memory_order_relaxed);
             locker.unlock();
             checkPauseStatus();
             continue;
@@ -567,11 +573,19 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
     if (!formatContext || (!videoDecoder && !audioDecoderThread()))
         return;
     const bool interlaced = videoDecoder && videoDecoder->interlaced();
-    seekFeeder().seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
+    SeekFeeder feeder = seekFeeder();
+    feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
         eofSent = false;
         readErrors = 0;
         flushDecoders();
     });
+    // A packet read during the seek but not needed for it is the next one to play.
+    if (AVPacketPtr leftover = feeder.takeLeftover()) {
+        if (!readNextPacket)
+            av_packet_unref(pendingPacket.get());
+        av_packet_move_ref(pendingPacket.get(), leftover.get());
+        readNextPacket = false;
+    }
 }
 
 void PlayerPrivate::seekFast(int64_t pts)
@@ -900,29 +914,25 @@ bool PlayerPrivate::readAndRoutePacket()
     AVPacket* packet = pendingPacket.get();
     if (readNextPacket) {
         const int read = av_read_frame(formatContext.get(), packet);
-        if (read == AVERROR(EAGAIN))
-            return true;
-        if (read == AVERROR_EOF || readErrors >= kMaxReadErrors) {
-            if (read != AVERROR_EOF)
-                av_packet_unref(packet);
-            if (!eofSent) {
-                if (read != AVERROR_EOF)
-                    qWarning() << "read keeps failing, treating the input as ended";
-                qWarning() << "EOF: send null to flush decoders";
-                if (videoDecoder)
-                    videoDecoder->pushPacket(nullptr);
-                eofSent = true;
-            }
-            return false;
-        }
-        if (read < 0) {
-            // A failed read leaves no packet: nothing is handed to a decoder.
+        counters.reads.fetch_add(1, std::memory_order_relaxed);
+        const demuxread::Step step = demuxread::nextStep(read, readErrors, eofSent);
+        if (read < 0 && read != AVERROR(EAGAIN) && read != AVERROR_EOF && readErrors < demuxread::kMaxReadErrors)
             qWarning() << "read frame failed" << avErrorText(read);
-            ++readErrors;
-            return readErrors < kMaxReadErrors;
+        readErrors = step.readErrors;
+        eofSent = step.endSent;
+        if (step.sendEndOfStream) {
+            if (step.warnFailing)
+                qWarning() << "read keeps failing, treating the input as ended";
+            qWarning() << "EOF: send null to flush decoders";
+            if (videoDecoder)
+                videoDecoder->pushPacket(nullptr);
+            counters.endsSent.fetch_add(1, std::memory_order_relaxed);
         }
-        readErrors = 0;
-        eofSent = false;
+        if (!step.routePacket) {
+            // A failed read leaves no packet; one read after failures ended the input is dropped.
+            av_packet_unref(packet);
+            return step.readAgain;
+        }
         if (packet->stream_index >= 0 && packet->stream_index < streamCount)
             packet->time_base = streams[packet->stream_index]->time_base;
     }

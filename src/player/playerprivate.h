@@ -123,6 +123,15 @@ public:
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
+    static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
+
+    // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
+    struct DemuxCounters {
+        std::atomic<uint64_t> reads{0};         // packet reads of the playing loop
+        std::atomic<uint64_t> endsSent{0};      // null packets sent at the end of the input
+        std::atomic<uint64_t> pauseRechecks{0}; // looks at the frame queue before the end pause
+    };
+    DemuxCounters counters;
 
     mutable QMutex propertyMutex; // guards the property values below unless marked otherwise
     Player::PlaybackMode playbackMode = Player::PTS;
@@ -143,7 +152,6 @@ public:
     bool readNextPacket = true;     // demuxer thread only
     AVPacketPtr pendingPacket;      // demuxer thread only
     int readErrors = 0;             // demuxer thread only: consecutive failed reads
-    static constexpr int kMaxReadErrors = 5; // then the input counts as ended
     uint64_t firstFrameMin = 0;
     uint64_t lastFrameMax = 0;
     uint64_t firstFrame = 0;

@@ -154,19 +154,24 @@ SeekFeeder::Result SeekFeeder::seekPrecise(int64_t pts, bool toKeyframe, int ski
     return fed;
 }
 
-bool SeekFeeder::pushVideo(const AVPacket* packet)
+SeekFeeder::Push SeekFeeder::pushVideo(const AVPacket* packet)
 {
     DecoderThread* video = m_streams.video;
     while (video->hasSeekTarget() && m_keepGoing()) {
         const QueueResult<void> pushed = video->pushPacketWithTimeout(packet, kSeekPushTimeoutMs);
         if (pushed)
-            return true;
+            return Push::Queued;
         if (pushed.error() == QueueError::Canceled) {
             qWarning() << "video queue canceled";
-            return false;
+            return Push::Canceled;
         }
     }
-    return true; // target reached meanwhile: the packet is not needed
+    return Push::NotNeeded; // target reached meanwhile: not needed for the seek
+}
+
+AVPacketPtr SeekFeeder::takeLeftover()
+{
+    return std::move(m_leftover);
 }
 
 void SeekFeeder::drainVideoToTarget()
@@ -174,7 +179,7 @@ void SeekFeeder::drainVideoToTarget()
     // The target may still sit in the decoder's delay: the end-of-stream marker makes the
     // decoder give out every picture it holds. It clears its target at the end in any case.
     DecoderThread* video = m_streams.video;
-    if (!pushVideo(nullptr))
+    if (pushVideo(nullptr) == Push::Canceled)
         return;
     while (video->hasSeekTarget() && video->isRunning() && m_keepGoing())
         QThread::usleep(500);
@@ -208,7 +213,15 @@ SeekFeeder::Result SeekFeeder::feed(AVPacket* first)
         bool canceled = false;
         if (index == m_streams.videoStream) {
             packet->time_base = input->streams[index]->time_base;
-            canceled = !pushVideo(packet.get());
+            const Push pushed = pushVideo(packet.get());
+            canceled = pushed == Push::Canceled;
+            if (pushed == Push::NotNeeded) {
+                // It follows the target: dropping it would lose a picture once playing.
+                m_leftover.reset(av_packet_alloc());
+                if (!m_leftover)
+                    throw std::bad_alloc();
+                av_packet_move_ref(m_leftover.get(), packet.get());
+            }
         } else if (audio && index == m_streams.audioStream) {
             packet->time_base = input->streams[index]->time_base;
             const QueueResult<void> pushed = audio->pushPacketWithTimeout(packet.get(), kSeekPushTimeoutMs);

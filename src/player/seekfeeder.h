@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/seekmath.h"
+#include "utils/ffmpegholders.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,11 @@ public:
     // Container seek to the keyframe at or before pts; nothing is decoded here.
     Result seekFast(int64_t pts, const std::function<void()>& flush);
 
+    // The packet read during the last precise seek but not handed over because the target
+    // was reached while it waited for room: it follows the target, so playback must route it
+    // next. Empty when there is none.
+    AVPacketPtr takeLeftover();
+
 private:
     enum class Probe { Start, Overshot, EndOfFile, ReadError };
 
@@ -57,11 +63,13 @@ private:
     // Reads up to the first video packet to decode; on Start it is left in `first`.
     Probe probe(int64_t startKeyframe, AVPacket* first);
     Result feed(AVPacket* first);
-    // False when the queue was cancelled.
-    bool pushVideo(const AVPacket* packet);
+    enum class Push { Queued, Canceled, NotNeeded };
+    // NotNeeded: the target was reached (or the caller stopped) before there was room.
+    Push pushVideo(const AVPacket* packet);
     void drainVideoToTarget();
 
     Streams m_streams;
     seekmath::KeyframeLookup m_keyframeFor;
     std::function<bool()> m_keepGoing;
+    AVPacketPtr m_leftover;
 };

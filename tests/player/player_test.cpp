@@ -370,7 +370,8 @@ TEST(Player, ASecondLoadClosesTheFirstMedia)
     waitLoaded(player, log);
     emitted.take();
     player.load(0, -1);
-    QTest::qWait(100);
+    // Until the second load is handled the player still reads LOADED and PAUSED.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emitted.entries.contains("loading:LOADING"); }, 5000));
     waitLoaded(player, log);
     EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|video|speed):")),
               (QStringList{"state:STOPPED", "loading:UNLOADED", "loading:LOADING", "video:0", "speed:1", "loading:LOADED",

@@ -168,16 +168,29 @@ TEST(PlayerLoad, BadInputCorpus)
     QFile moovFile(moovAtEnd);
     ASSERT_TRUE(moovFile.open(QIODevice::ReadOnly));
     const QByteArray moovBytes = moovFile.readAll();
+    // An MP4 with the index atom at the front, cut in the middle: it opens, and the packet
+    // index finds the track's packets missing past the cut.
+    const QString moovAtFront = fixtures::generate(
+        "corpus-moov-front.mp4", fixtures::indexedVideoSource(100) + QStringList{"-c:v", "libx264", "-g", "12", "-bf", "2",
+                                                                                  "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    QFile frontFile(moovAtFront);
+    ASSERT_TRUE(frontFile.open(QIODevice::ReadOnly));
+    const QByteArray frontBytes = frontFile.readAll();
+    ASSERT_EQ(frontBytes.mid(4, 4), QByteArray("ftyp"));
+    ASSERT_LT(frontBytes.indexOf("moov"), frontBytes.indexOf("mdat")); // the index atom comes first
     QDir(dir.path()).mkdir("a folder");
 
     struct Case {
         QString path;
         bool plays;
         QString error; // with %1 for the path
+        QString indexReason = {}; // the packet index fails with this reason; the player says nothing
     };
     const std::vector<Case> cases = {
         {write("truncated.mp4", moovBytes.left(moovBytes.size() * 2 / 3)), false, "Could not open input file %1"},
         {write("cut in the middle.ts", tsBytes.left(tsBytes.size() / 2)), true, {}},
+        {write("index first, cut in the middle.mp4", frontBytes.left(frontBytes.size() / 2)), false, {},
+         "file ends after %1 of 100 packets of the track"},
         {write("noise.mp4", noise), false, "Could not open input file %1"},
         {write("empty.mp4", {}), false, "Could not open input file %1"},
         {dir.filePath("a folder"), false, "Could not open input file %1"},
@@ -222,6 +235,14 @@ TEST(PlayerLoad, BadInputCorpus)
                 EXPECT_FALSE(intact.empty());
                 expectNumberedAsShown(intact);
                 EXPECT_EQ(uint64_t(shown.pictures.back()->frameNumber), player.lastFrameMax());
+            } else if (!c.indexReason.isEmpty()) {
+                EXPECT_EQ(player.loadingState(), Player::FAILED);
+                EXPECT_EQ(errors.count(), 0);
+                const QString reason = index.failedReason();
+                bool numbered = false;
+                const int kept = reason.section(u' ', 3, 3).toInt(&numbered);
+                EXPECT_TRUE(numbered && kept > 0 && kept < 100) << reason.toStdString();
+                EXPECT_EQ(reason, c.indexReason.arg(kept));
             } else {
                 ASSERT_EQ(errors.count(), 1);
                 EXPECT_EQ(errors.at(0).at(0).toString(), c.error.arg(c.path));

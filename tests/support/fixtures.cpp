@@ -38,6 +38,8 @@ QStringList argumentsFor(Media media)
                h264 + QStringList{"-c:a", "aac", "-shortest"};
     case Media::Benchmark1080p:
         return QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=10"} + h264;
+    case Media::IndexedH264Short:
+        return indexedVideoSource(50) + h264;
     }
     return {};
 }
@@ -55,6 +57,8 @@ QString fileNameFor(Media media)
         return QStringLiteral("two-video-tracks.mkv");
     case Media::Benchmark1080p:
         return QStringLiteral("bench-1080p.mp4");
+    case Media::IndexedH264Short:
+        return QStringLiteral("indexed-h264-50.mp4");
     }
     return {};
 }
