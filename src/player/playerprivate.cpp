@@ -18,6 +18,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/avutil.h>
 }
@@ -192,6 +194,15 @@ void PlayerPrivate::drainEvents(QMutexLocker<QMutex>& locker)
 void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
 {
     qDebug().noquote() << describePlayerEvent(event);
+    // Steps in quick succession count from the frame the previous step or frame seek is
+    // heading to, not from the picture still on screen; any command that can move the
+    // picture otherwise forgets that frame.
+    const bool keepsStepTarget = std::holds_alternative<StepFramesEvent>(event) || std::holds_alternative<SetMuteEvent>(event)
+        || std::holds_alternative<ToggleMuteEvent>(event) || std::holds_alternative<SetVolumeEvent>(event)
+        || std::holds_alternative<IncrementVolumeEvent>(event) || std::holds_alternative<SetSpeedEvent>(event)
+        || std::holds_alternative<IncrementSpeedEvent>(event) || std::holds_alternative<SetPlaybackModeEvent>(event);
+    if (!keepsStepTarget)
+        frameSought.reset();
     std::visit(PlayerEventHandler{this}, event);
 }
 
@@ -307,9 +318,12 @@ void PlayerPrivate::checkPauseStatus()
     bool allRunning = false;
     if (!decoderPauseStates(allPaused, allRunning))
         return;
-    if (allPaused && state != Player::PAUSED && frameQueue && frameQueue->size() > 0) {
-        // The decoders are done but pictures still wait for display: pausing now would
-        // leave the last frames of the stream unseen. Look again on the next pass.
+    const bool picturesOnTheirWay = frameQueue
+        && (frameQueue->size() > 0 || (displayThread && displayThread->holdsUnpublishedFrame()));
+    if (allPaused && state != Player::PAUSED && picturesOnTheirWay) {
+        // The decoders are done but pictures still wait for display, in the queue or in the
+        // display thread's hands: pausing now would leave the last frames of the stream
+        // unseen, or announced after the pause. Look again on the next pass.
         pauseRecheckDue = true;
         return;
     }
@@ -524,21 +538,27 @@ void PlayerPrivate::stepFrames(int count)
     uint64_t current = 0;
     {
         QMutexLocker locker(&propertyMutex);
-        current = frameNumber;
-        target = playbackmath::stepTarget(frameNumber, count, firstFrame, lastFrame);
+        current = frameSought.value_or(frameNumber);
+        target = playbackmath::stepTarget(current, count, firstFrame, lastFrame);
     }
     if (target != static_cast<int64_t>(current))
         seekToFrame(static_cast<uint64_t>(target));
 }
 
-void PlayerPrivate::seekToFrame(uint64_t frame)
+bool PlayerPrivate::seekToFrame(uint64_t frame)
 {
     const std::optional<int64_t> pts = indexPtsForFrame(static_cast<int64_t>(frame));
     if (!pts) {
         qWarning() << "can't find pts for frame" << frame;
-        return;
+        return false;
     }
     seekPrecise(*pts, false, indexSamePtsCountForFrame(static_cast<int64_t>(frame)));
+    {
+        QMutexLocker locker(&propertyMutex);
+        // The seek keeps to the frame range.
+        frameSought = firstFrame <= lastFrame ? std::clamp(frame, firstFrame, lastFrame) : frame;
+    }
+    return true;
 }
 
 void PlayerPrivate::clampToRange(int64_t& pts, int& skip) const

@@ -123,6 +123,7 @@ public:
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
+    std::optional<uint64_t> frameSought; // demuxer thread only: where the last frame seek or step is heading
     static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
@@ -195,7 +196,8 @@ private:
 
     // Seeking and stepping.
     void stepFrames(int count);
-    void seekToFrame(uint64_t frame);
+    // False when the index has no timestamp for the frame (nothing is sought then).
+    bool seekToFrame(uint64_t frame);
     void seekPrecise(int64_t pts, bool toKeyframe, int skip);
     void seekFast(int64_t pts);
     void clampToRange(int64_t& pts, int& skip) const;

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <exception>
 #include <new>
@@ -205,6 +206,8 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
 
     bool newFrame = false;
     bool heldBack = false;
+    // A frame taken in this pass is published in it or given up (flush, stop, failure).
+    const auto givenUp = qScopeGuard([this] { m_holdsUnpublished.store(false); });
     {
         AVFrameQueue::Locker locker = m_frames->lock();
         QueueResult<QueuedFrame*> peeked = m_frames->peek(locker, 10);
@@ -229,6 +232,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
             if (!paused || head->seekTarget == 1) {
                 QueueResult<QueuedFrame> taken = m_frames->pop(locker, 0);
                 if (taken) {
+                    m_holdsUnpublished.store(true);
                     loop.current = std::move(taken->frame);
                     loop.currentSamePtsCount = taken->samePtsCount;
                     loop.working.reset();

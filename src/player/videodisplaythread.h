@@ -67,6 +67,10 @@ public:
     // Ends the run loop; the caller then waits for the thread.
     void stop();
 
+    // Any thread: a frame has left the queue but is not published yet. Read after the queue's
+    // size under its lock, the two together tell whether pictures are still on their way.
+    bool holdsUnpublishedFrame() const { return m_holdsUnpublished.load(); }
+
     // GUI thread: the picture last taken, and taking the newest publication.
     PictureDataPtr currentPicture() const;
     bool takeLatestPicture();
@@ -99,6 +103,7 @@ private:
     const QString m_name;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_holdsUnpublished{false}; // set under the queue's lock when a frame is taken
 
     mutable QMutex m_threadMutex; // guards m_flushing, m_playbackMode and the waits below
     QWaitCondition m_flushDone;   // flush() waits here

@@ -186,6 +186,32 @@ TEST(PlayerSeek, StepsAndSeeksShowTheirFramesWithinTheRange)
     EXPECT_TRUE(p.settlesOn(3));
 }
 
+TEST(PlayerSeek, StepsArrivingWhileAnEarlierStepIsUnderWayAllCount)
+{
+    // Each step is sent a moment after the one before, so most reach the demuxer while the
+    // earlier step's seek is still decoding and the screen still shows the older frame.
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.seekFrame(40, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(40));
+    for (int i = 0; i < 6; ++i) {
+        player.previousFrame();
+        QTest::qWait(3);
+    }
+    EXPECT_TRUE(p.settlesOn(34)); // back over the keyframe at 36
+    EXPECT_TRUE(p.staysOn(34));
+    for (int i = 0; i < 4; ++i) {
+        player.nextFrame();
+        QTest::qWait(3);
+    }
+    EXPECT_TRUE(p.settlesOn(38));
+    // Other commands forget where the steps were heading: a seek, then a step from there.
+    player.seekFrame(70, Player::PRECISE);
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(71));
+}
+
 TEST(PlayerSeek, FastAndTimestampSeeksWhilePaused)
 {
     LoadedPlayer p;
