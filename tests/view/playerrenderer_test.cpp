@@ -277,6 +277,32 @@ TEST_F(PlayerRendererTest, ToolIsPaintedZoomedAndPanned)
     EXPECT_EQ(tool.lastTransform, widgetToImageTransform(QRectF(0, 0, 400, 400), QSize(200, 100)));
 }
 
+TEST_F(PlayerRendererTest, ToolLayerIsRepaintedWhenTheToolOrTheViewChanges)
+{
+    // Without a grab: only what the view asks for is painted.
+    fake->publish(halves());
+    ToolRecorder tool;
+    const auto repaintsAfter = [&](const std::function<void()>& change) {
+        QCoreApplication::processEvents();
+        const int before = tool.paints;
+        change();
+        return QTest::qWaitFor([&] { return tool.paints > before; }, 2000);
+    };
+    EXPECT_TRUE(repaintsAfter([&] { view.setInteractiveTool(&tool); })) << "installed";
+    EXPECT_TRUE(repaintsAfter([&] { emit tool.requestRender(); })) << "the tool asked";
+    EXPECT_TRUE(repaintsAfter([&] { fake->setZoom(2.0f); })) << "zoomed elsewhere";
+    EXPECT_TRUE(repaintsAfter([&] { fake->setPan({10, 0}); })) << "panned elsewhere";
+    EXPECT_TRUE(repaintsAfter([&] { fake->publish(viewtest::solidPicture(64, 48, Qt::white)); })) << "new frame size";
+
+    // Taken away, the tool's drawing goes with it.
+    tool.square = QRectF(190, 190, 20, 20);
+    emit tool.requestRender();
+    QCoreApplication::processEvents();
+    ToolRecorder other;
+    view.setInteractiveTool(&other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.paints > 0; }, 2000));
+}
+
 TEST(PlayerRendererBinding, WithoutAPlayerInputDoesNothing)
 {
     PlayerRenderer view(nullptr);
