@@ -119,17 +119,25 @@ PlayerRenderer::PlayerRenderer(MainCtx*, QWidget* parent)
     d->videoWidget->widget()->setGeometry(rect());
     d->overlayWidget->setGeometry(rect());
     d->overlayWidget->raise();
-    // A tool put in or taken away shows at once, not at the next mouse move.
-    connect(this, &Renderer::interactiveToolChanged, this, [this] {
+    // A tool put in, taken away or deleted shows at once, not at the next mouse move.
+    const auto repaintToolLayer = [this] {
         d_func()->overlayDirty = true;
         pushView();
+    };
+    connect(this, &Renderer::interactiveToolChanged, this, [this, repaintToolLayer](InteractiveTool* tool) {
+        if (tool)
+            connect(tool, &QObject::destroyed, this, repaintToolLayer);
+        repaintToolLayer();
     });
 }
 
 PlayerRenderer::~PlayerRenderer()
 {
-    // The link goes first so that nothing reaches a half-destroyed view.
+    // The link goes first so that nothing reaches a half-destroyed view; nor does the end of
+    // a tool that dies with it (one parented to the view goes after this part is gone).
     d_func()->link.reset();
+    if (InteractiveTool* tool = d_func()->interactiveTool.data())
+        disconnect(tool, nullptr, this, nullptr);
 }
 
 PlayerRendererPrivate* PlayerRenderer::d_func() const

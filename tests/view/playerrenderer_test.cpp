@@ -59,6 +59,25 @@ protected:
     FakePlayerLink* fake = nullptr;
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, int& count)
+        : m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
 // 200x100, red left half, blue right half.
 std::shared_ptr<PictureData> halves()
 {
@@ -301,6 +320,23 @@ TEST_F(PlayerRendererTest, ToolLayerIsRepaintedWhenTheToolOrTheViewChanges)
     ToolRecorder other;
     view.setInteractiveTool(&other);
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.paints > 0; }, 2000));
+
+    // Deleted while installed, its drawing goes too.
+    auto* doomed = new ToolRecorder;
+    view.setInteractiveTool(doomed);
+    QCoreApplication::processEvents();
+    int layerPaints = 0;
+    PaintCounter counter(view.cursorWidget(), layerPaints);
+    delete doomed;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layerPaints > 0; }, 2000));
+}
+
+TEST(PlayerRendererBinding, AToolThatDiesWithTheViewReachesNothing)
+{
+    auto* view = new PlayerRenderer(nullptr);
+    auto* tool = new ToolRecorder(view); // deleted among the view's children
+    view->setInteractiveTool(tool);
+    delete view; // the sanitizers catch a use of the view's released state
 }
 
 TEST(PlayerRendererBinding, WithoutAPlayerInputDoesNothing)
