@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -79,6 +80,24 @@ TEST_F(MainWindowTest, BuildsTheNamedWidgetTreeAtTheFirstStartSize)
     EXPECT_NE(qobject_cast<WheelPointSpeedView*>(d()->stack->widget(6)), nullptr);
     EXPECT_EQ(d()->toolboxPanel->width(), 0);
     EXPECT_FALSE(d()->historyView->showLoadVideo());
+}
+
+TEST_F(MainWindowTest, NavigationBarIsTheCaptionWithTheWindowButtons)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    NavigationBar* bar = d()->navigationBar;
+    ASSERT_TRUE(bar);
+    const auto at = [&](QWidget* widget, QPoint point) { return window->hitTest(widget->mapTo(window.get(), point)); };
+    const auto centreOf = [&](QWidget* widget) { return at(widget, widget->rect().center()); };
+    EXPECT_EQ(centreOf(bar->reduceButton()), CSDHelper::HitMinButton);
+    EXPECT_EQ(centreOf(bar->maximizeButton()), CSDHelper::HitMaxButton);
+    EXPECT_EQ(centreOf(bar->closeButton()), CSDHelper::HitClose);
+    // The bar's empty stretch between the tabs and the window buttons moves the window.
+    const int gap = (bar->tabBar()->geometry().right() + bar->reduceButton()->mapTo(bar, QPoint(0, 0)).x()) / 2;
+    EXPECT_EQ(at(bar, QPoint(gap, bar->height() / 2)), CSDHelper::HitCaption);
+    // The pages below are the window's content.
+    EXPECT_EQ(centreOf(d()->stack), CSDHelper::HitClient);
 }
 
 TEST_F(MainWindowTest, GeometryIsSavedOnCloseEvenWhenCancelledAndRestoredNextTime)
