@@ -1,5 +1,6 @@
 #include "player/audiodecoderthread.h"
 
+#include "fixtures.h"
 #include "logcapture.h"
 
 #include <QMutex>
@@ -378,6 +379,39 @@ TEST(AudioDecoderThread, PlanarSoundIsInterleavedAndAFlushRestartsTheOutputAndTh
 
     rig.decoder.setPaused(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig.output->paused == 1; }, 1000));
+}
+
+TEST(AudioDecoderThread, ACorruptPacketIsSkippedAndTheSoundGoesOn)
+{
+    // Real AAC packets, the fifth one overwritten with noise.
+    AVFormatInputPtr input = openInput(fixtures::path(fixtures::Media::AudioOnly));
+    ASSERT_TRUE(input);
+    AVStream* stream = input->streams[0];
+    std::vector<AVPacketPtr> packets;
+    for (;;) {
+        AVPacketPtr packet(av_packet_alloc());
+        if (av_read_frame(input.get(), packet.get()) < 0)
+            break;
+        packet->time_base = stream->time_base;
+        packets.push_back(std::move(packet));
+    }
+    ASSERT_GT(packets.size(), 20u);
+    for (int i = 0; i < packets[4]->size; ++i)
+        packets[4]->data[i] = static_cast<uint8_t>(i * 37 + 11);
+
+    AudioRig rig;
+    AudioDecoderThread decoder(nullptr, rig.environment());
+    ASSERT_TRUE(decoder.open(stream));
+    LogCapture log;
+    decoder.start();
+    for (const AVPacketPtr& packet : packets)
+        ASSERT_TRUE(decoder.pushPacket(packet.get()));
+    ASSERT_TRUE(decoder.pushPacket(nullptr));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 10000));
+    // Two seconds of sound (resampled to the output's 48 kHz) less about what was lost.
+    EXPECT_GT(rig.output->frames(), size_t(kRate * 3 / 2));
+    decoder.stop();
+    decoder.wait();
 }
 
 } // namespace
