@@ -220,4 +220,36 @@ TEST(SoundPlayback, UnusualLayoutsPlayOrFallBackToPictureOnly)
     }
 }
 
+TEST(SoundPlayback, SoundFollowsOnlyAtNormalSpeedInTimestampMode)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    PacketIndex index;
+    Player player(&index);
+    PlayerPrivate* d = PlayerPrivate::get(&player);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264WithAac));
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
+    Clock* audioClock = nullptr;
+    {
+        QMutexLocker locker(&d->displayMutex);
+        ASSERT_TRUE(d->audioDecoder);
+        audioClock = &d->audioDecoder->clock();
+    }
+    const auto soundLeads = [&] { return d->masterClock() == audioClock && audioClock->isSet(); };
+
+    player.play();
+    EXPECT_TRUE(QTest::qWaitFor(soundLeads, 3000)) << "normal speed: the sound's clock leads";
+    player.setSpeed(2.0f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->masterClock() != audioClock && !audioClock->isSet(); }, 3000))
+        << "another speed flushes the sound and the picture paces itself";
+    player.setSpeed(1.0f);
+    EXPECT_TRUE(QTest::qWaitFor(soundLeads, 3000)) << "back to normal the sound lines up and leads again";
+    player.setPlaybackMode(Player::AVERAGE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->masterClock() != audioClock; }, 3000))
+        << "the average-rate mode keeps the sound silent";
+    player.setPlaybackMode(Player::PTS);
+    player.pause();
+}
+
 } // namespace
