@@ -94,6 +94,27 @@ TEST_F(ProgramTest, HardwareSwitchIsStoredAtExit)
     EXPECT_EQ(storedSetting("Configuration/HardwareAccelerationEnabled").toBool(), false);
 }
 
+TEST_F(ProgramTest, UpdateNoticeAfterAnOlderReleaseHoldsUpNeitherStartNorQuit)
+{
+    {
+        QSettings settings(home.filePath("config/Ardentis/Holvik.conf"), QSettings::IniFormat);
+        settings.setValue("Misc/InstalledVersion", 16777239); // an older release
+    }
+    const ProgramRun r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Exit stores this release, so the next start has nothing to announce.
+    EXPECT_EQ(storedSetting("Misc/InstalledVersion").toInt(), 16777241);
+}
+
+TEST_F(ProgramTest, MissingFileLeavesTheProgramRunningWithNothingLoaded)
+{
+    const ProgramRun r = run({"/nonexistent/folder/clip.mp4"});
+    // Still running when the quit hook fired, and with nothing loaded the quit does not wait.
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("] default: about to quit")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("stop player")) << r.err.toStdString();
+}
+
 TEST_F(ProgramTest, LogLinesFollowThePatternWithThreadNames)
 {
     const ProgramRun r = run({"--video", "/nonexistent/clip.mp4"});
