@@ -1,6 +1,7 @@
 // Runs the real program binary: command line, settings written at exit, log pattern.
 #include "fixtures.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QProcessEnvironment>
@@ -92,6 +93,18 @@ TEST_F(ProgramTest, HardwareSwitchIsStoredAtExit)
     r = run({"--hw", "--no-hw"});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(storedSetting("Configuration/HardwareAccelerationEnabled").toBool(), false);
+}
+
+TEST_F(ProgramTest, SettingsThatCannotBeWrittenAreReportedAtExit)
+{
+    // A file where the configuration folder belongs.
+    QFile blocker(home.filePath("config"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ProgramRun r = run({"--hw"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("] default: failed to write settings to " + home.filePath("config/Ardentis/Holvik.conf")))
+        << r.err.toStdString();
 }
 
 TEST_F(ProgramTest, UpdateNoticeAfterAnOlderReleaseHoldsUpNeitherStartNorQuit)
