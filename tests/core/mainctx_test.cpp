@@ -11,6 +11,7 @@
 #include "hex/hexdocument.h"
 #include "logcapture.h"
 #include "filters/filterstack.h"
+#include "filters/wheelpointspeedmodel.h"
 #include "player/base/picturedata.h"
 #include "player/player.h"
 #include "view/trackthumbnailextractor.h"
@@ -120,6 +121,22 @@ TEST_F(MainCtxTest, SettersEmitOnlyOnChange)
     ctx.setHardwareAccelerationEnabled(true);
     EXPECT_EQ(accel.count(), 1);
     EXPECT_TRUE(ctx.player()->hardwareAccelerationEnabled());
+
+    QSignalSpy encoding(&ctx, &MainCtx::hardwareEncodingEnabledChanged);
+    ctx.setHardwareEncodingEnabled(true);
+    ctx.setHardwareEncodingEnabled(false);
+    EXPECT_EQ(encoding.count(), 1);
+
+    // The speed model compares by identity: an equal but other model is a change.
+    QSignalSpy models(&ctx, &MainCtx::wheelPointSpeedModelChanged);
+    const auto model = std::make_shared<WheelPointSpeedModel>();
+    ctx.setWheelPointSpeedModel(model);
+    ctx.setWheelPointSpeedModel(model);
+    ctx.setWheelPointSpeedModel(std::make_shared<WheelPointSpeedModel>());
+    ctx.setWheelPointSpeedModel(nullptr);
+    ctx.setWheelPointSpeedModel(nullptr);
+    EXPECT_EQ(models.count(), 3);
+    EXPECT_EQ(ctx.wheelPointSpeedModel(), nullptr);
 }
 
 TEST_F(MainCtxTest, ComponentsAreWiredToEachOther)
