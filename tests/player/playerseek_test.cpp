@@ -231,6 +231,28 @@ TEST(PlayerSeek, FastAndTimestampSeeksWhilePaused)
     EXPECT_TRUE(p.settlesOn(50));
 }
 
+TEST(PlayerSeek, AStepRightAfterATimestampOrFastSeekCountsFromTheFrameSought)
+{
+    // The step is queued behind the seek, so it runs before this thread has taken the
+    // seek's picture: it must count from where the seek went, not from the older frame.
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    ASSERT_TRUE(p.settlesOn(0));
+    const int64_t pts40 = *p.index.ptsForFrame(40);
+    const int64_t pts41 = *p.index.ptsForFrame(41);
+    player.seekPts((pts40 + pts41) / 2);
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(41));
+    player.seekFrame(30, Player::FAST); // shows the keyframe at 24
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(23));
+    player.seekTime(std::chrono::milliseconds(2000)); // frame 50 at 25 fps
+    player.nextFrame();
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(52));
+}
+
 TEST(PlayerSeek, AStepWhilePlayingPausesOnTheNextFrame)
 {
     LoadedPlayer p;
@@ -252,6 +274,23 @@ TEST(PlayerSeek, AStepWhilePlayingPausesOnTheNextFrame)
     player.seekFrame(60, Player::FAST);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 60 && player.frameNumber() < 70; }, 10000));
     player.pause();
+}
+
+TEST(PlayerSeek, AStepAfterPlayingOnFromAPreciseSeekCountsFromThePictureShown)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    player.seekFrame(20, Player::PRECISE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 30 && player.frameNumber() < 90; }, 10000));
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
+    QTest::qWait(300); // the step's picture follows the pause
+    const int64_t after = static_cast<int64_t>(player.frameNumber());
+    EXPECT_GT(after, 30); // not 21, one past the frame sought long ago
+    EXPECT_TRUE(p.staysOn(after));
 }
 
 TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
