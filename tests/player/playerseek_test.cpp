@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "logcapture.h"
+#include "probetestsupport.h"
 
 #include <QElapsedTimer>
 #include <QMetaProperty>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 // Seeks, steps and the frame range through the player's commands, on a loaded clip of 100
 // frames (GOP 12, B-frames) that carries its frame number in the pixels.
@@ -22,10 +24,10 @@ namespace {
 class LoadedPlayer
 {
 public:
-    LoadedPlayer()
+    explicit LoadedPlayer(const QString& path = fixtures::path(fixtures::Media::IndexedH264))
         : player(&index)
     {
-        player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+        player.setUrl(path);
         player.load(0, -1);
         loaded = QTest::qWaitFor(
             [&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED && player.currentPicture(); },
@@ -229,6 +231,52 @@ TEST(PlayerSeek, FastAndTimestampSeeksWhilePaused)
     EXPECT_TRUE(p.settlesOn(40));
     player.seekTime(std::chrono::milliseconds(2000)); // 25 fps
     EXPECT_TRUE(p.settlesOn(50));
+}
+
+TEST(PlayerSeek, StepsOnEveryIndexedClipShowTheirFramesUpToTheLast)
+{
+    // Through the player's own commands: a precise seek to each frame on either side of every
+    // keyframe and at both ends, then +1, -1, -1 from there. The last frames leave the decoder
+    // only when it is drained at the end of the file.
+    for (const probetest::SeekFixture& clip : probetest::seekFixtures()) {
+        SCOPED_TRACE(clip.name);
+        LoadedPlayer p(clip.file());
+        ASSERT_TRUE(p.loaded);
+        Player& player = p.player;
+        const int64_t first = static_cast<int64_t>(player.firstFrame());
+        const int64_t last = static_cast<int64_t>(player.lastFrame());
+        ASSERT_EQ(last + 1, static_cast<int64_t>(p.index.framesCount()));
+        std::set<int64_t> positions = {first, first + 1, last - 1, last};
+        for (const int64_t key : probetest::keyframeNumbers(p.index))
+            for (const int64_t n : {key - 1, key})
+                if (n >= first && n <= last)
+                    positions.insert(n);
+        int wrong = 0;
+        for (const int64_t n : positions) {
+            SCOPED_TRACE(n);
+            player.seekFrame(static_cast<int>(n), Player::PRECISE);
+            ::testing::AssertionResult ok = p.settlesOn(n);
+            int64_t at = n;
+            for (const int step : {+1, -1, -1}) {
+                if (!ok)
+                    break;
+                if (step > 0)
+                    player.nextFrame();
+                else
+                    player.previousFrame();
+                const int64_t next = std::clamp<int64_t>(at + step, first, last);
+                // A step at an end does nothing; let it pass before the next, which would
+                // otherwise join it while queued and cancel out.
+                ok = next == at ? p.staysOn(at) : p.settlesOn(next);
+                at = next;
+                if (!ok)
+                    ok << " after step " << step;
+            }
+            EXPECT_TRUE(ok);
+            if (!ok && ++wrong > 3)
+                break;
+        }
+    }
 }
 
 TEST(PlayerSeek, AStepRightAfterATimestampOrFastSeekCountsFromTheFrameSought)
