@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaProperty>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -341,7 +342,7 @@ TEST(PlayerSeek, AStepAfterPlayingOnFromAPreciseSeekCountsFromThePictureShown)
     EXPECT_TRUE(p.staysOn(after));
 }
 
-TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
+TEST(PlayerSeek, SpeedModeVolumeAndMuteChangeWhilePlaying)
 {
     LoadedPlayer p;
     ASSERT_TRUE(p.loaded);
@@ -352,6 +353,9 @@ TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
     int modes = 0;
     QObject::connect(&player, &Player::speedChanged, &receiver, [&](float speed) { speeds << speed; });
     QObject::connect(&player, &Player::playbackModeChanged, &receiver, [&] { ++modes; });
+    QStringList sound;
+    QObject::connect(&player, &Player::volumeChanged, &receiver, [&](float v) { sound << QString("volume:%1").arg(v); });
+    QObject::connect(&player, &Player::mutedChanged, &receiver, [&](bool m) { sound << QString("muted:%1").arg(m); });
     player.setSpeed(0.5f);
     player.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
@@ -362,6 +366,13 @@ TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
     ASSERT_TRUE(QTest::qWaitFor([&] { return speeds.count() >= 2; }, 5000));
     EXPECT_FLOAT_EQ(speeds.last(), 0.75f);
     EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
+    player.setVolume(0.25f);
+    player.toggleMute();
+    player.incrementVolume(1); // unmutes
+    player.setMuted(false);    // unchanged: nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.count() >= 5; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(sound, (QStringList{"volume:0.25", "muted:1", "volume:0.25", "muted:0", "volume:0.35"}));
     // Playback goes on after the flushes, each picture numbered as what it shows.
     const uint64_t before = player.frameNumber();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() > before + 3; }, 10000));
