@@ -515,7 +515,9 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
         break;
     case AsyncModel::DONE:
         setLoadingState(Player::LOADED);
-        if (state == Player::STOPPED) {
+        // A step during loading has paused the player before any picture could be shown:
+        // it still needs its first one.
+        if (state == Player::STOPPED || (state == Player::PAUSED && !currentPicture())) {
             setPaused(true);
             if (hasVideoDecoder() && hasDisplayThread()) {
                 uint64_t first = 0;

@@ -116,6 +116,22 @@ TEST(PlayerSeek, PropertyGettersAnswerAtOnceDuringALoadAndAPreciseSeek)
     }
 }
 
+TEST(PlayerSeek, AStepWhileLoadingStillShowsTheFirstFrame)
+{
+    // The step pauses the player before the index knows any frame; the loaded player must
+    // still show its first picture.
+    PacketIndex index;
+    Player player(&index);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+    player.load(0, -1);
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentPicture() != nullptr; }, 10000));
+    EXPECT_EQ(player.currentPicture()->frameNumber, 0);
+    EXPECT_EQ(fixtures::readFrameIndex(player.currentPicture()->source.get()), 0);
+    EXPECT_EQ(player.state(), Player::PAUSED);
+}
+
 TEST(PlayerSeek, AFrameWithoutATimestampIsNotSoughtAndSaysSo)
 {
     LoadedPlayer p;
