@@ -358,6 +358,25 @@ TEST(PlayerSeek, AStepAfterPlayingOnFromAPreciseSeekCountsFromThePictureShown)
     EXPECT_TRUE(p.staysOn(after));
 }
 
+TEST(PlayerSeek, APreciseSeekToTheLastFrameWhilePlayingEndsPausedThere)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
+    player.seekFrame(99, Player::PRECISE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(99));
+    // Playing on from the end stops there again; a step back still works.
+    player.play();
+    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(99));
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(98));
+}
+
 TEST(PlayerSeek, SpeedModeVolumeAndMuteChangeWhilePlaying)
 {
     LoadedPlayer p;
