@@ -377,6 +377,31 @@ TEST(PlayerSeek, APreciseSeekToTheLastFrameWhilePlayingEndsPausedThere)
     EXPECT_TRUE(p.settlesOn(98));
 }
 
+TEST(PlayerSeek, PlayingFollowsTheFrameRange)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.setFirstFrame(20);
+    player.setLastFrame(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.firstFrame() == 20u && player.lastFrame() == 50u; }, 5000));
+    ASSERT_TRUE(p.settlesOn(20)); // the position was before the new first frame
+    player.seekFrame(44, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(44));
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(50));
+    // A fast seek past the end while playing is held to the range: it plays up to its end.
+    player.seekFrame(30, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(30));
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    player.seekFrame(80, Player::FAST);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(50));
+}
+
 TEST(PlayerSeek, SpeedModeVolumeAndMuteChangeWhilePlaying)
 {
     LoadedPlayer p;
