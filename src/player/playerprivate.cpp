@@ -284,6 +284,8 @@ void PlayerPrivate::setState(Player::PlayingState newState)
             return;
         state = newState;
     }
+    if (newState != Player::PAUSED)
+        frameSought.reset(); // the picture moves on (or goes) from here
     {
         QMutexLocker locker(&eventMutex);
         eventCondition.wakeOne();
@@ -532,7 +534,9 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
         break;
     case AsyncModel::DONE:
         setLoadingState(Player::LOADED);
-        if (state == Player::STOPPED) {
+        // A step during loading has paused the player before any picture could be shown:
+        // it still needs its first one.
+        if (state == Player::STOPPED || (state == Player::PAUSED && !currentPicture())) {
             setPaused(true);
             if (hasVideoDecoder() && hasDisplayThread()) {
                 uint64_t first = 0;
@@ -572,11 +576,6 @@ bool PlayerPrivate::seekToFrame(uint64_t frame)
         return false;
     }
     seekPrecise(*pts, false, indexSamePtsCountForFrame(static_cast<int64_t>(frame)));
-    {
-        QMutexLocker locker(&propertyMutex);
-        // The seek keeps to the frame range.
-        frameSought = firstFrame <= lastFrame ? std::clamp(frame, firstFrame, lastFrame) : frame;
-    }
     return true;
 }
 
@@ -613,7 +612,7 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
         return;
     const bool interlaced = videoDecoder && videoDecoder->interlaced();
     SeekFeeder feeder = seekFeeder();
-    feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
+    const SeekFeeder::Result result = feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
         eofSent = false;
         readErrors = 0;
         flushDecoders();
@@ -625,6 +624,17 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
         av_packet_move_ref(pendingPacket.get(), leftover.get());
         readNextPacket = false;
     }
+    // The picture of the seek reaches the GUI thread a moment later, after any step queued
+    // behind the seek has run: such a step counts from the frame sought. While playing the
+    // picture moves on, and after a failed read or a cancelled queue only the picture shown
+    // can tell where it is.
+    if (result == SeekFeeder::Result::SeekFailed || result == SeekFeeder::Result::NoKeyframe)
+        return; // nothing moved
+    frameSought.reset();
+    const std::optional<int64_t> shownPts = toKeyframe ? packetIndex->keyframePtsForPts(pts) : std::optional<int64_t>(pts);
+    if (result == SeekFeeder::Result::Done && state == Player::PAUSED && shownPts)
+        if (const std::optional<int64_t> frame = packetIndex->frameForPts(*shownPts, toKeyframe ? 0 : skip); frame && *frame >= 0)
+            frameSought = static_cast<uint64_t>(*frame);
 }
 
 void PlayerPrivate::seekFast(int64_t pts)

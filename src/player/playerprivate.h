@@ -130,7 +130,7 @@ public:
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
-    std::optional<uint64_t> frameSought; // demuxer thread only: where the last frame seek or step is heading
+    std::optional<uint64_t> frameSought; // demuxer thread only: the frame the last paused precise seek is heading to
     static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
