@@ -12,6 +12,7 @@
 #include "widgets/labelheader.h"
 #include "widgets/leftlabelradiobutton.h"
 #include "widgets/pintoparent.h"
+#include "widgets/sectiontreeview.h"
 #include "widgets/spinner.h"
 #include "widgets/styleclasses.h"
 #include "widgets/toolbox.h"
@@ -84,19 +85,44 @@ class Gallery : public FramedWindow
 public:
     Gallery()
     {
-        titleLabel->setText(QStringLiteral("  Holvik widget kit"));
+        titleLabel->setText(QStringLiteral("Holvik widget kit"));
+        titleLabel->setContentsMargins(16, 0, 16, 0);
         auto* row = new QWidget(this);
         layout()->replaceWidget(body, row);
         delete body;
         body = nullptr;
         static_cast<QBoxLayout*>(layout())->setStretchFactor(row, 1);
-        UI<QWidget> root{nullptr, nullptr, row};
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
         UI<QWidget> ui{nullptr, rowLayout, row};
 
-        ui.vbox([](UI<QWidget>& col) {
+        // The left column as the main window has it: a menu tree over a history.
+        ui.vbox([this](UI<QWidget>& left) {
+            left.widget->setFixedWidth(260);
+            left.layout->setSpacing(0);
+            left.add<SectionTreeView>([this](UI<SectionTreeView>& menu) {
+                menu.widget->setObjectName(QStringLiteral("menu"));
+                menu.widget->setHoverMode(3);
+                menu.widget->setModel(sections(&menuModel, {{"Analyze", {"Frame Info", "Motion Vectors"}},
+                                                            {"Adjust", {"Exposure", "Levels", "Tone"}},
+                                                            {"Render", {"Threshold"}}}));
+                menu.widget->expand(menuModel.index(1, 0));
+                menu.widget->selectionModel()->select(menuModel.index(1, 0, menuModel.index(1, 0)),
+                                                      QItemSelectionModel::Select);
+                menu.outer->setStretchFactor(menu.widget, 1);
+            });
+            left.add<SectionTreeView>([this](UI<SectionTreeView>& history) {
+                history.widget->setObjectName(QStringLiteral("history"));
+                history.widget->setModel(sections(&historyModel, {{"History", {"Crop", "Exposure", "Color Convert", "Load Video"}}}));
+                history.widget->expandAll();
+                history.widget->selectionModel()->select(historyModel.index(1, 0, historyModel.index(0, 0)),
+                                                         QItemSelectionModel::Select);
+                history.outer->setStretchFactor(history.widget, 1);
+            });
+        });
+
+        ui.vbox([this](UI<QWidget>& col) {
             col.outer->setStretchFactor(col.widget, 1);
             col.layout->setContentsMargins(24, 24, 24, 24);
             col.layout->setSpacing(12);
@@ -118,15 +144,16 @@ public:
                 buttons.add<LabelCaption>({}, QStringLiteral("Indexing"));
                 buttons.add<Spinner>([](UI<Spinner>& s) { s.widget->setObjectName(QStringLiteral("gallerySpinner")); });
             });
-            col.hbox([](UI<QWidget>& fields) {
+            col.hbox([this](UI<QWidget>& fields) {
                 fields.layout->setSpacing(8);
                 fields.add<QLineEdit>({}, QStringLiteral("00:01:23.480"));
                 fields.add<QLineEdit>([](UI<QLineEdit>& e) { addClass(e.widget, QStringLiteral("danger")); },
                                       QStringLiteral("12:7x"));
                 fields.add<VtSeparator>([](UI<VtSeparator>& s) { s.widget->setFixedSize(1, 14); });
-                fields.add<HKComboBox>([](UI<HKComboBox>& c) {
+                fields.add<HKComboBox>([this](UI<HKComboBox>& c) {
                     c.widget->addItems({QStringLiteral("0.25x"), QStringLiteral("0.5x"), QStringLiteral("1x"), QStringLiteral("2x")});
                     c.widget->setCurrentIndex(2);
+                    speed = c.widget;
                 });
                 fields.add<QSpinBox>([](UI<QSpinBox>& s) {
                     s.widget->setObjectName(QStringLiteral("gallerySpinBox"));
@@ -184,6 +211,25 @@ public:
             box.widget->addButton(QStringLiteral("Export"));
         });
     }
+
+    // The combo box whose popup the shot shows open.
+    HKComboBox* speed = nullptr;
+
+private:
+    using Sections = std::vector<std::pair<const char*, std::vector<const char*>>>;
+    static QStandardItemModel* sections(QStandardItemModel* model, const Sections& content)
+    {
+        for (const auto& [name, items] : content) {
+            auto* section = new QStandardItem(QString::fromLatin1(name));
+            for (const char* item : items)
+                section->appendRow(new QStandardItem(QString::fromLatin1(item)));
+            model->appendRow(section);
+        }
+        return model;
+    }
+
+    QStandardItemModel menuModel;
+    QStandardItemModel historyModel;
 };
 
 TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
@@ -193,7 +239,7 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
     ASSERT_FALSE(appearance::apply().isEmpty());
     {
         Gallery gallery;
-        gallery.setGeometry(40, 40, 1200, 780);
+        gallery.setGeometry(40, 40, 1460, 800);
         gallery.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery, 5000));
         // Pinned as the program pins its progress overlays: a window of its own, centred on
@@ -212,7 +258,14 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         const QPoint parentCentre = gallery.windowHandle()->mapToGlobal(QPoint(gallery.width() / 2, gallery.height() / 2));
         EXPECT_LE((centre - parentCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
 
-        const QPixmap shot = gallery.screen()->grabWindow(0, 40, 40, 1200, 780);
+        // The speed selector's popup, open over the page, marks its current row.
+        ASSERT_NE(gallery.speed, nullptr);
+        gallery.speed->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(gallery.speed->view()->window(), 5000));
+        QTest::qWait(200);
+
+        const QPixmap shot = gallery.screen()->grabWindow(0, 40, 40, 1460, 800);
+        gallery.speed->hidePopup();
         ASSERT_FALSE(shot.isNull());
         const QString file = QDir::currentPath() + QStringLiteral("/widgets-gallery.png");
         ASSERT_TRUE(shot.save(file));
