@@ -102,7 +102,7 @@ TEST_F(FrameTest, HitTestFindsCaptionButtonsAndControls)
         Hit expected;
     };
     const int captionY = 22;
-    const qreal emptyX = window.search->mapTo(&window, QPoint(0, 0)).x() + window.search->width() + 20;
+    const int emptyX = window.search->mapTo(&window, QPoint(0, 0)).x() + window.search->width() + 20;
     const Case cases[] = {
         {"empty caption", {emptyX, captionY}, CSDHelper::HitCaption},
         {"caption label", centreOf(window.titleLabel), CSDHelper::HitCaption},
@@ -120,7 +120,7 @@ TEST_F(FrameTest, HitTestFindsCaptionButtonsAndControls)
         EXPECT_EQ(window.hitTest(c.p), c.expected) << c.what;
 
     window.setTitleBar(nullptr);
-    EXPECT_EQ(window.hitTest({emptyX, captionY}), CSDHelper::HitClient);
+    EXPECT_EQ(window.hitTest(QPointF(emptyX, captionY)), CSDHelper::HitClient);
 }
 
 TEST_F(FrameTest, CaptionDragMovesWindowByHandWhenTheSystemCannot)
