@@ -291,6 +291,17 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("255")))
             << edit->width();
 
+        // Leaves of the section trees stand on a flat background: no branch lines beside them.
+        auto* history = gallery.findChild<SectionTreeView*>(QStringLiteral("history"));
+        ASSERT_NE(history, nullptr);
+        const QModelIndex leaf = history->model()->index(0, 0, history->model()->index(0, 0));
+        const QRect leafRect = history->visualRect(leaf);
+        int marked = 0;
+        for (int y = leafRect.top(); y <= leafRect.bottom(); ++y)
+            for (int x = 0; x < leafRect.left(); ++x)
+                marked += image.pixelColor(onShot(history->viewport(), QPoint(x, y))).name() != QLatin1String("#2c2c2c") ? 1 : 0;
+        EXPECT_EQ(marked, 0);
+
         // No light grid line crosses the selected row: between its cells the grid is #2C2C2C.
         auto* table = gallery.findChild<QTableView*>(QStringLiteral("galleryTable"));
         ASSERT_NE(table, nullptr);
