@@ -308,6 +308,20 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         const QRect cell = table->visualRect(table->model()->index(1, 0));
         const QPoint gridLine = onShot(table->viewport(), QPoint(cell.right() + 1, cell.center().y()));
         EXPECT_EQ(image.pixelColor(gridLine).name(), QStringLiteral("#2c2c2c"));
+
+        // Selecting a row leaves its texts where they were: "4096" and the selected "4608"
+        // start at the same column of their cells.
+        const auto textLeft = [&](int row) {
+            const QRect r = table->visualRect(table->model()->index(row, 2));
+            const QColor background = image.pixelColor(onShot(table->viewport(), QPoint(r.left() + 1, r.top() + 1)));
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (image.pixelColor(onShot(table->viewport(), QPoint(x, y))) != background)
+                        return x - r.left();
+            return -1;
+        };
+        EXPECT_GT(textLeft(0), 0);
+        EXPECT_EQ(textLeft(1), textLeft(0));
     }
     appearance::restore();
 }
