@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "framedwindow.h"
 
+#include "widgets/basedialog.h"
 #include "widgets/hkcombobox.h"
 #include "widgets/hzseparator.h"
 #include "widgets/innerprogressdialog.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -252,6 +255,30 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         pinToParent(&progress, PinHCenter, PinVCenter);
         progress.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress, 5000));
+
+        // A question in a plain dialog, with the outlined buttons of its lesser answers. Without
+        // a parent it stays where it is put: over the empty foot of the toolbox.
+        BaseDialog question;
+        question.setTitle(QStringLiteral("Save Session"));
+        auto* content = new QVBoxLayout;
+        content->setContentsMargins(24, 16, 24, 24);
+        content->setSpacing(16);
+        content->addWidget(new LabelBody(QStringLiteral("Save the changes to this session?")));
+        auto* answers = new QHBoxLayout;
+        answers->setSpacing(8);
+        answers->addStretch(1);
+        for (const char* text : {"Don't Save", "Cancel", "Save"}) {
+            auto* button = new QPushButton(QString::fromLatin1(text));
+            if (QLatin1String(text) != QLatin1String("Save"))
+                addClass(button, QStringLiteral("outline"));
+            answers->addWidget(button);
+        }
+        content->addLayout(answers);
+        question.setLayout(content);
+        question.adjustSize();
+        question.move(gallery.mapToGlobal(QPoint(gallery.width() - question.width() - 20, gallery.height() - question.height() - 20)));
+        question.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&question, 5000));
         QTest::qWait(300);
         // The X server agrees with the widget on where the dialog is.
         const QPoint centre = progress.windowHandle()->mapToGlobal(QPoint(progress.width() / 2, progress.height() / 2));
@@ -301,6 +328,14 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
             for (int x = 0; x < leafRect.left(); ++x)
                 marked += image.pixelColor(onShot(history->viewport(), QPoint(x, y))).name() != QLatin1String("#2c2c2c") ? 1 : 0;
         EXPECT_EQ(marked, 0);
+
+        // The dialog's lesser answers are outlined on the dialog's own dark; its main answer is filled.
+        for (QPushButton* button : question.findChildren<QPushButton*>()) {
+            const QPoint inside = button->mapTo(&question, QPoint(4, 4)) + question.pos() - gallery.pos();
+            EXPECT_EQ(image.pixelColor(inside).name(),
+                      button->text() == QLatin1String("Save") ? QStringLiteral("#d9d9d9") : QStringLiteral("#202020"))
+                << button->text().toStdString();
+        }
 
         // No light grid line crosses the selected row: between its cells the grid is #2C2C2C.
         auto* table = gallery.findChild<QTableView*>(QStringLiteral("galleryTable"));
