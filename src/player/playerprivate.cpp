@@ -1,5 +1,6 @@
 #include "player/playerprivate.h"
 
+#include "player/audiodecoderthread.h"
 #include "player/avframequeue.h"
 #include "player/clock.h"
 #include "player/conditionwait.h"
@@ -436,7 +437,8 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
         AVStream* stream = streams[audioTrack];
         if (videoTrack < 0 || newDuration == AV_NOPTS_VALUE)
             std::tie(newDuration, newTotal) = playeropen::streamDuration(stream);
-        openAudio(stream);
+        if (!openAudio(stream))
+            return failure(Player::tr("Could not create audio decoder for file %1").arg(path));
     }
     if (newDuration == AV_NOPTS_VALUE)
         newTotal = std::chrono::milliseconds(0);
@@ -464,12 +466,29 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     return {};
 }
 
-void PlayerPrivate::openAudio(AVStream* stream)
+bool PlayerPrivate::openAudio(AVStream* stream)
 {
-    // Hook: the audio decoder and its output arrive with sound. Until then (and later on a
-    // machine without an audio output) the file plays picture-only, paced by the display.
-    Q_UNUSED(stream);
-    qInfo() << "playing without sound";
+    auto decoder = std::make_unique<AudioDecoderThread>(this);
+    if (!decoder->open(stream)) {
+        // No output at all (a machine without a sound server) is no reason to refuse the
+        // picture: the file plays without sound, paced by the display clock.
+        if (decoder->lacksOutput()) {
+            qWarning() << "playing without sound";
+            return true;
+        }
+        return false;
+    }
+    decoder->start(QThread::InheritPriority);
+    float startVolume = 0.0f;
+    {
+        QMutexLocker locker(&propertyMutex);
+        startVolume = muted ? 0.0f : volume;
+    }
+    decoder->setVolume(startVolume);
+    QObject::connect(decoder.get(), &DecoderThread::pausedChanged, q, [this] { updatePauseStatus(); });
+    QMutexLocker locker(&displayMutex);
+    audioDecoder = std::move(decoder);
+    return true;
 }
 
 void PlayerPrivate::close()
@@ -630,8 +649,7 @@ void PlayerPrivate::flushDecoders()
     flushWorkers();
 }
 
-// The sound decoder joins here once it exists; until then there is none to seek or flush.
-DecoderThread* PlayerPrivate::audioDecoderThread() const { return nullptr; }
+DecoderThread* PlayerPrivate::audioDecoderThread() const { return audioDecoder.get(); }
 
 void PlayerPrivate::setFirstFrame(uint64_t frame)
 {
@@ -697,16 +715,28 @@ bool PlayerPrivate::audioActive() const
 Clock* PlayerPrivate::masterClock() const
 {
     const bool active = audioActive();
-    // Hook: the audio decoder's clock and its restart flag join here with sound.
     Clock* audioClock = nullptr;
-    const bool audioRestarting = false;
+    bool audioRestarting = false;
     Clock* displayClock = nullptr;
     {
         QMutexLocker locker(&displayMutex);
+        // Sound without an output never sets its clock: the picture paces itself then.
+        if (audioDecoder && !audioDecoder->hasNoOutput()) {
+            audioClock = &audioDecoder->clock();
+            audioRestarting = audioDecoder->isRestarting();
+        }
         if (displayThread)
             displayClock = &displayThread->clock();
     }
     return chooseMasterClock(active, audioClock, audioRestarting, displayClock);
+}
+
+std::optional<int64_t> PlayerPrivate::displayClockValue() const
+{
+    QMutexLocker locker(&displayMutex);
+    if (!displayThread)
+        return std::nullopt;
+    return displayThread->clock().value();
 }
 
 void PlayerPrivate::storeSpeed(float newSpeed)
@@ -920,13 +950,13 @@ void PlayerPrivate::watchFilterParameters(const std::vector<std::shared_ptr<Imag
 // Worker threads (demuxer thread, and the destructor once the demuxer has ended)
 
 bool PlayerPrivate::hasVideoDecoder() const { return videoDecoder != nullptr; }
-bool PlayerPrivate::hasAudioDecoder() const { return false; } // hook: sound
+bool PlayerPrivate::hasAudioDecoder() const { return audioDecoder != nullptr; }
 bool PlayerPrivate::hasDisplayThread() const { return displayThread != nullptr; }
 
 // True when every present decoder's packet queue is full, and with no decoder at all.
 bool PlayerPrivate::decodersSaturated() const
 {
-    return !videoDecoder || videoDecoder->isPacketQueueFull();
+    return (!videoDecoder || videoDecoder->isPacketQueueFull()) && (!audioDecoder || audioDecoder->isPacketQueueFull());
 }
 
 bool PlayerPrivate::readAndRoutePacket()
@@ -946,6 +976,8 @@ bool PlayerPrivate::readAndRoutePacket()
             qWarning() << "EOF: send null to flush decoders";
             if (videoDecoder)
                 videoDecoder->pushPacket(nullptr);
+            if (audioDecoder)
+                audioDecoder->pushPacket(nullptr);
             counters.endsSent.fetch_add(1, std::memory_order_relaxed);
         }
         if (!step.routePacket) {
@@ -961,8 +993,11 @@ bool PlayerPrivate::readAndRoutePacket()
     if (packet->stream_index == videoStreamIndex && videoDecoder) {
         tracePacket("demux.video", packet);
         pushed = videoDecoder->pushPacketWithTimeout(packet, 10);
+    } else if (packet->stream_index == audioStreamIndex && audioDecoder) {
+        tracePacket("demux.audio", packet);
+        pushed = audioDecoder->pushPacketWithTimeout(packet, 10);
     }
-    // Packets of other streams (and of the audio track until sound arrives) are dropped.
+    // Packets of other streams (and of a track without a decoder) are dropped.
     if (!pushed && pushed.error() == QueueError::Timeout)
         readNextPacket = false; // offered again on the next pass
     if (readNextPacket)
@@ -978,17 +1013,12 @@ void PlayerPrivate::tracePacket(const char* where, const AVPacket* packet) const
 
 void PlayerPrivate::pauseWorkers(bool pause)
 {
-    if (pause) {
-        if (videoDecoder)
-            videoDecoder->setPaused(true);
-        if (displayThread)
-            displayThread->setPaused(true);
-    } else {
-        if (videoDecoder)
-            videoDecoder->setPaused(false);
-        if (displayThread)
-            displayThread->setPaused(false);
-    }
+    if (videoDecoder)
+        videoDecoder->setPaused(pause);
+    if (audioDecoder)
+        audioDecoder->setPaused(pause);
+    if (displayThread)
+        displayThread->setPaused(pause);
 }
 
 void PlayerPrivate::stopWorkers()
@@ -1007,6 +1037,15 @@ void PlayerPrivate::stopWorkers()
         videoDecoder->wait();
         videoDecoder.reset();
     }
+    if (audioDecoder) {
+        audioDecoder->stop();
+        audioDecoder->wait();
+        std::unique_ptr<AudioDecoderThread> gone;
+        {
+            QMutexLocker locker(&displayMutex);
+            gone = std::move(audioDecoder);
+        }
+    }
     frameQueue.reset();
 }
 
@@ -1021,7 +1060,11 @@ void PlayerPrivate::applyClockSpeedToWorkers(float newSpeed)
         displayThread->setClockSpeed(newSpeed);
 }
 
-void PlayerPrivate::applyVolumeToAudio(float) {} // hook: sound
+void PlayerPrivate::applyVolumeToAudio(float deviceVolume)
+{
+    if (audioDecoder)
+        audioDecoder->setVolume(deviceVolume);
+}
 
 void PlayerPrivate::flushWorkers()
 {
@@ -1064,17 +1107,33 @@ void PlayerPrivate::clearDecoderRange()
         videoDecoder->clearRange();
 }
 
-void PlayerPrivate::requestAudioRestart() {} // hook: sound
-void PlayerPrivate::flushAudioDecoder() {}   // hook: sound
+void PlayerPrivate::requestAudioRestart()
+{
+    if (audioDecoder)
+        audioDecoder->requestRestart();
+}
+
+void PlayerPrivate::flushAudioDecoder()
+{
+    if (audioDecoder)
+        audioDecoder->flush();
+}
 
 bool PlayerPrivate::decoderPauseStates(bool& allPaused, bool& allRunning) const
 {
-    allPaused = false;
-    allRunning = false;
-    if (!videoDecoder)
-        return false;
-    const bool paused = videoDecoder->paused();
-    allPaused = paused;
-    allRunning = !paused;
-    return true;
+    allPaused = true;
+    allRunning = true;
+    bool any = false;
+    for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(videoDecoder.get()),
+                                         static_cast<const DecoderThread*>(audioDecoder.get())}) {
+        if (!decoder)
+            continue;
+        any = true;
+        const bool paused = decoder->paused();
+        allPaused = allPaused && paused;
+        allRunning = allRunning && !paused;
+    }
+    if (!any)
+        allPaused = allRunning = false;
+    return any;
 }
