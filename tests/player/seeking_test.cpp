@@ -11,6 +11,7 @@
 #include "logcapture.h"
 #include "probetestsupport.h"
 
+#include <QDebug>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,16 +77,20 @@ public:
         SeekFeeder feeder({input.get(), stream, -1, &decoder, nullptr},
                           [this](int64_t p) { return index.keyframePtsForPts(p); }, [] { return true; });
         lastResult = feeder.seekPrecise(pts, toKeyframe, skip, decoder.interlaced(), [this] { decoder.flush(); });
-        if (lastResult != SeekFeeder::Result::Done)
+        if (lastResult != SeekFeeder::Result::Done) {
+            qWarning() << "the seek ended with result" << static_cast<int>(lastResult);
             return nullptr;
+        }
         PictureDataPtr shown;
-        QTest::qWaitFor(
+        const bool published = QTest::qWaitFor(
             [&] {
                 display.takeLatestPicture();
                 shown = display.currentPicture();
                 return shown && shown != before;
             },
             10000);
+        if (!published)
+            qWarning() << "no new picture within 10 s";
         return shown != before ? shown : nullptr;
     }
     // A precise seek to a frame number, as the player makes it for a seek or a step.
