@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -21,12 +22,17 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// Sleeps in the event loop until the condition holds: the player's signals wake it, and a
+// short tick bounds each sleep. (The time-limited processEvents overload drops
+// WaitForMoreEvents and would spin a core, hiding the engine's own CPU use.)
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(5);
     while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -95,14 +101,16 @@ int main(int argc, char** argv)
     if (parser.isSet("play")) {
         player.setSpeed(parser.value("speed").toFloat());
         timer.restart();
+        const std::clock_t cpuStart = std::clock();
         player.play();
         waitFor([&] { return player.state() == Player::PLAYING; }, 5000);
         waitFor([&] { return player.state() == Player::PAUSED; }, 600000);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         // The last picture may be announced just after the pause: print it before stopping.
         waitFor([&] { return last && last->frameNumber == static_cast<int64_t>(player.lastFrame()); }, 2000);
-        std::fprintf(stderr, "played to frame %lld in %.3f s, state %s\n", static_cast<long long>(last->frameNumber), seconds,
-                     player.state() == Player::PAUSED ? "PAUSED" : "not paused");
+        std::fprintf(stderr, "played to frame %lld in %.3f s, state %s, cpu %.3f s\n", static_cast<long long>(last->frameNumber),
+                     seconds, player.state() == Player::PAUSED ? "PAUSED" : "not paused", cpuSeconds);
     }
     player.stop();
     waitFor([&] { return player.state() == Player::STOPPED; }, 5000);
