@@ -440,6 +440,10 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     }
     if (newDuration == AV_NOPTS_VALUE)
         newTotal = std::chrono::milliseconds(0);
+    // A player already paused (a frame step before the load) pauses its new threads too, or
+    // they would take up and show what a later step feeds them beyond its target.
+    if (state == Player::PAUSED)
+        pauseWorkers(true);
 
     packetIndex->parse(path, videoStreamIndex);
 

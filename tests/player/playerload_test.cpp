@@ -136,6 +136,38 @@ TEST(PlayerLoad, ASecondLoadReplacesTheFirstMedia)
     EXPECT_EQ(player.currentPicture()->frameNumber, 0);
 }
 
+// A frame step before anything is loaded leaves the player paused: the load that follows
+// shows no picture by itself, and the first step then shows exactly its frame and stays
+// there, as a paused player does.
+TEST(PlayerLoad, AStepBeforeTheFirstLoadLeavesItPausedAndTheNextStepLandsExactly)
+{
+    PacketIndex index;
+    Player player(&index);
+    PictureLog shown(&player);
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+    player.load(0, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED; }, 20000));
+    QTest::qWait(200);
+    EXPECT_TRUE(shown.pictures.empty());
+    EXPECT_EQ(player.state(), Player::PAUSED);
+
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.pictures.empty(); }, 10000));
+    QTest::qWait(300); // a paused player's decoders and display take nothing further
+    ASSERT_EQ(shown.pictures.size(), 1u);
+    EXPECT_EQ(shown.pictures.back()->frameNumber, 1);
+    expectNumberedAsShown(shown.pictures);
+    EXPECT_EQ(player.state(), Player::PAUSED);
+
+    player.setSpeed(4.0f);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 99u; }, 2000)) << player.frameNumber();
+}
+
 // Damaged and odd inputs: each plays what decodes or fails with its message; nothing hangs,
 // no thread is left running, and the file is never written.
 TEST(PlayerLoad, BadInputCorpus)
