@@ -321,6 +321,52 @@ TEST(VideoDecoderThread, HardwareAllowedWithoutADeviceFallsBackToSoftwareInTheSa
     expectNumberedAsShown(rig.pictures);
 }
 
+// What the decoder reports of a stream when it opens it: the frame rate falls back to the
+// decoder's own when the stream has none, and only a progressive field order counts as not
+// interlaced (an unknown one does).
+TEST(VideoDecoderThread, OpenReportsFrameRateSizeAndInterlacingOfTheStream)
+{
+    struct Case {
+        AVRational streamRate;
+        AVFieldOrder fieldOrder;
+        AVRational reportedRate;
+        bool interlaced;
+    };
+    const std::vector<Case> cases = {
+        {{25, 1}, AV_FIELD_PROGRESSIVE, {25, 1}, false},
+        {{30000, 1001}, AV_FIELD_TT, {30000, 1001}, true},
+        {{0, 0}, AV_FIELD_UNKNOWN, {0, 1}, true}, // the decoder context's rate
+        {{25, 0}, AV_FIELD_BB, {0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.streamRate.num << "/" << c.streamRate.den << " field order " << c.fieldOrder);
+        AVFormatInputPtr container(avformat_alloc_context());
+        AVStream* stream = avformat_new_stream(container.get(), nullptr);
+        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        stream->codecpar->format = AV_PIX_FMT_GRAY8;
+        stream->codecpar->width = 48;
+        stream->codecpar->height = 32;
+        stream->codecpar->field_order = c.fieldOrder;
+        stream->time_base = {1, 1000};
+        stream->avg_frame_rate = c.streamRate;
+        VideoDecoderThread decoder(nullptr, std::make_shared<AVFrameQueue>(), nullptr, false);
+        QSignalSpy interlaced(&decoder, &VideoDecoderThread::interlacedChanged);
+        QSignalSpy rates(&decoder, &VideoDecoderThread::avgFrameRateChanged);
+        QSignalSpy sizes(&decoder, &VideoDecoderThread::videoSizeChanged);
+        ASSERT_TRUE(decoder.open(stream));
+        EXPECT_EQ(decoder.interlaced(), c.interlaced);
+        EXPECT_EQ(decoder.avgFrameRate().num, c.reportedRate.num);
+        EXPECT_EQ(decoder.avgFrameRate().den, c.reportedRate.den);
+        EXPECT_EQ(decoder.videoSize(), QSize(48, 32));
+        EXPECT_EQ(decoder.pixelFormat(), AV_PIX_FMT_GRAY8);
+        // Reported once each on every open, changed or not.
+        EXPECT_EQ(interlaced.count(), 1);
+        EXPECT_EQ(rates.count(), 1);
+        EXPECT_EQ(sizes.count(), 1);
+    }
+}
+
 TEST(VideoDecoderThread, FlushReturnsAfterTheDisplayEmptiedItsQueue)
 {
     DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264));
