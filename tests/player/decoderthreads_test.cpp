@@ -321,6 +321,37 @@ TEST(VideoDecoderThread, HardwareAllowedWithoutADeviceFallsBackToSoftwareInTheSa
     expectNumberedAsShown(rig.pictures);
 }
 
+// A 16x16 grey raw-video stream whose packets carry their fill value, so each decoded frame
+// says which packet it came from.
+struct RawStream {
+    RawStream()
+        : container(avformat_alloc_context())
+    {
+        stream = avformat_new_stream(container.get(), nullptr);
+        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        stream->codecpar->format = AV_PIX_FMT_GRAY8;
+        stream->codecpar->width = 16;
+        stream->codecpar->height = 16;
+        stream->time_base = {1, 1000};
+        stream->avg_frame_rate = {25, 1};
+    }
+    static AVPacketPtr packet(int64_t pts, uint8_t fill)
+    {
+        AVPacketPtr p(av_packet_alloc());
+        EXPECT_EQ(av_new_packet(p.get(), 16 * 16), 0);
+        std::memset(p->data, fill, 16 * 16);
+        p->pts = pts;
+        p->duration = 40;
+        p->time_base = {1, 1000};
+        return p;
+    }
+    AVFormatInputPtr container;
+    AVStream* stream = nullptr;
+};
+
+uint8_t rawFill(const AVFrame* frame) { return frame->data[0][0]; }
+
 // What the decoder reports of a stream when it opens it: the frame rate falls back to the
 // decoder's own when the stream has none, and only a progressive field order counts as not
 // interlaced (an unknown one does).
@@ -340,15 +371,11 @@ TEST(VideoDecoderThread, OpenReportsFrameRateSizeAndInterlacingOfTheStream)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.streamRate.num << "/" << c.streamRate.den << " field order " << c.fieldOrder);
-        AVFormatInputPtr container(avformat_alloc_context());
-        AVStream* stream = avformat_new_stream(container.get(), nullptr);
-        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-        stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
-        stream->codecpar->format = AV_PIX_FMT_GRAY8;
+        RawStream raw;
+        AVStream* stream = raw.stream;
         stream->codecpar->width = 48;
         stream->codecpar->height = 32;
         stream->codecpar->field_order = c.fieldOrder;
-        stream->time_base = {1, 1000};
         stream->avg_frame_rate = c.streamRate;
         VideoDecoderThread decoder(nullptr, std::make_shared<AVFrameQueue>(), nullptr, false);
         QSignalSpy interlaced(&decoder, &VideoDecoderThread::interlacedChanged);
@@ -365,6 +392,50 @@ TEST(VideoDecoderThread, OpenReportsFrameRateSizeAndInterlacingOfTheStream)
         EXPECT_EQ(rates.count(), 1);
         EXPECT_EQ(sizes.count(), 1);
     }
+}
+
+// Frames sharing a timestamp are told apart by their rank: a seek target that skips two of
+// them is the third, and the two before it reach the display as history.
+TEST(VideoDecoderThread, ASeekTargetAmongFramesOfOneTimestampIsReachedByItsRank)
+{
+    RawStream raw;
+    auto frames = std::make_shared<AVFrameQueue>();
+    VideoDecoderThread decoder(nullptr, frames, nullptr, false);
+    ASSERT_TRUE(decoder.open(raw.stream));
+    decoder.setSeekTarget(40, 2);
+    decoder.start();
+    const std::vector<std::pair<int64_t, uint8_t>> packets = {{0, 10}, {40, 11}, {40, 12}, {40, 13}, {80, 14}};
+    for (const auto& [pts, fill] : packets)
+        ASSERT_TRUE(decoder.pushPacket(RawStream::packet(pts, fill).get()));
+    decoder.pushPacket(nullptr);
+
+    std::vector<QueuedFrame> shown;
+    for (int i = 0; i < 2; ++i) {
+        AVFrameQueue::Locker locker = frames->lock();
+        QueueResult<QueuedFrame> taken = frames->pop(locker, 5000);
+        ASSERT_TRUE(taken);
+        shown.push_back(std::move(*taken));
+        if (i == 0) {
+            locker.unlock();
+            const QueueResult<QueuedFrame> before = frames->previous(1);
+            const QueueResult<QueuedFrame> twoBefore = frames->previous(2);
+            ASSERT_TRUE(before && twoBefore);
+            EXPECT_EQ(rawFill(before->frame.get()), 12);
+            EXPECT_EQ(before->samePtsCount, 1);
+            EXPECT_EQ(rawFill(twoBefore->frame.get()), 11);
+            EXPECT_EQ(twoBefore->samePtsCount, 0);
+        }
+    }
+    EXPECT_EQ(rawFill(shown[0].frame.get()), 13);
+    EXPECT_EQ(shown[0].seekTarget, 1);
+    EXPECT_EQ(shown[0].samePtsCount, 2);
+    EXPECT_EQ(rawFill(shown[1].frame.get()), 14);
+    EXPECT_EQ(shown[1].seekTarget, 0);
+    EXPECT_EQ(shown[1].samePtsCount, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000)); // the end of the stream
+    EXPECT_FALSE(decoder.hasSeekTarget());
+    decoder.stop();
+    decoder.wait();
 }
 
 TEST(VideoDecoderThread, FlushReturnsAfterTheDisplayEmptiedItsQueue)
