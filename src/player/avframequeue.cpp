@@ -70,9 +70,12 @@ QueueResult<void> AVFrameQueue::push(AVFramePtr& frame, int seekTarget, bool his
         rememberLocked(QueuedFrame{frame, seekTarget, samePtsCount});
         return {};
     }
-    while (!m_canceled && m_frames.size() >= m_capacity)
+    // A cancel during the wait refuses the push even when the queue has been cleared (and so
+    // reopened) before this thread woke: the frame predates the flush that cancelled it.
+    const uint64_t cancels = m_cancels;
+    while (!m_canceled && m_cancels == cancels && m_frames.size() >= m_capacity)
         waitOnCondition(m_notFull, m_mutex);
-    if (m_canceled)
+    if (m_canceled || m_cancels != cancels)
         return std::unexpected(QueueError::Canceled);
     m_frames.push_back(QueuedFrame{std::move(frame), seekTarget, samePtsCount});
     m_notEmpty.wakeOne();
@@ -110,6 +113,7 @@ void AVFrameQueue::cancel()
 {
     QMutexLocker locker(&m_mutex);
     m_canceled = true;
+    ++m_cancels;
     m_notEmpty.wakeAll();
     m_notFull.wakeAll();
 }

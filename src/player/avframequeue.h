@@ -44,7 +44,8 @@ public:
 
     // historyOnly: remembers a new reference as history 0, never waits, never wakes the
     // consumer, and the caller keeps its frame. Otherwise waits without limit for room and
-    // moves the frame out of the caller's holder (on Canceled the caller keeps it).
+    // moves the frame out of the caller's holder (on Canceled the caller keeps it). A push
+    // that was waiting when the queue was cancelled fails, even if it was cleared since.
     QueueResult<void> push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount);
     // n = 1: the frame before the last one taken out; n = 2: the one before that.
     QueueResult<QueuedFrame> previous(int n) const;
@@ -63,6 +64,7 @@ private:
     QWaitCondition m_notEmpty; // peek and pop wait here
     QWaitCondition m_notFull;  // push waits here
     bool m_canceled = false;
+    uint64_t m_cancels = 0; // how many times cancel() ran; tells a waiting push it was cancelled
     std::deque<QueuedFrame> m_frames;     // waiting for display, oldest first
     std::array<QueuedFrame, 3> m_history; // 0: last taken out, 1: the one before, 2: before that
     const std::size_t m_capacity;
