@@ -141,8 +141,15 @@ PlayerPrivate::PlayerPrivate(Player* owner, PacketIndex* index)
                      [this](size_t frame) { onIndexFirstFrame(int64_t(frame)); });
     QObject::connect(packetIndex, &PacketIndex::framesCountChanged, q,
                      [this](size_t count) { onIndexFramesCount(int64_t(count)); });
-    QObject::connect(packetIndex, &AsyncModel::stateChanged, q,
-                     [this](AsyncModel::State indexState) { postEvent(PacketIndexStateEvent{indexState}); });
+    QObject::connect(packetIndex, &AsyncModel::stateChanged, q, [this](AsyncModel::State indexState) {
+        // A load that fails because its frames cannot be indexed (a file cut short, say) says
+        // why, as every other failed load does, rather than ending FAILED in silence.
+        if (indexState == AsyncModel::FAILED && loadingState == Player::LOADING) {
+            emit q->userError(Player::tr("Could not index the frames of file %1: %2").arg(packetIndex->url(), packetIndex->failedReason()),
+                              Player::tr("Media failed to load"));
+        }
+        postEvent(PacketIndexStateEvent{indexState});
+    });
 }
 
 PlayerPrivate::~PlayerPrivate()

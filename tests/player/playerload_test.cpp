@@ -216,7 +216,7 @@ TEST(PlayerLoad, BadInputCorpus)
         QString path;
         bool plays;
         QString error; // with %1 for the path
-        QString indexReason = {}; // the packet index fails with this reason; the player says nothing
+        QString indexReason = {}; // the packet index fails with this reason, which the player passes on
     };
     const std::vector<Case> cases = {
         {write("truncated.mp4", moovBytes.left(moovBytes.size() * 2 / 3)), false, "Could not open input file %1"},
@@ -269,12 +269,15 @@ TEST(PlayerLoad, BadInputCorpus)
                 EXPECT_EQ(uint64_t(shown.pictures.back()->frameNumber), player.lastFrameMax());
             } else if (!c.indexReason.isEmpty()) {
                 EXPECT_EQ(player.loadingState(), Player::FAILED);
-                EXPECT_EQ(errors.count(), 0);
                 const QString reason = index.failedReason();
                 bool numbered = false;
                 const int kept = reason.section(u' ', 3, 3).toInt(&numbered);
                 EXPECT_TRUE(numbered && kept > 0 && kept < 100) << reason.toStdString();
                 EXPECT_EQ(reason, c.indexReason.arg(kept));
+                // The user hears why the load failed, as for every other failed load.
+                ASSERT_EQ(errors.count(), 1);
+                EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Could not index the frames of file %1: %2").arg(c.path, reason));
+                EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("Media failed to load"));
             } else {
                 ASSERT_EQ(errors.count(), 1);
                 EXPECT_EQ(errors.at(0).at(0).toString(), c.error.arg(c.path));
