@@ -356,6 +356,14 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
                   (QStringList{"loading:LOADING", "error:" + expected, "loading:FAILED"}));
         EXPECT_EQ(player.loadingState(), Player::FAILED);
         EXPECT_EQ(player.state(), Player::STOPPED);
+
+        // Stopped already: a stop leaves the failed load as it is; an unload clears it.
+        player.stop();
+        settle(player, log);
+        EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|error):")), QStringList{});
+        player.unload();
+        settle(player, log);
+        EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|error):")), QStringList{"loading:UNLOADED"});
     }
 }
 
