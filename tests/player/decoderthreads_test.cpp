@@ -701,6 +701,59 @@ TEST(VideoDisplayThread, APrerollCopyThatFailsPublishesThePictureUnfilteredWithO
     EXPECT_TRUE(rig.display.isRunning());
 }
 
+// A pre-filter that asks to be run again on the picture it has seen (its output went stale,
+// as a deinterlacer's does when its mode changes) without any parameter change.
+class StalePreFilter : public ImageFilter
+{
+public:
+    StalePreFilter()
+        : ImageFilter(u"stale", ImageFilter::DEINTERLACE)
+    {
+        setPixelFormat(-1);
+    }
+    QList<FilterParameter*> parameters() const override { return {}; }
+    PictureData process(const PictureData& in) override
+    {
+        ++runs;
+        return in;
+    }
+    FilterStage stage() const override { return PRE_FILTERING; }
+    QList<int> supportedPixelFormats() const override { return {-1}; }
+    bool needsPreroll() const override { return stale; }
+    void prerollDone() override { stale = false; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+
+    std::atomic<int> runs{0};
+    std::atomic<bool> stale{false};
+};
+
+TEST(VideoDisplayThread, PausedAPreFilterThatNeedsPrerollIsRunAgainAndThePictureRepublishedOnce)
+{
+    SyntheticRig rig;
+    ASSERT_TRUE(rig.opened);
+    auto pre = std::make_shared<StalePreFilter>();
+    rig.player.setFilters({pre});
+    rig.display.setPaused(true);
+    rig.display.start();
+    AVFramePtr frame = greyFrame(0);
+    ASSERT_TRUE(rig.frames->push(frame, 1, false, 0)); // a seek target: taken while paused
+    ASSERT_TRUE(rig.nextPicture());
+    EXPECT_EQ(pre->runs, 1);
+
+    QTest::qWait(50); // paused and nothing changed: no further run, no republication
+    EXPECT_FALSE(rig.display.takeLatestPicture());
+    EXPECT_EQ(pre->runs, 1);
+
+    pre->stale = true;
+    ASSERT_TRUE(rig.nextPicture());
+    EXPECT_EQ(pre->runs, 2);
+    EXPECT_EQ(rig.pictures.back()->pts, 0);
+    QTest::qWait(50); // done once: prerollDone cleared the request
+    EXPECT_FALSE(rig.display.takeLatestPicture());
+    EXPECT_EQ(pre->runs, 2);
+}
+
 // ---------------------------------------------------------------------------------------
 // Filters run by the display thread.
 
