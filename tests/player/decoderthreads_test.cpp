@@ -638,6 +638,36 @@ TEST(VideoDisplayThread, PacesByTimestampsOrByTheFrameRateAndAFilterChangeWhileP
     }
 }
 
+// A filter whose work takes 15 ms of the rig's time.
+class SlowFilter : public PassFilter
+{
+public:
+    explicit SlowFilter(FakeTime& time)
+        : time(time)
+    {
+    }
+    PictureData process(const PictureData& in) override
+    {
+        time.now += 15'000;
+        return in;
+    }
+    FakeTime& time;
+};
+
+// In AVERAGE mode the frame duration counts from when the picture began its filters: the
+// time they take is part of it, so playback keeps the clip's rate with expensive filters.
+TEST(VideoDisplayThread, AverageModeCountsTheFiltersTimeAsPartOfTheFrameDuration)
+{
+    SyntheticRig rig;
+    ASSERT_TRUE(rig.opened);
+    rig.display.setPlaybackMode(Player::AVERAGE);
+    rig.player.setFilters({std::make_shared<SlowFilter>(rig.time)});
+    rig.display.start();
+    ASSERT_TRUE(rig.show(greyFrame(0)));
+    ASSERT_TRUE(rig.show(greyFrame(40)));
+    EXPECT_EQ(rig.time.takeSleeps(), (std::vector<int64_t>{25'000, 25'000}));
+}
+
 // Pre-filters that want earlier pictures get copies of the picture itself when there is no
 // history; a copy that cannot be made is a failure of that picture only.
 class MarkingPreFilter : public ImageFilter
