@@ -2,9 +2,11 @@
 // file through Player, prints every published frame number and timestamp, and optionally
 // plays to the end, seeks to a frame or steps.
 //   holvik_playheadless FILE [--play] [--speed S] [--seek N] [--step K]...
+// It plays the file's main video track, without sound.
 #include "player/packetindex.h"
 #include "player/base/picturedata.h"
 #include "player/player.h"
+#include "utils/ffmpegholders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,8 +70,17 @@ int main(int argc, char** argv)
     QString error;
     QObject::connect(&player, &Player::userError, [&](const QString& message, const QString&) { error = message; });
 
-    player.setUrl(parser.positionalArguments().first());
-    player.load(0, -1);
+    // The file's main video track (the first stream is not always video); the open errors
+    // are the player's to report.
+    const QString file = parser.positionalArguments().first();
+    int videoTrack = 0;
+    if (const AVFormatInputPtr input = openInput(file)) {
+        const int best = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best >= 0)
+            videoTrack = best;
+    }
+    player.setUrl(file);
+    player.load(videoTrack, -1);
     QElapsedTimer timer;
     timer.start();
     const auto pausedOnAPicture = [&] { return player.state() == Player::PAUSED && player.currentPicture() != nullptr; };
