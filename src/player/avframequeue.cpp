@@ -63,16 +63,19 @@ void AVFrameQueue::rememberLocked(const QueuedFrame& frame)
     m_history[0] = frame; // a new reference to the same pictures
 }
 
-QueueResult<void> AVFrameQueue::push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount)
+QueueResult<void> AVFrameQueue::push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount,
+                                     std::optional<uint64_t> cancelsSeen)
 {
     QMutexLocker locker(&m_mutex);
+    // A cancel since then (even during the wait, with the queue cleared and so reopened before
+    // this thread woke) refuses the push: the frame predates the flush that cancelled it.
+    const uint64_t cancels = cancelsSeen.value_or(m_cancels);
     if (historyOnly) {
+        if (m_cancels != cancels)
+            return std::unexpected(QueueError::Canceled);
         rememberLocked(QueuedFrame{frame, seekTarget, samePtsCount});
         return {};
     }
-    // A cancel during the wait refuses the push even when the queue has been cleared (and so
-    // reopened) before this thread woke: the frame predates the flush that cancelled it.
-    const uint64_t cancels = m_cancels;
     while (!m_canceled && m_cancels == cancels && m_frames.size() >= m_capacity)
         waitOnCondition(m_notFull, m_mutex);
     if (m_canceled || m_cancels != cancels)
@@ -91,6 +94,12 @@ QueueResult<QueuedFrame> AVFrameQueue::previous(int n) const
     if (!slot.frame)
         return std::unexpected(QueueError::Timeout);
     return slot;
+}
+
+uint64_t AVFrameQueue::cancelCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_cancels;
 }
 
 std::size_t AVFrameQueue::size() const

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 // One decoded frame on its way from the video decoder to the display thread.
 struct QueuedFrame {
@@ -44,9 +45,15 @@ public:
 
     // historyOnly: remembers a new reference as history 0, never waits, never wakes the
     // consumer, and the caller keeps its frame. Otherwise waits without limit for room and
-    // moves the frame out of the caller's holder (on Canceled the caller keeps it). A push
-    // that was waiting when the queue was cancelled fails, even if it was cleared since.
-    QueueResult<void> push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount);
+    // moves the frame out of the caller's holder (on Canceled the caller keeps it).
+    // A push fails with Canceled when the queue has been cancelled since cancelCount() read
+    // `cancelsSeen` (by default: since the push began), even if it was cleared again since:
+    // a producer that read the count before it checked for a pending flush can never slip
+    // a frame from before the flush into the reopened queue.
+    QueueResult<void> push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount,
+                           std::optional<uint64_t> cancelsSeen = std::nullopt);
+    // How many times the queue has been cancelled.
+    uint64_t cancelCount() const;
     // n = 1: the frame before the last one taken out; n = 2: the one before that.
     QueueResult<QueuedFrame> previous(int n) const;
 
