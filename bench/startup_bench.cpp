@@ -12,6 +12,8 @@ static void BM_StartupToShownWindow(benchmark::State& state)
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    // Its own data folder: crash reports left by other runs would be sent at start.
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("HOLVIK_AUTOQUIT_MS", "0");
     if (!env.contains("QT_QPA_PLATFORM"))
         env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -19,4 +19,19 @@ if ctest --test-dir "$dir" -N -L xvfb | grep -q "Total Tests: [1-9]"; then
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$dir" --output-on-failure -j 1 -L xvfb || status=1
 fi
+# Sound: a private sound server with a null sink gives the playback test an output on a
+# machine without sound hardware; that test alone is pointed at it, after the others.
+sound_dir=$(mktemp -d)
+chmod 700 "$sound_dir"
+if XDG_RUNTIME_DIR="$sound_dir" pulseaudio -D --exit-idle-time=-1 -n \
+     --load=module-native-protocol-unix --load="module-null-sink sink_name=nullsink" \
+     --load=module-always-sink 2>/dev/null; then
+  HOLVIK_PULSE_SERVER="unix:$sound_dir/pulse/native" \
+    ctest --test-dir "$dir" --output-on-failure -j 1 -R '^SoundPlayback\.' || status=1
+  XDG_RUNTIME_DIR="$sound_dir" pulseaudio --kill 2>/dev/null || true
+else
+  echo "could not start a sound server: the sound playback test did not run" >&2
+  status=1
+fi
+rm -rf "$sound_dir"
 exit $status

@@ -13,6 +13,7 @@
 #include "player/player.h"
 #include "view/trackthumbnailextractor.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
@@ -224,6 +225,9 @@ MainCtx::~MainCtx()
     d->settings->setValue(QLatin1String(kHardwareEncodingKey), d->hardwareEncodingEnabled);
     d->settings->setValue(QLatin1String(kInstalledVersionKey), release::kCurrent);
     d->settings->sync();
+    // Nothing can be done about it this late, but it must not pass for a success.
+    if (d->settings->status() != QSettings::NoError)
+        qWarning().noquote() << "failed to write settings to" << d->settings->fileName();
     // No player thread may touch the packet index, the filter stack or the models once they
     // are gone, so the player goes first, its signals cut so nothing reaches a half-destroyed
     // context.

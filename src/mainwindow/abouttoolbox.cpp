@@ -21,10 +21,12 @@ AboutToolbox::AboutToolbox(QWidget* parent)
 
     auto* credits = new LabelBody(this);
     credits->setTextFormat(Qt::RichText);
+    // The style sheet cannot colour links, and the palette's default blue is all but
+    // invisible on the dark panel: the link carries the accent colour itself.
     credits->setText(tr("ExifTool by Phil Harvey<br/>"
                         "FFmpeg<br/>"
                         "MediaInfo by MediaArea.net<br/>"
-                        "<a href=\"app://internal\">Third-party Licenses</a>"));
+                        "<a href=\"app://internal\" style=\"color: #CEF53A;\">Third-party Licenses</a>"));
     // The link only opens the installed notices file; its target is never followed.
     credits->setOpenExternalLinks(false);
     connect(credits, &QLabel::linkActivated, this, [](const QString&) {

@@ -25,6 +25,8 @@
 #include "widgets/ui.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QIcon>
 #include <QPushButton>
 #include <QDebug>
 #include <QMessageBox>
@@ -43,7 +45,10 @@ constexpr int kToolboxWidth = 400;
 // signals keep arriving and nothing waits on the user inside a signal.
 void showUserMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message, const QString& title)
 {
-    auto* box = new QMessageBox(icon, title, message, QMessageBox::NoButton, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // Some desktop themes put an icon on every dialog button; the program's buttons are text.
+    for (QAbstractButton* button : box->buttons())
+        button->setIcon(QIcon());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->open();
@@ -273,7 +278,14 @@ void MainWindowPrivate::createIndexingOverlay(QWidget* centralWidget)
     indexingOverlay = overlay;
 
     Player* player = ctx->player();
-    const auto follow = [overlay](Player::LoadingState state) { overlay->setVisible(state == Player::LOADING); };
+    const auto follow = [this, overlay](Player::LoadingState state) {
+        const bool hadKeyboard = overlay->isActiveWindow();
+        overlay->setVisible(state == Player::LOADING);
+        // Where no window manager hands the keyboard back, the player's keys would reach no
+        // window once the overlay is gone.
+        if (hadKeyboard && !overlay->isVisible())
+            q->activateWindow();
+    };
     QObject::connect(player, &Player::loadingStateChanged, overlay, follow);
     follow(player->loadingState());
 

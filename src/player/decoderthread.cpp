@@ -103,8 +103,16 @@ void DecoderThread::run()
     for (;;) {
         {
             QMutexLocker locker(&m_stateMutex);
-            while (!m_quit && !m_flushing && m_seekTarget.timestamp == -1 && m_paused)
-                waitOnCondition(m_wake, m_stateMutex);
+            while (!m_quit && !m_flushing && m_seekTarget.timestamp == -1 && m_paused) {
+                if (m_idleServiceMs <= 0) {
+                    waitOnCondition(m_wake, m_stateMutex);
+                    continue;
+                }
+                waitOnCondition(m_wake, m_stateMutex, QDeadlineTimer(m_idleServiceMs));
+                locker.unlock();
+                serviceWhileIdle();
+                locker.relock();
+            }
             if (m_quit) {
                 m_flushing = false;
                 m_flushDone.wakeAll();

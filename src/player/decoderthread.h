@@ -66,6 +66,11 @@ protected:
 
     // Read by the decoding step between frames.
     bool isFlushing() const { return m_flushing; }
+    bool isQuitting() const { return m_quit; }
+    // While the thread waits paused it calls serviceWhileIdle() (on this thread, without the
+    // state mutex) every intervalMs, and at once after every wake; 0 (the default) never.
+    void setIdleServiceInterval(int intervalMs) { m_idleServiceMs = intervalMs; }
+    virtual void serviceWhileIdle() {}
     struct SeekTarget {
         int64_t timestamp = -1;
         int skipCount = 0;
@@ -85,6 +90,7 @@ private:
     QWaitCondition m_wake;      // the loop waits here while paused
     QWaitCondition m_flushDone; // flush() waits here
     bool m_paused = false;
+    int m_idleServiceMs = 0; // set before the thread starts
     Clock m_clock;
     PacketQueue m_packets{25, 1'000'000};
 };

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 class PacketIndexPrivate
@@ -41,6 +43,13 @@ public:
     size_t framesCount = 0;
     QString url;
     int track = -1;
+    // A parse requested from another thread, waiting for the queued start on the GUI thread.
+    struct PendingParse {
+        QString url;
+        int track;
+        quint64 generation;
+    };
+    std::optional<PendingParse> pending;
 
     // Bumped by every parse() and cancel(), from any thread: a queued start or a finished task
     // that belongs to an older generation is dropped.
@@ -79,8 +88,27 @@ void PacketIndex::parse(const QString& url, int track)
         d->startParse(url, track, generation);
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this, url, track, generation] { d->startParse(url, track, generation); }, Qt::QueuedConnection);
+    // The request travels under our own lock, not inside the queued call: the event queue
+    // hands the call over under Qt's internal lock, which gives no visible order between this
+    // thread's writes and the GUI thread's reads.
+    {
+        std::unique_lock lock(d->mutex);
+        d->pending = PacketIndexPrivate::PendingParse{url, track, generation};
+    }
+    QMetaObject::invokeMethod(this, "startPendingParse", Qt::QueuedConnection);
+}
+
+void PacketIndex::startPendingParse()
+{
+    std::optional<PacketIndexPrivate::PendingParse> request;
+    {
+        std::unique_lock lock(d->mutex);
+        request = std::exchange(d->pending, std::nullopt);
+    }
+    // Several queued calls share one request slot: the first takes the newest request, the
+    // others find it taken.
+    if (request)
+        d->startParse(request->url, request->track, request->generation);
 }
 
 void PacketIndexPrivate::startParse(const QString& url, int track, quint64 generation)

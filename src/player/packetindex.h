@@ -69,6 +69,9 @@ signals:
     void framesCountChanged(size_t framesCount);
 
 private:
+    // Starts the parse that parse() queued from another thread.
+    Q_INVOKABLE void startPendingParse();
+
     friend class PacketIndexPrivate;
     std::unique_ptr<PacketIndexPrivate> d;
 };

@@ -1,5 +1,6 @@
 #include "player/playerprivate.h"
 
+#include "player/audiodecoderthread.h"
 #include "player/avframequeue.h"
 #include "player/clock.h"
 #include "player/conditionwait.h"
@@ -290,6 +291,8 @@ void PlayerPrivate::setState(Player::PlayingState newState)
             return;
         state = newState;
     }
+    if (newState != Player::PAUSED)
+        frameSought.reset(); // the picture moves on (or goes) from here
     {
         QMutexLocker locker(&eventMutex);
         eventCondition.wakeOne();
@@ -443,7 +446,8 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
         AVStream* stream = streams[audioTrack];
         if (videoTrack < 0 || newDuration == AV_NOPTS_VALUE)
             std::tie(newDuration, newTotal) = playeropen::streamDuration(stream);
-        openAudio(stream);
+        if (!openAudio(stream))
+            return failure(Player::tr("Could not create audio decoder for file %1").arg(path));
     }
     if (newDuration == AV_NOPTS_VALUE)
         newTotal = std::chrono::milliseconds(0);
@@ -475,12 +479,29 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     return {};
 }
 
-void PlayerPrivate::openAudio(AVStream* stream)
+bool PlayerPrivate::openAudio(AVStream* stream)
 {
-    // Hook: the audio decoder and its output arrive with sound. Until then (and later on a
-    // machine without an audio output) the file plays picture-only, paced by the display.
-    Q_UNUSED(stream);
-    qInfo() << "playing without sound";
+    auto decoder = std::make_unique<AudioDecoderThread>(this);
+    if (!decoder->open(stream)) {
+        // No output at all (a machine without a sound server) is no reason to refuse the
+        // picture: the file plays without sound, paced by the display clock.
+        if (decoder->lacksOutput()) {
+            qWarning() << "playing without sound";
+            return true;
+        }
+        return false;
+    }
+    decoder->start(QThread::InheritPriority);
+    float startVolume = 0.0f;
+    {
+        QMutexLocker locker(&propertyMutex);
+        startVolume = muted ? 0.0f : volume;
+    }
+    decoder->setVolume(startVolume);
+    QObject::connect(decoder.get(), &DecoderThread::pausedChanged, q, [this] { updatePauseStatus(); });
+    QMutexLocker locker(&displayMutex);
+    audioDecoder = std::move(decoder);
+    return true;
 }
 
 void PlayerPrivate::close()
@@ -524,7 +545,9 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
         break;
     case AsyncModel::DONE:
         setLoadingState(Player::LOADED);
-        if (state == Player::STOPPED) {
+        // A step during loading has paused the player before any picture could be shown:
+        // it still needs its first one.
+        if (state == Player::STOPPED || (state == Player::PAUSED && !currentPicture())) {
             setPaused(true);
             if (hasVideoDecoder() && hasDisplayThread()) {
                 uint64_t first = 0;
@@ -564,11 +587,6 @@ bool PlayerPrivate::seekToFrame(uint64_t frame)
         return false;
     }
     seekPrecise(*pts, false, indexSamePtsCountForFrame(static_cast<int64_t>(frame)));
-    {
-        QMutexLocker locker(&propertyMutex);
-        // The seek keeps to the frame range.
-        frameSought = firstFrame <= lastFrame ? std::clamp(frame, firstFrame, lastFrame) : frame;
-    }
     return true;
 }
 
@@ -605,7 +623,7 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
         return;
     const bool interlaced = videoDecoder && videoDecoder->interlaced();
     SeekFeeder feeder = seekFeeder();
-    feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
+    const SeekFeeder::Result result = feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
         eofSent = false;
         readErrors = 0;
         flushDecoders();
@@ -617,6 +635,17 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
         av_packet_move_ref(pendingPacket.get(), leftover.get());
         readNextPacket = false;
     }
+    // The picture of the seek reaches the GUI thread a moment later, after any step queued
+    // behind the seek has run: such a step counts from the frame sought. While playing the
+    // picture moves on, and after a failed read or a cancelled queue only the picture shown
+    // can tell where it is.
+    if (result == SeekFeeder::Result::SeekFailed || result == SeekFeeder::Result::NoKeyframe)
+        return; // nothing moved
+    frameSought.reset();
+    const std::optional<int64_t> shownPts = toKeyframe ? packetIndex->keyframePtsForPts(pts) : std::optional<int64_t>(pts);
+    if (result == SeekFeeder::Result::Done && state == Player::PAUSED && shownPts)
+        if (const std::optional<int64_t> frame = packetIndex->frameForPts(*shownPts, toKeyframe ? 0 : skip); frame && *frame >= 0)
+            frameSought = static_cast<uint64_t>(*frame);
 }
 
 void PlayerPrivate::seekFast(int64_t pts)
@@ -641,8 +670,7 @@ void PlayerPrivate::flushDecoders()
     flushWorkers();
 }
 
-// The sound decoder joins here once it exists; until then there is none to seek or flush.
-DecoderThread* PlayerPrivate::audioDecoderThread() const { return nullptr; }
+DecoderThread* PlayerPrivate::audioDecoderThread() const { return audioDecoder.get(); }
 
 void PlayerPrivate::setFirstFrame(uint64_t frame)
 {
@@ -708,16 +736,28 @@ bool PlayerPrivate::audioActive() const
 Clock* PlayerPrivate::masterClock() const
 {
     const bool active = audioActive();
-    // Hook: the audio decoder's clock and its restart flag join here with sound.
     Clock* audioClock = nullptr;
-    const bool audioRestarting = false;
+    bool audioRestarting = false;
     Clock* displayClock = nullptr;
     {
         QMutexLocker locker(&displayMutex);
+        // Sound without an output never sets its clock: the picture paces itself then.
+        if (audioDecoder && !audioDecoder->hasNoOutput()) {
+            audioClock = &audioDecoder->clock();
+            audioRestarting = audioDecoder->isRestarting();
+        }
         if (displayThread)
             displayClock = &displayThread->clock();
     }
     return chooseMasterClock(active, audioClock, audioRestarting, displayClock);
+}
+
+std::optional<int64_t> PlayerPrivate::displayClockValue() const
+{
+    QMutexLocker locker(&displayMutex);
+    if (!displayThread)
+        return std::nullopt;
+    return displayThread->clock().value();
 }
 
 void PlayerPrivate::storeSpeed(float newSpeed)
@@ -931,13 +971,13 @@ void PlayerPrivate::watchFilterParameters(const std::vector<std::shared_ptr<Imag
 // Worker threads (demuxer thread, and the destructor once the demuxer has ended)
 
 bool PlayerPrivate::hasVideoDecoder() const { return videoDecoder != nullptr; }
-bool PlayerPrivate::hasAudioDecoder() const { return false; } // hook: sound
+bool PlayerPrivate::hasAudioDecoder() const { return audioDecoder != nullptr; }
 bool PlayerPrivate::hasDisplayThread() const { return displayThread != nullptr; }
 
 // True when every present decoder's packet queue is full, and with no decoder at all.
 bool PlayerPrivate::decodersSaturated() const
 {
-    return !videoDecoder || videoDecoder->isPacketQueueFull();
+    return (!videoDecoder || videoDecoder->isPacketQueueFull()) && (!audioDecoder || audioDecoder->isPacketQueueFull());
 }
 
 bool PlayerPrivate::readAndRoutePacket()
@@ -957,6 +997,8 @@ bool PlayerPrivate::readAndRoutePacket()
             qWarning() << "EOF: send null to flush decoders";
             if (videoDecoder)
                 videoDecoder->pushPacket(nullptr);
+            if (audioDecoder)
+                audioDecoder->pushPacket(nullptr);
             counters.endsSent.fetch_add(1, std::memory_order_relaxed);
         }
         if (!step.routePacket) {
@@ -972,8 +1014,11 @@ bool PlayerPrivate::readAndRoutePacket()
     if (packet->stream_index == videoStreamIndex && videoDecoder) {
         tracePacket("demux.video", packet);
         pushed = videoDecoder->pushPacketWithTimeout(packet, 10);
+    } else if (packet->stream_index == audioStreamIndex && audioDecoder) {
+        tracePacket("demux.audio", packet);
+        pushed = audioDecoder->pushPacketWithTimeout(packet, 10);
     }
-    // Packets of other streams (and of the audio track until sound arrives) are dropped.
+    // Packets of other streams (and of a track without a decoder) are dropped.
     if (!pushed && pushed.error() == QueueError::Timeout)
         readNextPacket = false; // offered again on the next pass
     if (readNextPacket)
@@ -989,17 +1034,12 @@ void PlayerPrivate::tracePacket(const char* where, const AVPacket* packet) const
 
 void PlayerPrivate::pauseWorkers(bool pause)
 {
-    if (pause) {
-        if (videoDecoder)
-            videoDecoder->setPaused(true);
-        if (displayThread)
-            displayThread->setPaused(true);
-    } else {
-        if (videoDecoder)
-            videoDecoder->setPaused(false);
-        if (displayThread)
-            displayThread->setPaused(false);
-    }
+    if (videoDecoder)
+        videoDecoder->setPaused(pause);
+    if (audioDecoder)
+        audioDecoder->setPaused(pause);
+    if (displayThread)
+        displayThread->setPaused(pause);
 }
 
 void PlayerPrivate::stopWorkers()
@@ -1018,6 +1058,15 @@ void PlayerPrivate::stopWorkers()
         videoDecoder->wait();
         videoDecoder.reset();
     }
+    if (audioDecoder) {
+        audioDecoder->stop();
+        audioDecoder->wait();
+        std::unique_ptr<AudioDecoderThread> gone;
+        {
+            QMutexLocker locker(&displayMutex);
+            gone = std::move(audioDecoder);
+        }
+    }
     frameQueue.reset();
 }
 
@@ -1032,7 +1081,11 @@ void PlayerPrivate::applyClockSpeedToWorkers(float newSpeed)
         displayThread->setClockSpeed(newSpeed);
 }
 
-void PlayerPrivate::applyVolumeToAudio(float) {} // hook: sound
+void PlayerPrivate::applyVolumeToAudio(float deviceVolume)
+{
+    if (audioDecoder)
+        audioDecoder->setVolume(deviceVolume);
+}
 
 void PlayerPrivate::flushWorkers()
 {
@@ -1075,17 +1128,33 @@ void PlayerPrivate::clearDecoderRange()
         videoDecoder->clearRange();
 }
 
-void PlayerPrivate::requestAudioRestart() {} // hook: sound
-void PlayerPrivate::flushAudioDecoder() {}   // hook: sound
+void PlayerPrivate::requestAudioRestart()
+{
+    if (audioDecoder)
+        audioDecoder->requestRestart();
+}
+
+void PlayerPrivate::flushAudioDecoder()
+{
+    if (audioDecoder)
+        audioDecoder->flush();
+}
 
 bool PlayerPrivate::decoderPauseStates(bool& allPaused, bool& allRunning) const
 {
-    allPaused = false;
-    allRunning = false;
-    if (!videoDecoder)
-        return false;
-    const bool paused = videoDecoder->paused();
-    allPaused = paused;
-    allRunning = !paused;
-    return true;
+    allPaused = true;
+    allRunning = true;
+    bool any = false;
+    for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(videoDecoder.get()),
+                                         static_cast<const DecoderThread*>(audioDecoder.get())}) {
+        if (!decoder)
+            continue;
+        any = true;
+        const bool paused = decoder->paused();
+        allPaused = allPaused && paused;
+        allRunning = allRunning && !paused;
+    }
+    if (!any)
+        allPaused = allRunning = false;
+    return any;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 class AVFrameQueue;
+class AudioDecoderThread;
 class DecoderThread;
 class SeekFeeder;
 class Clock;
@@ -80,6 +81,9 @@ public:
     bool audioActive() const;
     // The clock pictures are paced against (display thread); null while no worker clock exists.
     Clock* masterClock() const;
+    // The display clock's value; empty without a display thread or while the clock is unset
+    // (audio thread, lining sound up with the picture).
+    std::optional<int64_t> displayClockValue() const;
 
     // GUI thread: a published picture became the one on screen.
     void onPictureShown(const std::shared_ptr<PictureData>& picture);
@@ -107,7 +111,10 @@ public:
     std::shared_ptr<AVFrameQueue> frameQueue;
     std::unique_ptr<VideoDecoderThread> videoDecoder;
     std::unique_ptr<VideoDisplayThread> displayThread; // pointer also guarded by displayMutex
-    mutable QMutex displayMutex; // guards the displayThread pointer for the GUI thread and the clocks
+    std::unique_ptr<AudioDecoderThread> audioDecoder;  // pointer also guarded by displayMutex
+    // Guards the displayThread and audioDecoder pointers for the GUI thread and the clocks
+    // (the display and audio threads read each other's clock through it).
+    mutable QMutex displayMutex;
 
     // Written by the GUI setters and by open/close on the demuxer thread; atomic so that
     // any thread may read them.
@@ -123,7 +130,7 @@ public:
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
-    std::optional<uint64_t> frameSought; // demuxer thread only: where the last frame seek or step is heading
+    std::optional<uint64_t> frameSought; // demuxer thread only: the frame the last paused precise seek is heading to
     static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
@@ -232,7 +239,8 @@ private:
     // One read and hand-over; false when nothing could be read (end of file, failing reads).
     bool readAndRoutePacket();
     void tracePacket(const char* where, const AVPacket* packet) const;
-    void openAudio(AVStream* stream);
+    // False when the decoder cannot be made; without an output the file plays without sound.
+    bool openAudio(AVStream* stream);
     void pauseWorkers(bool pause);
     void stopWorkers();
     void applyClockSpeedToWorkers(float newSpeed);

@@ -1,6 +1,7 @@
 #include "view/playerrenderer.h"
 
 #include "player/base/picturedata.h"
+#include "utils/opencvhelpers.h"
 #include "view/interactivetool.h"
 #include "view/playerlink.h"
 #include "view/renderer_p.h"
@@ -12,8 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include "utils/opencvhelpers.h"
-
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QtDebug>
@@ -120,12 +119,25 @@ PlayerRenderer::PlayerRenderer(MainCtx*, QWidget* parent)
     d->videoWidget->widget()->setGeometry(rect());
     d->overlayWidget->setGeometry(rect());
     d->overlayWidget->raise();
+    // A tool put in, taken away or deleted shows at once, not at the next mouse move.
+    const auto repaintToolLayer = [this] {
+        d_func()->overlayDirty = true;
+        pushView();
+    };
+    connect(this, &Renderer::interactiveToolChanged, this, [this, repaintToolLayer](InteractiveTool* tool) {
+        if (tool)
+            connect(tool, &QObject::destroyed, this, repaintToolLayer);
+        repaintToolLayer();
+    });
 }
 
 PlayerRenderer::~PlayerRenderer()
 {
-    // The link goes first so that nothing reaches a half-destroyed view.
+    // The link goes first so that nothing reaches a half-destroyed view; nor does the end of
+    // a tool that dies with it (one parented to the view goes after this part is gone).
     d_func()->link.reset();
+    if (InteractiveTool* tool = d_func()->interactiveTool.data())
+        disconnect(tool, nullptr, this, nullptr);
 }
 
 PlayerRendererPrivate* PlayerRenderer::d_func() const
@@ -200,12 +212,26 @@ void PlayerRenderer::setFrame(const std::shared_ptr<PictureData>& picture)
     const QSize size = d->frameImage.isNull() ? QSize() : d->frameImage.size();
     if (size != d->lastFrameSize) {
         d->lastFrameSize = size;
+        // The tool maps its geometry through the picture's size: it is drawn anew.
+        if (d->interactiveTool)
+            d->overlayDirty = true;
         emit contentSizeChanged();
     }
-    updateView();
+    // A new picture of the same size leaves the tool layer as it is.
+    pushView();
 }
 
 void PlayerRenderer::updateView()
+{
+    auto* d = d_func();
+    // Answers the tool's own requests and zoom or pan changes made elsewhere: the tool is
+    // drawn zoomed and panned, so its layer is stale as well.
+    if (d->interactiveTool)
+        d->overlayDirty = true;
+    pushView();
+}
+
+void PlayerRenderer::pushView()
 {
     auto* d = d_func();
     if (VideoSurface* surface = d->videoWidget) {

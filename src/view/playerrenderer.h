@@ -56,6 +56,9 @@ protected:
 private:
     PlayerRendererPrivate* d_func() const;
     void setFrame(const std::shared_ptr<PictureData>& picture);
+    // Hands the picture, zoom and pan to the surface; repaints the tool layer only when it is
+    // marked stale.
+    void pushView();
     void onLoadingStateChanged(int state);
     void paintTool(QPainter& painter);
     void sendToTool(QMouseEvent* event);

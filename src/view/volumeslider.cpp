@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+
 class VolumeSliderPrivate
 {
 public:
@@ -20,13 +22,14 @@ public:
 
     void showValue() { valueLabel->setText(QString::number(q->value())); }
 
-    // Centred under the groove, wide enough for "100".
+    // Centred under the groove, wide enough for "100". The label is a child of the slider and
+    // so clipped to it: it sits on the slider's bottom edge, never below it.
     void placeLabel()
     {
         valueLabel->setFixedWidth(QFontMetrics(valueLabel->font()).horizontalAdvance(QStringLiteral("100")));
         // Its own height from the start, so showing it does not move the text.
         valueLabel->resize(valueLabel->width(), valueLabel->sizeHint().height());
-        valueLabel->move((q->width() - valueLabel->width()) / 2, q->height() + 14 - valueLabel->height());
+        valueLabel->move((q->width() - valueLabel->width()) / 2, std::max(0, q->height() - valueLabel->height()));
     }
 
     VolumeSlider* q;

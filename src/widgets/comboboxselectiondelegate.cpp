@@ -19,10 +19,19 @@ QRect ComboBoxSelectionDelegate::checkRect(const QRect& row, int fontHeight)
     return {row.left() + 4, row.center().y() - s / 2, s, s};
 }
 
+int ComboBoxSelectionDelegate::textInset(int fontHeight)
+{
+    return checkRect(QRect(), fontHeight).width() + 10;
+}
+
 QSize ComboBoxSelectionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.rwidth() += kExtraWidth;
+    // Room for what paint() takes from the row's left: the check mark grows with the font, so
+    // for fonts taller than 14 px a fixed allowance would cut the text short.
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    size.rwidth() += std::max(kExtraWidth, textInset(opt.fontMetrics.height()));
     return size;
 }
 
@@ -42,7 +51,7 @@ void ComboBoxSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewI
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, opt.widget);
     }
     QStyleOptionViewItem text(opt);
-    text.rect.setLeft(text.rect.left() + check.width() + 10);
+    text.rect.setLeft(text.rect.left() + textInset(opt.fontMetrics.height()));
     text.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
     QStyledItemDelegate::paint(painter, text, index);
 

@@ -20,6 +20,10 @@ public:
     // Where the check icon goes in a row, for a font of the given height.
     static QRect checkRect(const QRect& row, int fontHeight);
 
+    // How far a row's text is moved right to leave room for the check mark.
+    static int textInset(int fontHeight);
+
+    // The least a row is widened by, the text inset of fonts up to 14 px high.
     static constexpr int kExtraWidth = 22;
 
 private:

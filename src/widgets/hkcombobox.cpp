@@ -89,8 +89,11 @@ int HKComboBox::popupContentWidth() const
     QAbstractItemDelegate* delegate = itemDelegate();
     if (!popup || !items || !delegate)
         return m_cachedSizeHint.width();
+    // As the view initialises its own rows: with the view as widget, so the style sheet's item
+    // rules (padding, minimum height) count in the rows' size hints.
     QStyleOptionViewItem option;
     option.initFrom(popup);
+    option.widget = popup;
     option.font = popup->font();
     option.fontMetrics = QFontMetrics(option.font);
     int width = 0;

@@ -1,7 +1,9 @@
 #include "core/actionmodel.h"
 #include "core/mainctx.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMetaEnum>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,6 +73,31 @@ protected:
     ActionModel* model = nullptr;
     FakeChooser fake;
 };
+
+// The ids travel through menu roles, queued signals and the main window's page map by
+// number and by registered name.
+TEST(ActionModelIds, EveryIdIsRegisteredWithItsNumber)
+{
+    struct Case {
+        QMetaEnum meta;
+        QStringList names; // in value order from 0
+    };
+    const std::vector<Case> cases = {
+        {QMetaEnum::fromType<ActionModel::ActionId>(),
+         {"OpenVideo", "OpenSession", "SaveSession", "OverwriteSession", "ExportFrame", "ExportVideo", "ConvertVideo",
+          "Quit"}},
+        {QMetaEnum::fromType<ActionModel::TabId>(),
+         {"TabPlayer", "TabMetadata", "TabFrameAnalysis", "TabGOP", "TabHex", "TabWheelPointSpeed", "TabStreamSelect"}},
+        {QMetaEnum::fromType<ActionToolbox::ToolboxId>(),
+         {"ExportFrame", "ExportVideo", "ConvertVideo", "Configuration", "Hotkeys", "About"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meta.name());
+        ASSERT_EQ(c.meta.keyCount(), c.names.size());
+        for (int value = 0; value < c.names.size(); ++value)
+            EXPECT_EQ(QString::fromLatin1(c.meta.valueToKey(value)), c.names.at(value));
+    }
+}
 
 TEST_F(ActionModelTest, EachDialogAsksWithItsFiltersModesAndSuffix)
 {
@@ -251,6 +278,11 @@ TEST(ActionModelDialog, RealDialogIsSetUpAsAskedAndAnyFileMatchesNamesWithoutDot
     EXPECT_EQ(filters.at(0), "Video or Holvik session (*.holvik *.mkv *.avi *.ts *.mp4 *.m4v *.ogv *.webm *.wmv)");
     EXPECT_EQ(filters.at(2), "Holvik session (*.holvik)");
     EXPECT_EQ(filters.at(3), "Any file (*)");
+    // What the dialog matches with it: names without a dot as well.
+    const QString anyFile = filters.at(3);
+    const QStringList patterns = anyFile.mid(anyFile.indexOf('(') + 1).chopped(1).split(' ');
+    for (const char* name : {"README", "clip.mp4", "case.holvik"})
+        EXPECT_TRUE(QDir::match(patterns, QLatin1String(name))) << name;
     EXPECT_EQ(dialog.selectedNameFilter(), filters.at(0));
 }
 

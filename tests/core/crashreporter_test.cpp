@@ -195,6 +195,25 @@ TEST(CrashReporter, UnwritableDataLocationFailsWithoutInstallingAnything)
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
 }
 
+TEST(CrashReporter, HandlerThatCannotBeInstalledFailsWithItsOwnMessage)
+{
+    QTemporaryDir data;
+    struct sigaction before{};
+    sigaction(SIGSEGV, nullptr, &before);
+    LogCapture log;
+    CrashReporterConfig config = CrashReporterConfig::defaults();
+    config.dataLocation = data.path();
+    // More annotation text than the handler keeps ready for a crash.
+    config.annotations.append({"notes", QByteArray(64 * 1024, 'x')});
+    EXPECT_FALSE(CrashReporter::instance().init(config));
+    EXPECT_FALSE(CrashReporter::instance().isInitialized());
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "[Crashpad] StartHandler() failed."));
+    EXPECT_FALSE(log.containsSubstring(QtCriticalMsg, "[Crashpad] Failed to open crash database at"));
+    struct sigaction after{};
+    sigaction(SIGSEGV, nullptr, &after);
+    EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
+}
+
 class CrashUploadTest : public ::testing::Test
 {
 protected:

@@ -3,16 +3,23 @@
 #include "core/base/release.h"
 #include "core/mainctx.h"
 #include "core/sessionsaver.h"
+#include "analysis/gopanalysis.h"
+#include "analysis/mediapacketmodel.h"
+#include "filters/ctx/holvikfilterfactory.h"
+#include "hex/filehashing.h"
 #include "fixtures.h"
 #include "hex/hexdocument.h"
 #include "logcapture.h"
 #include "filters/filterstack.h"
+#include "filters/wheelpointspeedmodel.h"
 #include "player/base/picturedata.h"
 #include "player/player.h"
 #include "view/trackthumbnailextractor.h"
 
 #include <QCryptographicHash>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -114,6 +121,109 @@ TEST_F(MainCtxTest, SettersEmitOnlyOnChange)
     ctx.setHardwareAccelerationEnabled(true);
     EXPECT_EQ(accel.count(), 1);
     EXPECT_TRUE(ctx.player()->hardwareAccelerationEnabled());
+
+    QSignalSpy encoding(&ctx, &MainCtx::hardwareEncodingEnabledChanged);
+    ctx.setHardwareEncodingEnabled(true);
+    ctx.setHardwareEncodingEnabled(false);
+    EXPECT_EQ(encoding.count(), 1);
+
+    // The speed model compares by identity: an equal but other model is a change.
+    QSignalSpy models(&ctx, &MainCtx::wheelPointSpeedModelChanged);
+    const auto model = std::make_shared<WheelPointSpeedModel>();
+    ctx.setWheelPointSpeedModel(model);
+    ctx.setWheelPointSpeedModel(model);
+    ctx.setWheelPointSpeedModel(std::make_shared<WheelPointSpeedModel>());
+    ctx.setWheelPointSpeedModel(nullptr);
+    ctx.setWheelPointSpeedModel(nullptr);
+    EXPECT_EQ(models.count(), 3);
+    EXPECT_EQ(ctx.wheelPointSpeedModel(), nullptr);
+}
+
+TEST_F(MainCtxTest, ComponentsAreWiredToEachOther)
+{
+    HolvikFilterFactory factory;
+    FilterFactory::setInstance(&factory);
+    {
+        MainCtx ctx;
+        EXPECT_EQ(ctx.session(), nullptr);
+        EXPECT_EQ(ctx.actionModel()->mainctx(), &ctx);
+        EXPECT_EQ(ctx.fileHashing()->parent(), &ctx);
+        EXPECT_EQ(ctx.gopAnalysis()->model(), ctx.videoPacketModel());
+
+        // Each packet model follows the player's stream of its kind, from the start on.
+        EXPECT_EQ(ctx.videoPacketModel()->track(), ctx.player()->videoStreamIndex());
+        EXPECT_EQ(ctx.audioPacketModel()->track(), ctx.player()->audioStreamIndex());
+        ctx.player()->setVideoStreamIndex(3);
+        ctx.player()->setAudioStreamIndex(4);
+        EXPECT_EQ(ctx.videoPacketModel()->track(), 3);
+        EXPECT_EQ(ctx.audioPacketModel()->track(), 4);
+
+        // The player's loading state drives the session state; only UNLOADED empties the chain.
+        FilterStack* stack = ctx.filterStack();
+        ASSERT_TRUE(stack->addFilter(ImageFilter::FLIP));
+        const int rows = stack->rowCount();
+        ASSERT_GT(rows, 0);
+        struct Step {
+            Player::LoadingState player;
+            MainCtx::SessionState session;
+            bool chainKept;
+        };
+        const std::vector<Step> steps = {
+            {Player::LOADING, MainCtx::LOADING, true},
+            {Player::LOADED, MainCtx::LOADED, true},
+            {Player::FAILED, MainCtx::EMPTY, true},
+            {Player::LOADING, MainCtx::LOADING, true},
+            {Player::UNLOADED, MainCtx::EMPTY, false},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(int(step.player));
+            emit ctx.player()->loadingStateChanged(step.player);
+            EXPECT_EQ(ctx.sessionState(), step.session);
+            EXPECT_EQ(stack->rowCount(), step.chainKept ? rows : 0);
+        }
+    }
+    FilterFactory::setInstance(nullptr);
+}
+
+TEST_F(MainCtxTest, OpenHandsThePathToEveryComponentAndCloseTakesItBack)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264);
+    ASSERT_FALSE(media.isEmpty());
+    MainCtx ctx;
+    QSignalSpy urls(&ctx, &MainCtx::urlChanged);
+    QSignalSpy documents(&ctx, &MainCtx::hexDocumentChanged);
+    const auto pathsHeld = [&ctx] {
+        return QStringList{ctx.url(), ctx.player()->url(), ctx.trackThumbnailExtractor()->url(),
+                           ctx.videoPacketModel()->url(), ctx.audioPacketModel()->url(), ctx.fileHashing()->url()};
+    };
+
+    ctx.openVideo(media);
+    EXPECT_EQ(pathsHeld(), QStringList(6, media));
+    QPointer<HexDocument> first = ctx.hexDocument();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->parent(), &ctx);
+    ASSERT_EQ(documents.count(), 1);
+    EXPECT_EQ(documents.at(0).at(0).value<HexDocument*>(), first.data());
+
+    // The same path again closes and reloads from scratch, with a new hex document.
+    ctx.openVideo(media);
+    EXPECT_EQ(urls.count(), 4); // close and open, twice
+    EXPECT_EQ(urls.at(3).at(0).toString(), media);
+    ASSERT_NE(ctx.hexDocument(), nullptr);
+    EXPECT_NE(ctx.hexDocument(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()); // the old one went at the next return to the event loop
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
+
+    ctx.close();
+    const QStringList held = pathsHeld();
+    // The player and the track list keep the address until the next open replaces it; the
+    // context, the models and the digest forget the file.
+    EXPECT_EQ(held.mid(3), QStringList(3, QString()));
+    EXPECT_TRUE(held.at(0).isEmpty());
+    EXPECT_EQ(ctx.hexDocument(), nullptr);
+    EXPECT_EQ(documents.count(), 4);
+    EXPECT_EQ(documents.at(3).at(0).value<HexDocument*>(), nullptr);
 }
 
 TEST_F(MainCtxTest, OpensSingleTrackFileAndLoadsIt)

@@ -1,6 +1,7 @@
 // Runs the real program binary: command line, settings written at exit, log pattern.
 #include "fixtures.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QProcessEnvironment>
@@ -92,6 +93,39 @@ TEST_F(ProgramTest, HardwareSwitchIsStoredAtExit)
     r = run({"--hw", "--no-hw"});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(storedSetting("Configuration/HardwareAccelerationEnabled").toBool(), false);
+}
+
+TEST_F(ProgramTest, SettingsThatCannotBeWrittenAreReportedAtExit)
+{
+    // A file where the configuration folder belongs.
+    QFile blocker(home.filePath("config"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ProgramRun r = run({"--hw"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("] default: failed to write settings to " + home.filePath("config/Ardentis/Holvik.conf")))
+        << r.err.toStdString();
+}
+
+TEST_F(ProgramTest, UpdateNoticeAfterAnOlderReleaseHoldsUpNeitherStartNorQuit)
+{
+    {
+        QSettings settings(home.filePath("config/Ardentis/Holvik.conf"), QSettings::IniFormat);
+        settings.setValue("Misc/InstalledVersion", 16777239); // an older release
+    }
+    const ProgramRun r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Exit stores this release, so the next start has nothing to announce.
+    EXPECT_EQ(storedSetting("Misc/InstalledVersion").toInt(), 16777241);
+}
+
+TEST_F(ProgramTest, MissingFileLeavesTheProgramRunningWithNothingLoaded)
+{
+    const ProgramRun r = run({"/nonexistent/folder/clip.mp4"});
+    // Still running when the quit hook fired, and with nothing loaded the quit does not wait.
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("] default: about to quit")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("stop player")) << r.err.toStdString();
 }
 
 TEST_F(ProgramTest, LogLinesFollowThePatternWithThreadNames)

@@ -1,6 +1,7 @@
-// Runs the real program on the X display: its window shows on the screen and is captured;
-// closed the way a window manager's close button does, it asks to save the open clip, and
-// "Don't Save" ends the program cleanly.
+// Runs the real program on the X display with a clip on its command line: its window shows the
+// clip's first frame, Space plays, Right steps, and the window is captured; closed the way a
+// window manager's close button does, it asks to save the open clip, and "Don't Save" ends the
+// program cleanly.
 #include "fixtures.h"
 
 #include <QDeadlineTimer>
@@ -122,6 +123,13 @@ public:
         xcb_flush(m_connection.get());
     }
 
+    // Gives `window` the keyboard, as a window manager does when the user clicks it.
+    void focus(xcb_window_t window) const
+    {
+        xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection.get());
+    }
+
     // Presses and releases the key that types `keysym`, as the keyboard would, on `window`.
     bool typeKey(xcb_window_t window, xcb_keysym_t keysym) const
     {
@@ -172,13 +180,49 @@ bool isDrawn(const QImage& image, const QRect& area)
     return false;
 }
 
+// 10 s at 25 fps of the indexed clip with a blue band along its bottom (rows 200 to 239), by
+// which the picture is found on the screen from outside the program.
+QString bandedClip()
+{
+    const QString graph = QStringLiteral(
+        "nullsrc=size=320x240:rate=25,trim=end_frame=250,format=yuv420p,"
+        "geq=lum='if(gte(Y/SH\\,200)\\,41\\,255*mod(floor(N/pow(2\\,floor(X/20)))\\,2))'"
+        ":cb='if(gte(Y/SH\\,200)\\,240\\,128)':cr='if(gte(Y/SH\\,200)\\,110\\,128)'");
+    return fixtures::generate(QStringLiteral("indexed-blue-band.mp4"),
+                              {"-f", "lavfi", "-i", graph, "-c:v", "libx264", "-preset", "veryfast", "-g", "25",
+                               "-pix_fmt", "yuv420p"});
+}
+
+// The frame number of the banded clip as the screen shows it inside `area`: the blue band gives
+// the picture's width and lower edge (the clip is 4:3), the picture is scaled back to the clip's
+// pixels and its bars read. -1 when no picture is found.
+int frameOnScreen(const QImage& screen, const QRect& area)
+{
+    QRect band;
+    const QRect inside = area & screen.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60)
+                band |= QRect(x, y, 1, 1);
+        }
+    if (band.width() < 320 / 2)
+        return -1;
+    const int height = band.width() * 3 / 4;
+    const QRect picture(band.left(), band.bottom() + 1 - height, band.width(), height);
+    const QImage luma = screen.copy(picture)
+                            .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    return fixtures::readFrameIndex(luma.constBits(), int(luma.bytesPerLine()), luma.width(), luma.height());
+}
+
 TEST(ProgramOnScreen, ShowsItsWindowAndQuitsThroughItsCloseButtonAndSavePrompt)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X display";
     const Display display;
     ASSERT_TRUE(display.isOpen());
-    const QString media = fixtures::path(fixtures::Media::IndexedH264);
+    const QString media = bandedClip();
     ASSERT_FALSE(media.isEmpty());
 
     QTemporaryDir home;
@@ -225,10 +269,43 @@ TEST(ProgramOnScreen, ShowsItsWindowAndQuitsThroughItsCloseButtonAndSavePrompt)
         FAIL() << failWith("no painted window");
     EXPECT_GE(window.rect.width(), 400);
     EXPECT_GE(window.rect.height(), 300);
-    // Let the clip's first frame reach the view before the picture kept for a person to look at.
-    QTest::qWait(1000);
-    shot = screen->grabWindow(0).toImage();
-    EXPECT_TRUE(isDrawn(shot, window.rect));
+
+    // The window shows the clip's first frame.
+    int frame = -1;
+    const auto shownFrame = [&] {
+        frame = frameOnScreen(screen->grabWindow(0).toImage(), window.rect);
+        return frame;
+    };
+    if (!waitFor([&] { return shownFrame() == 0; }))
+        FAIL() << failWith("the first frame is not on the screen") << " (read " << frame << ")";
+
+    // With the keyboard on the window, Space plays: the frames on the screen move on.
+    display.focus(window.id);
+    QTest::qWait(300);
+    ASSERT_TRUE(display.typeKey(window.id, 0x20 /* space */));
+    if (!waitFor([&] { return shownFrame() > 0; }))
+        FAIL() << failWith("Space did not play") << " (read " << frame << ")";
+
+    // Right pauses and steps: the picture comes to rest, and each further Right shows the next
+    // frame.
+    constexpr xcb_keysym_t right = 0xff53;
+    ASSERT_TRUE(display.typeKey(window.id, right));
+    int resting = -1;
+    const bool paused = waitFor([&] {
+        const int before = shownFrame();
+        QTest::qWait(400);
+        resting = shownFrame();
+        return resting > 0 && resting == before;
+    });
+    if (!paused)
+        FAIL() << failWith("Right did not pause the playback") << " (read " << frame << ")";
+    ASSERT_TRUE(display.typeKey(window.id, right));
+    if (!waitFor([&] { return shownFrame() == resting + 1; }))
+        FAIL() << failWith("Right did not step to the next frame") << " (from " << resting << ", read " << frame << ")";
+
+    // The window as it stands, kept for a person to look at.
+    shot = screen->grabWindow(0, window.rect.x(), window.rect.y(), window.rect.width(), window.rect.height()).toImage();
+    EXPECT_TRUE(isDrawn(shot, shot.rect()));
     const QString shotPath = QStringLiteral(HOLVIK_ARTEFACT_DIR "/program-screenshot.png");
     EXPECT_TRUE(shot.save(shotPath)) << shotPath.toStdString();
 

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -78,6 +80,24 @@ TEST_F(MainWindowTest, BuildsTheNamedWidgetTreeAtTheFirstStartSize)
     EXPECT_NE(qobject_cast<WheelPointSpeedView*>(d()->stack->widget(6)), nullptr);
     EXPECT_EQ(d()->toolboxPanel->width(), 0);
     EXPECT_FALSE(d()->historyView->showLoadVideo());
+}
+
+TEST_F(MainWindowTest, NavigationBarIsTheCaptionWithTheWindowButtons)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    NavigationBar* bar = d()->navigationBar;
+    ASSERT_TRUE(bar);
+    const auto at = [&](QWidget* widget, QPoint point) { return window->hitTest(widget->mapTo(window.get(), point)); };
+    const auto centreOf = [&](QWidget* widget) { return at(widget, widget->rect().center()); };
+    EXPECT_EQ(centreOf(bar->reduceButton()), CSDHelper::HitMinButton);
+    EXPECT_EQ(centreOf(bar->maximizeButton()), CSDHelper::HitMaxButton);
+    EXPECT_EQ(centreOf(bar->closeButton()), CSDHelper::HitClose);
+    // The bar's empty stretch between the tabs and the window buttons moves the window.
+    const int gap = (bar->tabBar()->geometry().right() + bar->reduceButton()->mapTo(bar, QPoint(0, 0)).x()) / 2;
+    EXPECT_EQ(at(bar, QPoint(gap, bar->height() / 2)), CSDHelper::HitCaption);
+    // The pages below are the window's content.
+    EXPECT_EQ(centreOf(d()->stack), CSDHelper::HitClient);
 }
 
 TEST_F(MainWindowTest, GeometryIsSavedOnCloseEvenWhenCancelledAndRestoredNextTime)
@@ -152,6 +172,7 @@ TEST_F(MainWindowTest, UserMessagesAreModalBoxesWithOneOkButton)
         EXPECT_EQ(box->text(), QStringLiteral("No video track found"));
         EXPECT_EQ(box->buttons().size(), 1);
         EXPECT_EQ(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+        EXPECT_TRUE(box->buttons().first()->icon().isNull());
         EXPECT_TRUE(box->isModal());
         EXPECT_TRUE(box->isVisible());
         box->buttons().first()->click();
@@ -412,6 +433,34 @@ TEST(ShortcutBindings, EighteenDistinctKeysInCreationOrder)
     // Save As: the platform's binding, or Ctrl+Shift+S where it has none.
     const QKeySequence platform(QKeySequence::SaveAs);
     EXPECT_EQ(bindings[10].key, platform.isEmpty() ? QKeySequence(QStringLiteral("Ctrl+Shift+S")) : platform);
+}
+
+TEST_F(MainWindowTest, ShortcutsAreTheWindowsOwnAndRepeatWhileHeld)
+{
+    const QList<QShortcut*> shortcuts = window->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
+    const std::vector<ShortcutBinding> bindings = shortcutBindings();
+    ASSERT_EQ(size_t(shortcuts.size()), bindings.size());
+    for (qsizetype i = 0; i < shortcuts.size(); ++i) {
+        EXPECT_EQ(shortcuts[i]->key(), bindings[size_t(i)].key) << i;
+        EXPECT_EQ(shortcuts[i]->context(), Qt::WindowShortcut) << i;
+        // A held arrow key keeps stepping.
+        EXPECT_TRUE(shortcuts[i]->autoRepeat()) << i;
+    }
+}
+
+TEST_F(MainWindowTest, UnloadingFromTheHistoryAsksFirstAndCancelKeepsTheVideo)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    q.ctx->openVideo(file.fileName());
+    q.answer = SaveSessionPrompt::Cancel;
+    emit d()->historyView->unloadVideo();
+    EXPECT_EQ(q.questions, QStringList{QStringLiteral("Save session?")});
+    EXPECT_EQ(q.ctx->url(), file.fileName());
+    q.answer = SaveSessionPrompt::DontSave;
+    emit d()->historyView->unloadVideo();
+    EXPECT_EQ(q.questions.size(), 2);
+    EXPECT_TRUE(q.ctx->url().isEmpty());
 }
 
 class MainWindowKeysTest : public MainWindowTest

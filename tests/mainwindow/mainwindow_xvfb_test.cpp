@@ -80,10 +80,8 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     ASSERT_FALSE(captions.isEmpty());
     EXPECT_TRUE(captions.first().endsWith(QStringLiteral(".mp4"))) << captions.first().toStdString();
 
-    // The indexing overlay was a window of its own; with no window manager on a bare X server
-    // nothing hands the focus back when it closes, so the test does.
-    QApplication::setActiveWindow(&window);
-    window.activateWindow();
+    // The indexing overlay is a window of its own: once it goes, the keyboard is back on the
+    // main window, also with no window manager to hand it back.
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
 
     // The view's pixels on screen are the frame's: frame 0 after the load, frame 1 after Right,
@@ -108,13 +106,13 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), Player::PAUSED, 5000);
 
     QTest::qWait(200);
-    const QPixmap shot = window.screen()->grabWindow(0);
+    // The window as it stands on the screen, kept for a person to look at.
+    const QPixmap shot = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
     ASSERT_FALSE(shot.isNull());
+    ASSERT_EQ(shot.size(), window.size());
     ASSERT_TRUE(shot.save(QDir::currentPath() + QStringLiteral("/mainwindow-screenshot.png")));
-    const QImage image = shot.toImage();
-    const QPoint centre = window.mapToGlobal(window.rect().center());
     const QColor painted = window.grab().toImage().pixelColor(window.rect().center());
-    EXPECT_EQ(image.pixelColor(centre).name().toStdString(), painted.name().toStdString());
+    EXPECT_EQ(shot.toImage().pixelColor(window.rect().center()).name().toStdString(), painted.name().toStdString());
 
     // Closing asks to save the unsaved work; Cancel keeps the window open.
     q.answer = SaveSessionPrompt::Cancel;

@@ -3,6 +3,8 @@ holvik_test(test_mainwindow DIR mainwindow DEPS mainwindow filters_ctx holvik_re
 # The on-screen tests drive the history over the same test chain as the offscreen ones, and
 # the main window over its real chain, which names and makes filters through the factory.
 if(TARGET test_mainwindow_xvfb)
+  # The home toolboxes are shot in the program's full look, as the widget gallery is.
   target_sources(test_mainwindow_xvfb PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mainwindow/chainmodel.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/mainwindow/filterfactoryenvironment.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/mainwindow/filterfactoryenvironment.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/widgets/appearance.cpp)
 endif()

@@ -313,6 +313,21 @@ TEST(PacketIndex, ParseFromAnotherThreadRunsOnTheIndexThread)
     processEventsFor(300);
     EXPECT_EQ(index.state(), AsyncModel::UNINITIALIZED);
     EXPECT_EQ(index.url(), QString());
+
+    // Two parses queued back to back: only the newer one runs, and it runs once.
+    int started = 0;
+    QObject::connect(&index, &AsyncModel::stateChanged, [&](AsyncModel::State s) { started += s == AsyncModel::PROCESSING ? 1 : 0; });
+    std::thread twice([&] {
+        index.parse(indexed(), 0);
+        index.parse(probetest::transportStream(), 0);
+    });
+    twice.join();
+    ASSERT_TRUE(waitForEnd(index));
+    processEventsFor(300);
+    EXPECT_EQ(index.state(), AsyncModel::DONE);
+    EXPECT_EQ(index.url(), probetest::transportStream());
+    EXPECT_EQ(index.framesCount(), 60u);
+    EXPECT_EQ(started, 1);
 }
 
 TEST(PacketIndex, LookupsStaySafeWhileTheIndexIsRebuilt)

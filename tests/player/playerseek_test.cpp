@@ -4,15 +4,18 @@
 
 #include "fixtures.h"
 #include "logcapture.h"
+#include "probetestsupport.h"
 
 #include <QElapsedTimer>
 #include <QMetaProperty>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 // Seeks, steps and the frame range through the player's commands, on a loaded clip of 100
 // frames (GOP 12, B-frames) that carries its frame number in the pixels.
@@ -22,10 +25,10 @@ namespace {
 class LoadedPlayer
 {
 public:
-    LoadedPlayer()
+    explicit LoadedPlayer(const QString& path = fixtures::path(fixtures::Media::IndexedH264))
         : player(&index)
     {
-        player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+        player.setUrl(path);
         player.load(0, -1);
         loaded = QTest::qWaitFor(
             [&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED && player.currentPicture(); },
@@ -111,6 +114,22 @@ TEST(PlayerSeek, PropertyGettersAnswerAtOnceDuringALoadAndAPreciseSeek)
         EXPECT_LT(slowestPropertyRead(player, settled, rounds), kBoundMs);
         EXPECT_TRUE(settled());
     }
+}
+
+TEST(PlayerSeek, AStepWhileLoadingStillShowsTheFirstFrame)
+{
+    // The step pauses the player before the index knows any frame; the loaded player must
+    // still show its first picture.
+    PacketIndex index;
+    Player player(&index);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+    player.load(0, -1);
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentPicture() != nullptr; }, 10000));
+    EXPECT_EQ(player.currentPicture()->frameNumber, 0);
+    EXPECT_EQ(fixtures::readFrameIndex(player.currentPicture()->source.get()), 0);
+    EXPECT_EQ(player.state(), Player::PAUSED);
 }
 
 TEST(PlayerSeek, AFrameWithoutATimestampIsNotSoughtAndSaysSo)
@@ -231,6 +250,74 @@ TEST(PlayerSeek, FastAndTimestampSeeksWhilePaused)
     EXPECT_TRUE(p.settlesOn(50));
 }
 
+TEST(PlayerSeek, StepsOnEveryIndexedClipShowTheirFramesUpToTheLast)
+{
+    // Through the player's own commands: a precise seek to each frame on either side of every
+    // keyframe and at both ends, then +1, -1, -1 from there. The last frames leave the decoder
+    // only when it is drained at the end of the file.
+    for (const probetest::SeekFixture& clip : probetest::seekFixtures()) {
+        SCOPED_TRACE(clip.name);
+        LoadedPlayer p(clip.file());
+        ASSERT_TRUE(p.loaded);
+        Player& player = p.player;
+        const int64_t first = static_cast<int64_t>(player.firstFrame());
+        const int64_t last = static_cast<int64_t>(player.lastFrame());
+        ASSERT_EQ(last + 1, static_cast<int64_t>(p.index.framesCount()));
+        std::set<int64_t> positions = {first, first + 1, last - 1, last};
+        for (const int64_t key : probetest::keyframeNumbers(p.index))
+            for (const int64_t n : {key - 1, key})
+                if (n >= first && n <= last)
+                    positions.insert(n);
+        int wrong = 0;
+        for (const int64_t n : positions) {
+            SCOPED_TRACE(n);
+            player.seekFrame(static_cast<int>(n), Player::PRECISE);
+            ::testing::AssertionResult ok = p.settlesOn(n);
+            int64_t at = n;
+            for (const int step : {+1, -1, -1}) {
+                if (!ok)
+                    break;
+                if (step > 0)
+                    player.nextFrame();
+                else
+                    player.previousFrame();
+                const int64_t next = std::clamp<int64_t>(at + step, first, last);
+                // A step at an end does nothing; let it pass before the next, which would
+                // otherwise join it while queued and cancel out.
+                ok = next == at ? p.staysOn(at) : p.settlesOn(next);
+                at = next;
+                if (!ok)
+                    ok << " after step " << step;
+            }
+            EXPECT_TRUE(ok);
+            if (!ok && ++wrong > 3)
+                break;
+        }
+    }
+}
+
+TEST(PlayerSeek, AStepRightAfterATimestampOrFastSeekCountsFromTheFrameSought)
+{
+    // The step is queued behind the seek, so it runs before this thread has taken the
+    // seek's picture: it must count from where the seek went, not from the older frame.
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    ASSERT_TRUE(p.settlesOn(0));
+    const int64_t pts40 = *p.index.ptsForFrame(40);
+    const int64_t pts41 = *p.index.ptsForFrame(41);
+    player.seekPts((pts40 + pts41) / 2);
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(41));
+    player.seekFrame(30, Player::FAST); // shows the keyframe at 24
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(23));
+    player.seekTime(std::chrono::milliseconds(2000)); // frame 50 at 25 fps
+    player.nextFrame();
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(52));
+}
+
 TEST(PlayerSeek, AStepWhilePlayingPausesOnTheNextFrame)
 {
     LoadedPlayer p;
@@ -254,7 +341,68 @@ TEST(PlayerSeek, AStepWhilePlayingPausesOnTheNextFrame)
     player.pause();
 }
 
-TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
+TEST(PlayerSeek, AStepAfterPlayingOnFromAPreciseSeekCountsFromThePictureShown)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    player.seekFrame(20, Player::PRECISE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 30 && player.frameNumber() < 90; }, 10000));
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
+    QTest::qWait(300); // the step's picture follows the pause
+    const int64_t after = static_cast<int64_t>(player.frameNumber());
+    EXPECT_GT(after, 30); // not 21, one past the frame sought long ago
+    EXPECT_TRUE(p.staysOn(after));
+}
+
+TEST(PlayerSeek, APreciseSeekToTheLastFrameWhilePlayingEndsPausedThere)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
+    player.seekFrame(99, Player::PRECISE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(99));
+    // Playing on from the end stops there again; a step back still works.
+    player.play();
+    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(99));
+    player.previousFrame();
+    EXPECT_TRUE(p.settlesOn(98));
+}
+
+TEST(PlayerSeek, PlayingFollowsTheFrameRange)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.setFirstFrame(20);
+    player.setLastFrame(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.firstFrame() == 20u && player.lastFrame() == 50u; }, 5000));
+    ASSERT_TRUE(p.settlesOn(20)); // the position was before the new first frame
+    player.seekFrame(44, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(44));
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(50));
+    // A fast seek past the end while playing is held to the range: it plays up to its end.
+    player.seekFrame(30, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(30));
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    player.seekFrame(80, Player::FAST);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
+    EXPECT_TRUE(p.settlesOn(50));
+}
+
+TEST(PlayerSeek, SpeedModeVolumeAndMuteChangeWhilePlaying)
 {
     LoadedPlayer p;
     ASSERT_TRUE(p.loaded);
@@ -265,6 +413,9 @@ TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
     int modes = 0;
     QObject::connect(&player, &Player::speedChanged, &receiver, [&](float speed) { speeds << speed; });
     QObject::connect(&player, &Player::playbackModeChanged, &receiver, [&] { ++modes; });
+    QStringList sound;
+    QObject::connect(&player, &Player::volumeChanged, &receiver, [&](float v) { sound << QString("volume:%1").arg(v); });
+    QObject::connect(&player, &Player::mutedChanged, &receiver, [&](bool m) { sound << QString("muted:%1").arg(m); });
     player.setSpeed(0.5f);
     player.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 1; }, 10000));
@@ -275,6 +426,13 @@ TEST(PlayerSeek, SpeedAndPlaybackModeChangeWhilePlaying)
     ASSERT_TRUE(QTest::qWaitFor([&] { return speeds.count() >= 2; }, 5000));
     EXPECT_FLOAT_EQ(speeds.last(), 0.75f);
     EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
+    player.setVolume(0.25f);
+    player.toggleMute();
+    player.incrementVolume(1); // unmutes
+    player.setMuted(false);    // unchanged: nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.count() >= 5; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(sound, (QStringList{"volume:0.25", "muted:1", "volume:0.25", "muted:0", "volume:0.35"}));
     // Playback goes on after the flushes, each picture numbered as what it shows.
     const uint64_t before = player.frameNumber();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() > before + 3; }, 10000));

@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "player/base/avframeptr.h"
+#include "player/packetindex.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,6 +11,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace probetest {
 
@@ -62,6 +65,56 @@ const std::vector<IndexedFixture>& indexedFixtures()
         {"MKV, pairs of equal timestamps", &equalPtsClip, 40, true},
     };
     return all;
+}
+
+namespace {
+
+QString interlacedMpeg2()
+{
+    return fixtures::generate("indexed-interlaced-mpeg2.ts",
+                              fixtures::indexedVideoSource(60) +
+                                  QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-flags",
+                                              "+ilme+ildct", "-top", "1", "-f", "mpegts"});
+}
+
+QString openGopTransportStream()
+{
+    return indexedClip("indexed-open-gop.ts", 60,
+                       {"-g", "12", "-keyint_min", "12", "-sc_threshold", "0", "-bf", "2", "-x264-params", "open-gop=1"});
+}
+
+QString openGopMatroska()
+{
+    return indexedClip("indexed-open-gop.mkv", 60,
+                       {"-g", "12", "-keyint_min", "12", "-sc_threshold", "0", "-bf", "3", "-x264-params", "open-gop=1"});
+}
+
+} // namespace
+
+const std::vector<SeekFixture>& seekFixtures()
+{
+    static const std::vector<SeekFixture> all = {
+        {"progressive H.264 with B-frames (MP4)", [] { return fixtures::path(fixtures::Media::IndexedH264); }, false},
+        {"open-GOP H.264 (MP4)", &openGopClip, false},
+        {"open-GOP H.264 (MKV)", &openGopMatroska, false},
+        {"H.264 in MPEG-TS", &transportStream, false},
+        {"open-GOP H.264 in MPEG-TS", &openGopTransportStream, false},
+        {"interlaced MPEG-2 in MPEG-TS", &interlacedMpeg2, true},
+        {"frames sharing a timestamp (MKV)", &equalPtsClip, false},
+        {"H.264 with B-frames in AVI (decode timestamps only)", &aviClip, false},
+    };
+    return all;
+}
+
+std::vector<int64_t> keyframeNumbers(const PacketIndex& index)
+{
+    std::set<int64_t> keyframes;
+    for (int64_t n = 0; n < static_cast<int64_t>(index.framesCount()); ++n)
+        if (const std::optional<int64_t> pts = index.ptsForFrame(n))
+            if (const std::optional<int64_t> key = index.keyframePtsForPts(*pts))
+                if (const std::optional<int64_t> frame = index.frameForPts(*key))
+                    keyframes.insert(*frame);
+    return {keyframes.begin(), keyframes.end()};
 }
 
 std::vector<ProbedFrame> ffprobeFrames(const QString& file)

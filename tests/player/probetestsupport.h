@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
+
+class PacketIndex;
 
 // Helpers shared by the prober and packet-index tests: indexed fixtures in several containers,
 // ffprobe's view of a file, and a prober that records what it is told.
@@ -39,6 +42,18 @@ struct IndexedFixture {
     bool seekable; // the container seeks to keyframes (a transport stream has no index)
 };
 const std::vector<IndexedFixture>& indexedFixtures();
+
+// The clips frame-exact seeking is checked on (track 0, the frame number in the pixels):
+// B-frames, open groups of pictures, transport streams, interlaced MPEG-2, frames sharing a
+// timestamp, a container with decode timestamps only.
+struct SeekFixture {
+    const char* name;
+    QString (*file)();
+    bool interlaced;
+};
+const std::vector<SeekFixture>& seekFixtures();
+// The frame numbers of the keyframes that the index names as decoding starts, ascending.
+std::vector<int64_t> keyframeNumbers(const PacketIndex& index);
 
 // ffprobe -show_frames of the first video stream.
 std::vector<ProbedFrame> ffprobeFrames(const QString& file);

@@ -28,49 +28,6 @@
 
 namespace {
 
-QString interlacedMpeg2()
-{
-    return fixtures::generate("indexed-interlaced-mpeg2.ts",
-                              fixtures::indexedVideoSource(60) +
-                                  QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-flags",
-                                              "+ilme+ildct", "-top", "1", "-f", "mpegts"});
-}
-
-QString openGopTransportStream()
-{
-    return probetest::indexedClip("indexed-open-gop.ts", 60,
-                                  {"-g", "12", "-keyint_min", "12", "-sc_threshold", "0", "-bf", "2", "-x264-params",
-                                   "open-gop=1"});
-}
-
-QString openGopMatroska()
-{
-    return probetest::indexedClip("indexed-open-gop.mkv", 60,
-                                  {"-g", "12", "-keyint_min", "12", "-sc_threshold", "0", "-bf", "3", "-x264-params",
-                                   "open-gop=1"});
-}
-
-struct Clip {
-    const char* name;
-    std::function<QString()> path;
-    bool interlaced;
-};
-
-const std::vector<Clip>& clips()
-{
-    static const std::vector<Clip> all = {
-        {"progressive H.264 with B-frames (MP4)", [] { return fixtures::path(fixtures::Media::IndexedH264); }, false},
-        {"open-GOP H.264 (MP4)", [] { return probetest::openGopClip(); }, false},
-        {"open-GOP H.264 (MKV)", [] { return openGopMatroska(); }, false},
-        {"H.264 in MPEG-TS", [] { return probetest::transportStream(); }, false},
-        {"open-GOP H.264 in MPEG-TS", [] { return openGopTransportStream(); }, false},
-        {"interlaced MPEG-2 in MPEG-TS", [] { return interlacedMpeg2(); }, true},
-        {"frames sharing a timestamp (MKV)", [] { return probetest::equalPtsClip(); }, false},
-        {"H.264 with B-frames in AVI (decode timestamps only)", [] { return probetest::aviClip(); }, false},
-    };
-    return all;
-}
-
 class SeekRig
 {
 public:
@@ -170,24 +127,13 @@ public:
     return ::testing::AssertionSuccess();
 }
 
-std::vector<int64_t> keyframeNumbers(const PacketIndex& index)
-{
-    std::set<int64_t> keyframes;
-    for (int64_t n = 0; n < static_cast<int64_t>(index.framesCount()); ++n)
-        if (const std::optional<int64_t> pts = index.ptsForFrame(n))
-            if (const std::optional<int64_t> key = index.keyframePtsForPts(*pts))
-                if (const std::optional<int64_t> frame = index.frameForPts(*key))
-                    keyframes.insert(*frame);
-    return {keyframes.begin(), keyframes.end()};
-}
-
 } // namespace
 
 TEST(PreciseSeek, EveryFrameInShuffledOrderShowsExactlyThatFrame)
 {
-    for (const Clip& clip : clips()) {
+    for (const probetest::SeekFixture& clip : probetest::seekFixtures()) {
         SCOPED_TRACE(clip.name);
-        SeekRig rig(clip.path());
+        SeekRig rig(clip.file());
         ASSERT_TRUE(rig.opened);
         EXPECT_EQ(rig.decoder.interlaced(), clip.interlaced);
         const int64_t count = rig.framesCount();
@@ -207,13 +153,13 @@ TEST(PreciseSeek, EveryFrameInShuffledOrderShowsExactlyThatFrame)
 
 TEST(PreciseSeek, StepsForwardAndBackwardAcrossGroupBoundaries)
 {
-    for (const Clip& clip : clips()) {
+    for (const probetest::SeekFixture& clip : probetest::seekFixtures()) {
         SCOPED_TRACE(clip.name);
-        SeekRig rig(clip.path());
+        SeekRig rig(clip.file());
         ASSERT_TRUE(rig.opened);
         const int64_t last = rig.framesCount() - 1;
         std::set<int64_t> positions = {0, 1, last - 1, last};
-        for (const int64_t key : keyframeNumbers(rig.index))
+        for (const int64_t key : probetest::keyframeNumbers(rig.index))
             for (const int64_t n : {key - 1, key, key + 1})
                 if (n >= 0 && n <= last)
                     positions.insert(n);
@@ -236,9 +182,9 @@ TEST(PreciseSeek, LastFramesAreShownFromTheDecoderDelay)
 {
     // With B-frames the last pictures leave the decoder only when it is drained at the end of
     // the file; the seek drains it instead of dropping the target.
-    for (const Clip& clip : clips()) {
+    for (const probetest::SeekFixture& clip : probetest::seekFixtures()) {
         SCOPED_TRACE(clip.name);
-        SeekRig rig(clip.path());
+        SeekRig rig(clip.file());
         ASSERT_TRUE(rig.opened);
         const int64_t last = rig.framesCount() - 1;
         for (const int64_t n : {last, last - 1, last - 2, last})

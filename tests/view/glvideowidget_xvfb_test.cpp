@@ -1,6 +1,9 @@
 // The OpenGL surface and the player video view on a real X display (Mesa's software GL).
+#include "core/mainctx.h"
 #include "fixtures.h"
 #include "logcapture.h"
+#include "player/player.h"
+#include "toolrecorder.h"
 #include "view/glvideowidget.h"
 #include "view/paintervideowidget.h"
 #include "view/playerrenderer.h"
@@ -191,6 +194,42 @@ TEST_F(GLVideoWidgetTest, WithoutAFrameClearsToBlackAndSaysSoOnce)
     EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("bail out render: no image frame")), 1);
 }
 
+// What the screen shows of a widget: its area grabbed from the X display (the GL surface is
+// composed into the window, so grabbing the widget alone would not prove it reached the screen).
+QImage grabFromScreen(QWidget& widget)
+{
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    const QPixmap shot = widget.screen()->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height());
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The frame number an indexed clip shown one screen pixel per picture pixel reads as.
+int screenFrameIndex(const QImage& screen)
+{
+    std::vector<uint8_t> luma(size_t(screen.width()) * screen.height());
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            luma[size_t(y) * screen.width() + x] = uint8_t(qGray(screen.pixel(x, y)));
+    return fixtures::readFrameIndex(luma.data(), screen.width(), screen.width(), screen.height());
+}
+
+// Largest channel difference between the screen and a picture of the same size, on a grid.
+int worstDistance(const QImage& screen, const QImage& picture)
+{
+    if (screen.size() != picture.size())
+        return 255;
+    int worst = 0;
+    for (int y = 0; y < screen.height(); y += 7)
+        for (int x = 0; x < screen.width(); x += 5)
+            worst = std::max(worst, viewtest::colourDistance(screen.pixelColor(x, y), picture.pixelColor(x, y)));
+    return worst;
+}
+
+bool saveArtefact(const QImage& image, const QString& name)
+{
+    return image.save(QDir::currentPath() + QLatin1Char('/') + name);
+}
+
 TEST(PlayerRendererOnScreen, ShowsADecodedFixtureFrame)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
@@ -212,31 +251,67 @@ TEST(PlayerRendererOnScreen, ShowsADecodedFixtureFrame)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
     fake->publish(picture);
 
-    const QPoint origin = view.mapToGlobal(QPoint(0, 0));
-    QImage screen;
     // What is on screen is the decoded picture, pixel for pixel. On a loaded machine the
     // picture may reach the screen late: grab again until it is there.
     const QImage source(picture->frame->data[0], 320, 240, picture->frame->linesize[0], QImage::Format_ARGB32);
-    const auto worstDistance = [&] {
-        const QPixmap shot = view.screen()->grabWindow(0, origin.x(), origin.y(), 320, 240);
-        screen = shot.toImage().convertToFormat(QImage::Format_RGB32);
-        if (screen.size() != QSize(320, 240))
-            return 255;
-        int worst = 0;
-        for (int y = 0; y < 240; y += 7)
-            for (int x = 0; x < 320; x += 5)
-                worst = std::max(worst, viewtest::colourDistance(screen.pixelColor(x, y), source.pixelColor(x, y)));
-        return worst;
-    };
-    const bool shown = QTest::qWaitFor([&] { return worstDistance() <= 2; }, 5000);
-    ASSERT_TRUE(screen.save(QDir::currentPath() + QStringLiteral("/playerrenderer-screenshot.png")));
-    EXPECT_TRUE(shown) << "worst channel distance " << worstDistance();
+    QImage screen;
+    const bool shown = QTest::qWaitFor([&] { return worstDistance(screen = grabFromScreen(view), source) <= 2; }, 5000);
+    ASSERT_TRUE(saveArtefact(screen, QStringLiteral("playerrenderer-screenshot.png")));
+    EXPECT_TRUE(shown) << "worst channel distance " << worstDistance(grabFromScreen(view), source);
     // And it still reads as frame 37 from its grey bars.
-    std::vector<uint8_t> luma(320 * 240);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            luma[size_t(y) * 320 + x] = uint8_t(qGray(screen.pixel(x, y)));
-    EXPECT_EQ(fixtures::readFrameIndex(luma.data(), 320, 320, 240), 37);
+    EXPECT_EQ(screenFrameIndex(screen), 37);
+}
+
+TEST(PlayerRendererOnScreen, ShowsTheLoadedPlayersPictureAndItsTool)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs an X display";
+    const QString clip = fixtures::path(fixtures::Media::IndexedH264);
+    ASSERT_FALSE(clip.isEmpty());
+    // The program's own path: the context opens the file, lists its one track and loads it,
+    // and the display chain hands the view BGRA pictures.
+    MainCtx ctx;
+    Player* player = ctx.player();
+    ctx.openVideo(clip);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
+        30000));
+
+    PlayerRenderer view(&ctx);
+    view.setPlayer(player);
+    ASSERT_NE(qobject_cast<GLVideoWidget*>(view.videoWidget()), nullptr);
+    view.resize(320, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
+    QImage screen;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenFrameIndex(screen = grabFromScreen(view)) == 0; }, 5000))
+        << "reads as " << screenFrameIndex(screen);
+
+    // A precise seek: the view follows the player's pictures.
+    player->seekFrame(37, Player::PRECISE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenFrameIndex(screen = grabFromScreen(view)) == 37; }, 10000))
+        << "reads as " << screenFrameIndex(screen);
+    const PictureDataPtr picture = player->currentPicture();
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->frame->format, AV_PIX_FMT_BGRA);
+    const QImage source(picture->frame->data[0], 320, 240, picture->frame->linesize[0], QImage::Format_ARGB32);
+    EXPECT_LE(worstDistance(screen, source), 2);
+
+    // A tool paints over the picture, away from the bars that carry the frame number.
+    viewtest::ToolRecorder tool;
+    tool.square = QRectF(260, 190, 40, 30);
+    view.setInteractiveTool(&tool);
+    emit tool.requestRender();
+    const bool toolShown =
+        QTest::qWaitFor([&] { return (screen = grabFromScreen(view)).pixelColor(280, 205) == QColor(Qt::green); }, 5000);
+    ASSERT_TRUE(saveArtefact(screen, QStringLiteral("playerrenderer-loaded-player.png")));
+    EXPECT_TRUE(toolShown) << "tool paints " << tool.paints;
+    EXPECT_EQ(screenFrameIndex(screen), 37);
+
+    // Closing the media clears the view to black.
+    ctx.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grabFromScreen(view).pixelColor(160, 120) == QColor(Qt::black); }, 5000));
+    view.setInteractiveTool(nullptr);
 }
 
 } // namespace

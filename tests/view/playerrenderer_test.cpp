@@ -59,6 +59,25 @@ protected:
     FakePlayerLink* fake = nullptr;
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, int& count)
+        : m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
 // 200x100, red left half, blue right half.
 std::shared_ptr<PictureData> halves()
 {
@@ -275,6 +294,49 @@ TEST_F(PlayerRendererTest, ToolIsPaintedZoomedAndPanned)
     emit tool.requestRender();
     EXPECT_EQ(pixel(185, 200), QColor(Qt::green));
     EXPECT_EQ(tool.lastTransform, widgetToImageTransform(QRectF(0, 0, 400, 400), QSize(200, 100)));
+}
+
+TEST_F(PlayerRendererTest, ToolLayerIsRepaintedWhenTheToolOrTheViewChanges)
+{
+    // Without a grab: only what the view asks for is painted.
+    fake->publish(halves());
+    ToolRecorder tool;
+    const auto repaintsAfter = [&](const std::function<void()>& change) {
+        QCoreApplication::processEvents();
+        const int before = tool.paints;
+        change();
+        return QTest::qWaitFor([&] { return tool.paints > before; }, 2000);
+    };
+    EXPECT_TRUE(repaintsAfter([&] { view.setInteractiveTool(&tool); })) << "installed";
+    EXPECT_TRUE(repaintsAfter([&] { emit tool.requestRender(); })) << "the tool asked";
+    EXPECT_TRUE(repaintsAfter([&] { fake->setZoom(2.0f); })) << "zoomed elsewhere";
+    EXPECT_TRUE(repaintsAfter([&] { fake->setPan({10, 0}); })) << "panned elsewhere";
+    EXPECT_TRUE(repaintsAfter([&] { fake->publish(viewtest::solidPicture(64, 48, Qt::white)); })) << "new frame size";
+
+    // Taken away, the tool's drawing goes with it.
+    tool.square = QRectF(190, 190, 20, 20);
+    emit tool.requestRender();
+    QCoreApplication::processEvents();
+    ToolRecorder other;
+    view.setInteractiveTool(&other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.paints > 0; }, 2000));
+
+    // Deleted while installed, its drawing goes too.
+    auto* doomed = new ToolRecorder;
+    view.setInteractiveTool(doomed);
+    QCoreApplication::processEvents();
+    int layerPaints = 0;
+    PaintCounter counter(view.cursorWidget(), layerPaints);
+    delete doomed;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layerPaints > 0; }, 2000));
+}
+
+TEST(PlayerRendererBinding, AToolThatDiesWithTheViewReachesNothing)
+{
+    auto* view = new PlayerRenderer(nullptr);
+    auto* tool = new ToolRecorder(view); // deleted among the view's children
+    view->setInteractiveTool(tool);
+    delete view; // the sanitizers catch a use of the view's released state
 }
 
 TEST(PlayerRendererBinding, WithoutAPlayerInputDoesNothing)

@@ -5,6 +5,9 @@
 #include "widgets/labelcaption.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QStyle>
@@ -300,9 +303,41 @@ TEST(VolumeSlider, ClickJumpsAndTheLabelSitsCentred)
     EXPECT_EQ(label->text(), "100");
     EXPECT_EQ(label->width(), QFontMetrics(label->font()).horizontalAdvance("100"));
     EXPECT_EQ(label->x(), (240 - label->width()) / 2);
-    EXPECT_EQ(label->y(), slider.height() + 14 - label->height());
+    // On the slider's bottom edge: a child below it would be cut off.
+    EXPECT_EQ(label->y(), slider.height() - label->height());
+    EXPECT_TRUE(slider.rect().contains(label->geometry()));
     slider.resize(300, slider.height());
     EXPECT_EQ(label->x(), (300 - label->width()) / 2);
+}
+
+TEST(VolumeSlider, TheNumberShowsUnderTheApplicationStyleSheet)
+{
+    QFile sheet(QStringLiteral(":/css/style.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
+    QWidget window;
+    window.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    auto* layout = new QHBoxLayout(&window);
+    auto* slider = new VolumeSlider(&window);
+    slider->setObjectName(QStringLiteral("volumeSlider")); // as the control bar names it
+    slider->setOrientation(Qt::Horizontal);
+    layout->addWidget(slider);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto* label = slider->findChild<LabelCaption*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(slider->rect().contains(label->geometry()))
+        << "slider height " << slider->height() << ", label at " << label->y() << " height " << label->height();
+    // Below the handle, which is centred on the groove.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    EXPECT_GE(label->y() + label->height() / 2, handle.bottom()) << "handle " << handle.top() << " ... " << handle.bottom();
 }
 
 } // namespace

@@ -120,7 +120,7 @@ TEST_F(FrameTest, HitTestFindsCaptionButtonsAndControls)
         EXPECT_EQ(window.hitTest(c.p), c.expected) << c.what;
 
     window.setTitleBar(nullptr);
-    EXPECT_EQ(window.hitTest({emptyX, captionY}), CSDHelper::HitClient);
+    EXPECT_EQ(window.hitTest(QPointF(emptyX, captionY)), CSDHelper::HitClient);
 }
 
 TEST_F(FrameTest, CaptionDragMovesWindowByHandWhenTheSystemCannot)

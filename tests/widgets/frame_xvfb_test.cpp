@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "framedwindow.h"
 
+#include "widgets/basedialog.h"
 #include "widgets/hkcombobox.h"
 #include "widgets/hzseparator.h"
 #include "widgets/innerprogressdialog.h"
@@ -12,6 +13,7 @@
 #include "widgets/labelheader.h"
 #include "widgets/leftlabelradiobutton.h"
 #include "widgets/pintoparent.h"
+#include "widgets/sectiontreeview.h"
 #include "widgets/spinner.h"
 #include "widgets/styleclasses.h"
 #include "widgets/toolbox.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +35,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -84,19 +88,44 @@ class Gallery : public FramedWindow
 public:
     Gallery()
     {
-        titleLabel->setText(QStringLiteral("  Holvik widget kit"));
+        titleLabel->setText(QStringLiteral("Holvik widget kit"));
+        titleLabel->setContentsMargins(16, 0, 16, 0);
         auto* row = new QWidget(this);
         layout()->replaceWidget(body, row);
         delete body;
         body = nullptr;
         static_cast<QBoxLayout*>(layout())->setStretchFactor(row, 1);
-        UI<QWidget> root{nullptr, nullptr, row};
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
         UI<QWidget> ui{nullptr, rowLayout, row};
 
-        ui.vbox([](UI<QWidget>& col) {
+        // The left column as the main window has it: a menu tree over a history.
+        ui.vbox([this](UI<QWidget>& left) {
+            left.widget->setFixedWidth(260);
+            left.layout->setSpacing(0);
+            left.add<SectionTreeView>([this](UI<SectionTreeView>& menu) {
+                menu.widget->setObjectName(QStringLiteral("menu"));
+                menu.widget->setHoverMode(3);
+                menu.widget->setModel(sections(&menuModel, {{"Analyze", {"Frame Info", "Motion Vectors"}},
+                                                            {"Adjust", {"Exposure", "Levels", "Tone"}},
+                                                            {"Render", {"Threshold"}}}));
+                menu.widget->expand(menuModel.index(1, 0));
+                menu.widget->selectionModel()->select(menuModel.index(1, 0, menuModel.index(1, 0)),
+                                                      QItemSelectionModel::Select);
+                menu.outer->setStretchFactor(menu.widget, 1);
+            });
+            left.add<SectionTreeView>([this](UI<SectionTreeView>& history) {
+                history.widget->setObjectName(QStringLiteral("history"));
+                history.widget->setModel(sections(&historyModel, {{"History", {"Crop", "Exposure", "Color Convert", "Load Video"}}}));
+                history.widget->expandAll();
+                history.widget->selectionModel()->select(historyModel.index(1, 0, historyModel.index(0, 0)),
+                                                         QItemSelectionModel::Select);
+                history.outer->setStretchFactor(history.widget, 1);
+            });
+        });
+
+        ui.vbox([this](UI<QWidget>& col) {
             col.outer->setStretchFactor(col.widget, 1);
             col.layout->setContentsMargins(24, 24, 24, 24);
             col.layout->setSpacing(12);
@@ -118,15 +147,16 @@ public:
                 buttons.add<LabelCaption>({}, QStringLiteral("Indexing"));
                 buttons.add<Spinner>([](UI<Spinner>& s) { s.widget->setObjectName(QStringLiteral("gallerySpinner")); });
             });
-            col.hbox([](UI<QWidget>& fields) {
+            col.hbox([this](UI<QWidget>& fields) {
                 fields.layout->setSpacing(8);
                 fields.add<QLineEdit>({}, QStringLiteral("00:01:23.480"));
                 fields.add<QLineEdit>([](UI<QLineEdit>& e) { addClass(e.widget, QStringLiteral("danger")); },
                                       QStringLiteral("12:7x"));
                 fields.add<VtSeparator>([](UI<VtSeparator>& s) { s.widget->setFixedSize(1, 14); });
-                fields.add<HKComboBox>([](UI<HKComboBox>& c) {
+                fields.add<HKComboBox>([this](UI<HKComboBox>& c) {
                     c.widget->addItems({QStringLiteral("0.25x"), QStringLiteral("0.5x"), QStringLiteral("1x"), QStringLiteral("2x")});
                     c.widget->setCurrentIndex(2);
+                    speed = c.widget;
                 });
                 fields.add<QSpinBox>([](UI<QSpinBox>& s) {
                     s.widget->setObjectName(QStringLiteral("gallerySpinBox"));
@@ -184,6 +214,25 @@ public:
             box.widget->addButton(QStringLiteral("Export"));
         });
     }
+
+    // The combo box whose popup the shot shows open.
+    HKComboBox* speed = nullptr;
+
+private:
+    using Sections = std::vector<std::pair<const char*, std::vector<const char*>>>;
+    static QStandardItemModel* sections(QStandardItemModel* model, const Sections& content)
+    {
+        for (const auto& [name, items] : content) {
+            auto* section = new QStandardItem(QString::fromLatin1(name));
+            for (const char* item : items)
+                section->appendRow(new QStandardItem(QString::fromLatin1(item)));
+            model->appendRow(section);
+        }
+        return model;
+    }
+
+    QStandardItemModel menuModel;
+    QStandardItemModel historyModel;
 };
 
 TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
@@ -193,7 +242,7 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
     ASSERT_FALSE(appearance::apply().isEmpty());
     {
         Gallery gallery;
-        gallery.setGeometry(40, 40, 1200, 780);
+        gallery.setGeometry(40, 40, 1460, 800);
         gallery.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery, 5000));
         // Pinned as the program pins its progress overlays: a window of its own, centred on
@@ -206,13 +255,44 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         pinToParent(&progress, PinHCenter, PinVCenter);
         progress.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress, 5000));
+
+        // A question in a plain dialog, with the outlined buttons of its lesser answers. Without
+        // a parent it stays where it is put: over the empty foot of the toolbox.
+        BaseDialog question;
+        question.setTitle(QStringLiteral("Save Session"));
+        auto* content = new QVBoxLayout;
+        content->setContentsMargins(24, 16, 24, 24);
+        content->setSpacing(16);
+        content->addWidget(new LabelBody(QStringLiteral("Save the changes to this session?")));
+        auto* answers = new QHBoxLayout;
+        answers->setSpacing(8);
+        answers->addStretch(1);
+        for (const char* text : {"Don't Save", "Cancel", "Save"}) {
+            auto* button = new QPushButton(QString::fromLatin1(text));
+            if (QLatin1String(text) != QLatin1String("Save"))
+                addClass(button, QStringLiteral("outline"));
+            answers->addWidget(button);
+        }
+        content->addLayout(answers);
+        question.setLayout(content);
+        question.adjustSize();
+        question.move(gallery.mapToGlobal(QPoint(gallery.width() - question.width() - 20, gallery.height() - question.height() - 20)));
+        question.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&question, 5000));
         QTest::qWait(300);
         // The X server agrees with the widget on where the dialog is.
         const QPoint centre = progress.windowHandle()->mapToGlobal(QPoint(progress.width() / 2, progress.height() / 2));
         const QPoint parentCentre = gallery.windowHandle()->mapToGlobal(QPoint(gallery.width() / 2, gallery.height() / 2));
         EXPECT_LE((centre - parentCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
 
-        const QPixmap shot = gallery.screen()->grabWindow(0, 40, 40, 1200, 780);
+        // The speed selector's popup, open over the page, marks its current row.
+        ASSERT_NE(gallery.speed, nullptr);
+        gallery.speed->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(gallery.speed->view()->window(), 5000));
+        QTest::qWait(200);
+
+        const QPixmap shot = gallery.screen()->grabWindow(0, 40, 40, 1460, 800);
+        gallery.speed->hidePopup();
         ASSERT_FALSE(shot.isNull());
         const QString file = QDir::currentPath() + QStringLiteral("/widgets-gallery.png");
         ASSERT_TRUE(shot.save(file));
@@ -238,12 +318,45 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("255")))
             << edit->width();
 
+        // Leaves of the section trees stand on a flat background: no branch lines beside them.
+        auto* history = gallery.findChild<SectionTreeView*>(QStringLiteral("history"));
+        ASSERT_NE(history, nullptr);
+        const QModelIndex leaf = history->model()->index(0, 0, history->model()->index(0, 0));
+        const QRect leafRect = history->visualRect(leaf);
+        int marked = 0;
+        for (int y = leafRect.top(); y <= leafRect.bottom(); ++y)
+            for (int x = 0; x < leafRect.left(); ++x)
+                marked += image.pixelColor(onShot(history->viewport(), QPoint(x, y))).name() != QLatin1String("#2c2c2c") ? 1 : 0;
+        EXPECT_EQ(marked, 0);
+
+        // The dialog's lesser answers are outlined on the dialog's own dark; its main answer is filled.
+        for (QPushButton* button : question.findChildren<QPushButton*>()) {
+            const QPoint inside = button->mapTo(&question, QPoint(4, 4)) + question.pos() - gallery.pos();
+            EXPECT_EQ(image.pixelColor(inside).name(),
+                      button->text() == QLatin1String("Save") ? QStringLiteral("#d9d9d9") : QStringLiteral("#202020"))
+                << button->text().toStdString();
+        }
+
         // No light grid line crosses the selected row: between its cells the grid is #2C2C2C.
         auto* table = gallery.findChild<QTableView*>(QStringLiteral("galleryTable"));
         ASSERT_NE(table, nullptr);
         const QRect cell = table->visualRect(table->model()->index(1, 0));
         const QPoint gridLine = onShot(table->viewport(), QPoint(cell.right() + 1, cell.center().y()));
         EXPECT_EQ(image.pixelColor(gridLine).name(), QStringLiteral("#2c2c2c"));
+
+        // Selecting a row leaves its texts where they were: "4096" and the selected "4608"
+        // start at the same column of their cells.
+        const auto textLeft = [&](int row) {
+            const QRect r = table->visualRect(table->model()->index(row, 2));
+            const QColor background = image.pixelColor(onShot(table->viewport(), QPoint(r.left() + 1, r.top() + 1)));
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (image.pixelColor(onShot(table->viewport(), QPoint(x, y))) != background)
+                        return x - r.left();
+            return -1;
+        };
+        EXPECT_GT(textLeft(0), 0);
+        EXPECT_EQ(textLeft(1), textLeft(0));
     }
     appearance::restore();
 }

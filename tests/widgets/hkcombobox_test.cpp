@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct HKComboBoxTest : ::testing::Test
@@ -144,11 +146,53 @@ TEST_F(HKComboBoxTest, CheckMarksOnlyTheCurrentRow)
     EXPECT_FALSE(rowHasCheck(combo, 1));
     EXPECT_TRUE(rowHasCheck(combo, 2));
 
-    QStyleOptionViewItem option;
-    option.font = combo.font();
-    const QSize plain = QStyledItemDelegate().sizeHint(option, combo.model()->index(0, 0));
-    EXPECT_EQ(combo.itemDelegate()->sizeHint(option, combo.model()->index(0, 0)).width(),
-              plain.width() + ComboBoxSelectionDelegate::kExtraWidth);
+}
+
+// A row is widened by what painting takes from its left for the check mark: 22 px up to a
+// 14 px high font, more for taller fonts, so the text is never cut short.
+TEST(ComboBoxSelectionDelegate, RowWidthMakesRoomForTheCheckMark)
+{
+    HKComboBox combo;
+    combo.addItem(QStringLiteral("0.25x"));
+    const QModelIndex index = combo.model()->index(0, 0);
+    for (const int pixels : {8, 10, 16, 24}) {
+        QStyleOptionViewItem option;
+        option.font = combo.font();
+        option.font.setPixelSize(pixels);
+        option.fontMetrics = QFontMetrics(option.font);
+        const int height = option.fontMetrics.height();
+        const int inset = ComboBoxSelectionDelegate::textInset(height);
+        EXPECT_EQ(inset, ComboBoxSelectionDelegate::checkRect(QRect(0, 0, 100, 30), height).width() + 10);
+        const int plain = QStyledItemDelegate().sizeHint(option, index).width();
+        EXPECT_EQ(combo.itemDelegate()->sizeHint(option, index).width(),
+                  plain + std::max(ComboBoxSelectionDelegate::kExtraWidth, inset))
+            << pixels;
+    }
+}
+
+// Under the style sheet (16 px text, padded rows) the open popup leaves every row room for its
+// whole text beside the check mark.
+TEST_F(HKComboBoxTest, PopupRowsKeepTheirWholeText)
+{
+    HKComboBox combo;
+    combo.addItems({QStringLiteral("0.25x"), QStringLiteral("0.5x"), QStringLiteral("1x"), QStringLiteral("2x")});
+    combo.setCurrentIndex(2);
+    combo.show();
+    combo.showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* view = combo.view();
+    for (int row = 0; row < combo.count(); ++row) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.font = view->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        const QModelIndex index = combo.model()->index(row, 0);
+        const int text = QStyledItemDelegate().sizeHint(option, index).width();
+        EXPECT_GE(view->visualRect(index).width() - ComboBoxSelectionDelegate::textInset(option.fontMetrics.height()), text)
+            << combo.itemText(row).toStdString();
+    }
+    combo.hidePopup();
 }
 
 TEST(ComboBoxSelectionDelegate, CheckRectTable)

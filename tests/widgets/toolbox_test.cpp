@@ -91,8 +91,9 @@ TEST(ToolBox, ScrollBarOnlyWhenContentDoesNotFit)
         EXPECT_EQ(box->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QApplication::processEvents();
         EXPECT_EQ(bar->isVisible(), tall) << tall;
-        if (!tall) // the scroll area is as tall as its content
+        if (!tall) { // the scroll area is as tall as its content
             EXPECT_EQ(box->scrollArea()->sizeHint(), box->scrollArea()->widget()->sizeHint());
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/app/startup.h"
 
 #include "core/app/startupplan.h"
+#include "core/app/updatenotice.h"
 #include "core/base/crashreporter.h"
 #include "core/base/logpattern.h"
 #include "core/mainctx.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr auto kReleaseNotesUrl = "https://holvik.example/release-notes";
 // The player stops in well under a second; the bound only keeps a wedged engine from
 // hanging the quit for ever.
 constexpr int kQuitWaitMs = 10000;
@@ -136,19 +136,8 @@ int runHolvik(int argc, char** argv)
             QTimer::singleShot(autoQuit.toInt(), &app, [] { QCoreApplication::exit(0); });
 
         QPointer<QMessageBox> notice;
-        if (ctx->isNewVersion()) {
-            notice = new QMessageBox();
-            notice->setTextFormat(Qt::RichText);
-            notice->setTextInteractionFlags(Qt::TextBrowserInteraction);
-            notice->setStandardButtons(QMessageBox::Ok);
-            notice->setAttribute(Qt::WA_DeleteOnClose);
-            notice->setText(QCoreApplication::translate("main",
-                                                        "Holvik has been updated to the latest version. <br/><a "
-                                                        "href=\"%1\">See what's changed</a>")
-                                .arg(QLatin1String(kReleaseNotesUrl)));
-            notice->setModal(false);
-            notice->show();
-        }
+        if (ctx->isNewVersion())
+            notice = showUpdateNotice();
 
         Player* player = ctx->player();
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [player] {

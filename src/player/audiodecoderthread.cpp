@@ -1,0 +1,466 @@
+#include "player/audiodecoderthread.h"
+
+#include "player/base/avframeptr.h"
+#include "player/playbackmath.h"
+#include "player/playerprivate.h"
+#include "player/qtaudiodevice.h"
+
+#include <QDebug>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+
+constexpr int64_t kMaxEarlyUs = 10'000'000; // sound further ahead than this is played at once
+constexpr int kFullWaitMs = 5;              // a full device is asked again after this
+constexpr int kDrainStepMs = 10;
+constexpr int kIdleServiceMs = 10;          // a pause reaches the output within this
+
+} // namespace
+
+AudioDecoderThread::Environment AudioDecoderThread::playerEnvironment(PlayerPrivate* player)
+{
+    Environment env;
+    env.audioActive = [player] { return player ? player->audioActive() : true; };
+    env.pictureTime = [player]() -> std::optional<int64_t> {
+        return player ? player->displayClockValue() : std::nullopt;
+    };
+    env.hasOutput = [] { return hasAudioOutput(); };
+    env.createDevice = [] { return createAudioDevice(); };
+    return env;
+}
+
+AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player)
+    : AudioDecoderThread(player, playerEnvironment(player))
+{
+}
+
+AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player, Environment environment)
+    : DecoderThread(player, QStringLiteral("audio"))
+    , m_env(std::move(environment))
+{
+    setIdleServiceInterval(kIdleServiceMs);
+    // Runs on the thread that changes the pause state; the device applies it on this thread.
+    connect(this, &DecoderThread::pausedChanged, this, [this](bool paused) {
+        QMutexLocker locker(&m_deviceMutex);
+        if (m_device)
+            m_device->setPaused(paused);
+    }, Qt::DirectConnection);
+}
+
+AudioDecoderThread::~AudioDecoderThread() { av_channel_layout_uninit(&outputLayout); }
+
+bool AudioDecoderThread::open(AVStream* stream)
+{
+    m_lacksOutput = false;
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        qWarning() << "Error: Audio codec not found";
+        return false;
+    }
+    m_codecContext.reset(avcodec_alloc_context3(codec));
+    if (!m_codecContext) {
+        qWarning() << "Error: Could not allocate audio codec context";
+        return false;
+    }
+    if (avcodec_parameters_to_context(m_codecContext.get(), stream->codecpar) < 0) {
+        qWarning() << "Error: Could not copy audio codec parameters";
+        m_codecContext.reset();
+        return false;
+    }
+    if (avcodec_open2(m_codecContext.get(), codec, nullptr) < 0) {
+        qWarning() << "Error: Could not open audio codec";
+        m_codecContext.reset();
+        return false;
+    }
+    if (!m_env.hasOutput || !m_env.hasOutput()) {
+        qWarning() << "No audio output device available";
+        m_lacksOutput = true;
+        return false;
+    }
+    timeBase = stream->time_base;
+    startProcessedUs = Clock::kNotSet;
+    startPtsUs = Clock::kNotSet;
+    return true;
+}
+
+void AudioDecoderThread::setVolume(float volume)
+{
+    QMutexLocker locker(&m_deviceMutex);
+    m_volume = volume;
+    if (m_device)
+        m_device->setVolume(volume);
+}
+
+void AudioDecoderThread::requestRestart() { m_restarting = true; }
+
+void AudioDecoderThread::run()
+{
+    std::unique_ptr<IAudioDevice> device = m_env.createDevice ? m_env.createDevice() : nullptr;
+    std::optional<AudioOutputFormat> output;
+    if (device)
+        output = device->open(m_codecContext.get());
+    bool ready = output.has_value();
+    if (!ready) {
+        qWarning() << "audio device failed to initialize";
+    } else {
+        av_channel_layout_uninit(&outputLayout);
+        outputLayout = output->layout;
+        outputSampleRate = output->sampleRate;
+        outputSampleFormat = output->sampleFormat;
+        // The output takes interleaved samples only: planar sound always goes through the
+        // resampler, whatever the output answered.
+        if (output->needsResample || av_sample_fmt_is_planar(m_codecContext->sample_fmt)) {
+            qDebug() << "initialize resampler";
+            if (!initResampler(outputLayout, outputSampleFormat, outputSampleRate)) {
+                qWarning() << "resampler failed to initialize";
+                ready = false;
+            }
+        }
+    }
+    if (ready) {
+        {
+            QMutexLocker locker(&m_deviceMutex);
+            m_device = std::move(device);
+            m_device->setVolume(m_volume);
+        }
+        // Read outside the device mutex (the state mutex is the outer lock); a pause report
+        // from now on reaches the device through the connection.
+        if (paused())
+            m_device->setPaused(true);
+    } else {
+        device.reset();
+        qWarning() << "playing without sound";
+        m_noOutput = true;
+    }
+
+    DecoderThread::run();
+
+    // The output belongs to this thread: it goes with it.
+    std::unique_ptr<IAudioDevice> gone;
+    {
+        QMutexLocker locker(&m_deviceMutex);
+        gone = std::move(m_device);
+    }
+}
+
+bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate)
+{
+    AVCodecContext* decoder = m_codecContext.get();
+    qInfo() << "resample from " << decoder->ch_layout.nb_channels << "channels"
+            << av_get_sample_fmt_name(decoder->sample_fmt) << "format" << decoder->sample_rate << "samplerate";
+    qInfo() << "to" << layout.nb_channels << "channels" << av_get_sample_fmt_name(format) << "format" << sampleRate
+            << "samplerate";
+    SwrContext* raw = nullptr;
+    AVChannelLayout outLayout{};
+    if (av_channel_layout_copy(&outLayout, &layout) < 0)
+        return false;
+    const int allocated = swr_alloc_set_opts2(&raw, &outLayout, format, sampleRate, &decoder->ch_layout,
+                                              decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    SwrContextPtr context(raw);
+    if (allocated < 0 || !context) {
+        qWarning() << "Error: Could not allocate SWR context";
+        return false;
+    }
+    m_resampler = std::move(context);
+    if (swr_init(m_resampler.get()) < 0) {
+        qWarning() << "Error: Could not initialize SWR context";
+        m_resampler.reset();
+        return false;
+    }
+    const int bufferSize = av_samples_get_buffer_size(nullptr, layout.nb_channels, sampleRate, format, 1);
+    m_bufferPool.reset(bufferSize > 0 ? av_buffer_pool_init(static_cast<size_t>(bufferSize), av_buffer_alloc) : nullptr);
+    poolSamples = sampleRate;
+    return true;
+}
+
+int64_t AudioDecoderThread::toMicroseconds(int64_t ts) const { return playbackmath::toMicroseconds(ts, timeBase); }
+
+int AudioDecoderThread::decode(AVPacket* packet)
+{
+    if (m_noOutput) {
+        // Without an output nothing waits for this sound; the end still pauses the thread so
+        // that the player sees every decoder done.
+        QMutexLocker locker(&m_stateMutex);
+        m_seekTarget = SeekTarget{};
+        return packet ? DecodeOk : DecodeEnd;
+    }
+    if (!m_env.audioActive || !m_env.audioActive()) {
+        // Silenced (another speed or mode): nothing to play; at the end there is nothing to
+        // drain, and the thread pauses like the picture's decoder does.
+        return packet ? DecodeOk : DecodeEnd;
+    }
+    if (!packet) {
+        // Wait until the device has played everything, unless a flush, a stop or a seek
+        // comes first (a paused output would never drain).
+        while (updateClock(std::nullopt) && !isFlushing() && !isQuitting() && !hasSeekTarget()) {
+            qInfo() << "drain audio";
+            if (m_device->waitDrained(kDrainStepMs))
+                break;
+        }
+        return DecodeEnd;
+    }
+    AVCodecContext* context = m_codecContext.get();
+    const int sent = avcodec_send_packet(context, packet);
+    if (sent == AVERROR_EOF) {
+        qWarning() << "audio send failed, EOF";
+        return DecodeOk;
+    }
+    if (sent < 0) {
+        qWarning() << "Error sending audio packet to decoder";
+        return DecodeError;
+    }
+    AVFramePtr frame;
+    if (!frame.allocate())
+        throw std::bad_alloc();
+    for (;;) {
+        const int received = avcodec_receive_frame(context, frame.get());
+        if (received == AVERROR(EAGAIN))
+            return DecodeOk;
+        if (received == AVERROR_EOF) {
+            qWarning() << "AVERROR_EOF";
+            if (startProcessedUs != Clock::kNotSet) {
+                clock().set(startPtsUs + m_device->processedUSecs() - startProcessedUs);
+                qWarning() << "EOF continue";
+                return DecodeOk;
+            }
+            return DecodeEnd;
+        }
+        if (received < 0) {
+            qWarning() << "Error during audio decoding";
+            return DecodeError;
+        }
+        const int result = processFrame(frame.get());
+        av_frame_unref(frame.get());
+        if (result != -1)
+            return result;
+    }
+}
+
+// -1 to go on with the next frame of the packet, otherwise the packet's result.
+int AudioDecoderThread::processFrame(AVFrame* frame)
+{
+    int64_t ts = frameTimestamp(frame);
+    if (!cutAtSeekTarget(frame, ts))
+        return DecodeOk;
+    if (m_restarting) {
+        const Alignment aligned = alignToPicture(frame, ts);
+        if (aligned == Alignment::Drop)
+            return -1;
+        if (aligned == Alignment::Error)
+            return DecodeError;
+    }
+    return writeFrame(frame, toMicroseconds(ts));
+}
+
+// False when the frame lies wholly before the seek target (dropped, the target kept).
+bool AudioDecoderThread::cutAtSeekTarget(AVFrame* frame, int64_t& ts)
+{
+    QMutexLocker locker(&m_stateMutex);
+    if (m_seekTarget.timestamp == -1)
+        return true;
+    const int64_t target = m_seekTarget.timestamp;
+    const int64_t span = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, timeBase);
+    if (ts == AV_NOPTS_VALUE || ts + span <= target) {
+        qWarning() << "drop audio packet";
+        return false;
+    }
+    if (target > ts) {
+        const int64_t skip = std::clamp<int64_t>(av_rescale_q(target - ts, timeBase, AVRational{1, frame->sample_rate}), 0,
+                                                 frame->nb_samples);
+        if (skip > 0)
+            skipAudioSamples(frame, static_cast<int>(skip));
+        ts = target;
+    }
+    m_seekTarget = SeekTarget{};
+    return true;
+}
+
+int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
+{
+    if (frame->nb_samples <= 0)
+        return -1;
+    bool written = false;
+    if (m_resampler) {
+        const int outChannels = outputLayout.nb_channels;
+        const int outSamples = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
+        const int needed = outSamples > 0
+            ? av_samples_get_buffer_size(nullptr, outChannels, outSamples, outputSampleFormat, 1)
+            : -1;
+        if (needed < 0) {
+            qWarning() << "Error during audio resampling";
+            return DecodeError;
+        }
+        AVBufferRefPtr buffer(m_bufferPool ? av_buffer_pool_get(m_bufferPool.get()) : nullptr);
+        if (!buffer || buffer->size < static_cast<size_t>(needed)) {
+            buffer.reset();
+            poolSamples = outSamples;
+            m_bufferPool.reset(av_buffer_pool_init(static_cast<size_t>(needed), av_buffer_alloc));
+            if (m_bufferPool)
+                buffer.reset(av_buffer_pool_get(m_bufferPool.get()));
+        }
+        if (!buffer) {
+            qWarning() << "no output buffer for resampling";
+            return DecodeError;
+        }
+        uint8_t* out[1] = {buffer->data};
+        const int converted = swr_convert(m_resampler.get(), out, outSamples,
+                                          const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        if (converted < 0) {
+            qWarning() << "Error during audio resampling";
+            return DecodeError;
+        }
+        const int size = av_samples_get_buffer_size(nullptr, outChannels, converted, outputSampleFormat, 1);
+        written = size <= 0 || writeAudioData(buffer->data, size);
+    } else {
+        const int size = av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples,
+                                                    static_cast<AVSampleFormat>(frame->format), 1);
+        written = size <= 0 || writeAudioData(frame->data[0], size);
+    }
+    if (!written) {
+        qDebug() << "writeAudioData failed";
+        return DecodeError;
+    }
+    updateClock(ptsUs);
+    return -1;
+}
+
+bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
+{
+    if (!m_device)
+        return false;
+    const int64_t processed = m_device->processedUSecs();
+    if (startProcessedUs == Clock::kNotSet) {
+        if (!ptsUs)
+            return false;
+        startProcessedUs = processed;
+        startPtsUs = *ptsUs;
+    }
+    clock().set(startPtsUs + processed - startProcessedUs);
+    return true;
+}
+
+bool AudioDecoderThread::writeAudioData(const uint8_t* bytes, int64_t size)
+{
+    if (size == 0)
+        return true;
+    while (size > 0) {
+        while (m_device->isFull() && !isFlushing() && !isQuitting() && !hasSeekTarget())
+            QThread::msleep(kFullWaitMs);
+        if (isFlushing() || isQuitting() || hasSeekTarget())
+            return false;
+        const int64_t written = m_device->write(bytes, size);
+        if (written < 0) {
+            qWarning() << "audio data write failed";
+            return false;
+        }
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool AudioDecoderThread::writeSilence(int64_t durationUs)
+{
+    const int64_t samples = durationUs * outputSampleRate / 1'000'000;
+    if (samples <= 0)
+        return true;
+    const int size = av_samples_get_buffer_size(nullptr, outputLayout.nb_channels, static_cast<int>(samples),
+                                                outputSampleFormat, 1);
+    if (size <= 0)
+        return false;
+    std::vector<uint8_t> silence(static_cast<size_t>(size), 0);
+    uint8_t* planes[1] = {silence.data()};
+    av_samples_set_silence(planes, 0, static_cast<int>(samples), outputLayout.nb_channels, outputSampleFormat);
+    return writeAudioData(silence.data(), size);
+}
+
+AudioDecoderThread::Alignment AudioDecoderThread::alignToPicture(AVFrame* frame, int64_t& ts)
+{
+    const std::optional<int64_t> picture = m_env.pictureTime ? m_env.pictureTime() : std::nullopt;
+    if (startProcessedUs != Clock::kNotSet || !picture) {
+        m_restarting = false;
+        return Alignment::GoOn;
+    }
+    const int64_t v = *picture;
+    const int64_t diff = toMicroseconds(ts) - v;
+    if (diff < 0) {
+        // Late: drop what was due before the picture.
+        const int64_t n = av_rescale_q(-diff, AVRational{1, 1'000'000}, AVRational{1, frame->sample_rate});
+        if (n >= frame->nb_samples)
+            return Alignment::Drop;
+        if (n > 0) {
+            skipAudioSamples(frame, static_cast<int>(n));
+            ts += av_rescale_q(n, AVRational{1, frame->sample_rate}, timeBase);
+        }
+        m_restarting = false;
+        return Alignment::GoOn;
+    }
+    if (diff > kMaxEarlyUs) {
+        m_restarting = false;
+        return Alignment::GoOn;
+    }
+    // Early: the clock starts at the picture's time and silence fills the gap.
+    const bool started = updateClock(v);
+    m_restarting = false;
+    if (!started)
+        return Alignment::Error;
+    return writeSilence(diff) ? Alignment::GoOn : Alignment::Error;
+}
+
+void AudioDecoderThread::flushDevice()
+{
+    QMutexLocker locker(&m_deviceMutex);
+    if (m_device)
+        m_device->start();
+}
+
+void AudioDecoderThread::afterFlush()
+{
+    startProcessedUs = Clock::kNotSet;
+    startPtsUs = Clock::kNotSet;
+    m_restarting = false;
+    if (m_noOutput)
+        return;
+    // From the first flush on, every sound passes through a resampler.
+    initResampler(outputLayout, outputSampleFormat, outputSampleRate);
+    if (m_device)
+        m_device->serviceRequests(); // the restart asked for by flushDevice, before any write
+}
+
+void AudioDecoderThread::serviceWhileIdle()
+{
+    if (m_device)
+        m_device->serviceRequests();
+}
+
+void skipAudioSamples(AVFrame* frame, int n)
+{
+    if (n <= 0)
+        return;
+    n = std::min(n, frame->nb_samples);
+    const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int channels = frame->ch_layout.nb_channels;
+    int64_t bytes = static_cast<int64_t>(av_get_bytes_per_sample(format)) * n;
+    if (!planar)
+        bytes *= channels;
+    const int planes = planar ? channels : 1;
+    const bool separateExtended = frame->extended_data != frame->data;
+    for (int i = 0; i < planes; ++i) {
+        if (i < AV_NUM_DATA_POINTERS)
+            frame->data[i] += bytes;
+        if (separateExtended)
+            frame->extended_data[i] += bytes;
+    }
+    frame->nb_samples -= n;
+}

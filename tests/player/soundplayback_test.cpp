@@ -1,0 +1,255 @@
+#include "player/audiodecoderthread.h"
+#include "player/qtaudiodevice.h"
+#include "player/packetindex.h"
+#include "player/player.h"
+#include "player/playerprivate.h"
+
+#include "fixtures.h"
+#include "logcapture.h"
+
+#include "utils/ffmpegholders.h"
+#include "player/playbackmath.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Points the sound system at the server the test script started; false when there is none.
+bool useTestSoundServer()
+{
+    const QByteArray server = qgetenv("HOLVIK_PULSE_SERVER");
+    if (server.isEmpty())
+        return false;
+    qputenv("PULSE_SERVER", server);
+    return true;
+}
+
+// Plays a clip with sound through a real output: the test script starts a sound server with
+// a null sink and names it in HOLVIK_PULSE_SERVER. Each test runs in a process of its own, so
+// pointing the sound system at it here, before anything asks for an output, is enough.
+TEST(SoundPlayback, TheAudioClockPacesThePictureWithinFortyMilliseconds)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+
+    const QString path = fixtures::generate(
+        "indexed-h264-aac-8s.mp4",
+        fixtures::indexedVideoSource(200) +
+            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264",
+                        "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    ASSERT_FALSE(path.isEmpty());
+    AVFormatInputPtr input = openInput(path);
+    ASSERT_TRUE(input);
+    const AVRational videoBase = input->streams[0]->time_base;
+
+    PacketIndex index;
+    Player player(&index);
+    PlayerPrivate* d = PlayerPrivate::get(&player);
+    LogCapture log;
+    player.setUrl(path);
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED && player.currentPicture(); },
+        20000));
+    {
+        QMutexLocker locker(&d->displayMutex);
+        ASSERT_TRUE(d->audioDecoder) << "the clip's sound has a decoder";
+    }
+    ASSERT_FALSE(log.contains(QtWarningMsg, "playing without sound"));
+
+    // Each picture as it reaches the GUI, against the sound playing at that moment.
+    std::vector<double> gapsMs;
+    int audioMastered = 0;
+    QElapsedTimer playing;
+    QObject::connect(&player, &Player::imageReady, &player, [&] {
+        if (playing.elapsed() < 500)
+            return; // the sound's first write starts its clock
+        const PictureDataPtr picture = player.currentPicture();
+        std::optional<int64_t> sound;
+        Clock* audioClock = nullptr;
+        {
+            QMutexLocker locker(&d->displayMutex);
+            if (!d->audioDecoder)
+                return;
+            audioClock = &d->audioDecoder->clock();
+            sound = audioClock->value();
+        }
+        // The decoder lives until the player closes, which only this thread asks for.
+        audioMastered += d->masterClock() == audioClock;
+        if (picture && sound)
+            gapsMs.push_back(double(*sound - playbackmath::toMicroseconds(picture->pts, videoBase)) / 1000.0);
+    });
+    playing.start();
+    player.play();
+    QTest::qWait(5500);
+    player.pause();
+
+    ASSERT_GT(gapsMs.size(), 60u) << "about 25 pictures a second for five seconds";
+    EXPECT_EQ(audioMastered, int(gapsMs.size())) << "the sound's clock paces the pictures";
+    std::vector<double> sorted = gapsMs;
+    for (double& g : sorted)
+        g = std::abs(g);
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double p90 = sorted[sorted.size() * 9 / 10];
+    std::printf("picture behind sound: median %.1f ms, 90th percentile %.1f ms, largest %.1f ms over %zu pictures\n",
+                median, p90, sorted.back(), sorted.size());
+    EXPECT_LE(p90, 40.0);
+}
+
+// A decoder context of the given sound, as the audio decoder hands it to its output.
+AVCodecContextPtr soundContext(AVSampleFormat format, int rate, int channels)
+{
+    AVCodecContextPtr context(avcodec_alloc_context3(nullptr));
+    context->sample_fmt = format;
+    context->sample_rate = rate;
+    av_channel_layout_default(&context->ch_layout, channels);
+    return context;
+}
+
+TEST(SoundPlayback, TheOutputDeviceChoosesItsFormatDrainsAndTakesRequestsFromOtherThreads)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    ASSERT_TRUE(hasAudioOutput());
+
+    QtAudioDevice device;
+    const AVCodecContextPtr planar = soundContext(AV_SAMPLE_FMT_FLTP, 48000, 2);
+    std::optional<AudioOutputFormat> format = device.open(planar.get());
+    ASSERT_TRUE(format);
+    EXPECT_TRUE(format->needsResample) << "planar floats have no output format of their own";
+
+    const AVCodecContextPtr packed = soundContext(AV_SAMPLE_FMT_S16, 48000, 2);
+    format = device.open(packed.get());
+    ASSERT_TRUE(format);
+    EXPECT_FALSE(format->needsResample);
+    EXPECT_EQ(format->sampleRate, 48000);
+    EXPECT_EQ(format->sampleFormat, AV_SAMPLE_FMT_S16);
+    EXPECT_EQ(format->layout.nb_channels, 2);
+
+    // Nothing written: drained at once.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(device.waitDrained(10));
+    EXPECT_LT(timer.elapsed(), 10);
+
+    // Half a second of silence takes longer than 10 ms to play.
+    std::vector<uint8_t> silence(48000 * 4 / 2, 0);
+    int64_t written = 0;
+    while (written < int64_t(silence.size()) && !device.isFull()) {
+        const int64_t n = device.write(silence.data() + written, int64_t(silence.size()) - written);
+        ASSERT_GE(n, 0);
+        written += n;
+    }
+    timer.restart();
+    EXPECT_FALSE(device.waitDrained(10));
+    EXPECT_GE(timer.elapsed(), 9);
+
+    // A pause asked for by another thread holds from the device's next call on its own thread.
+    QThread::msleep(100);
+    std::unique_ptr<QThread> other(QThread::create([&device] { device.setPaused(true); }));
+    other->start();
+    ASSERT_TRUE(other->wait(2000));
+    device.serviceRequests();
+    const int64_t before = device.processedUSecs();
+    QThread::msleep(200);
+    EXPECT_LE(device.processedUSecs() - before, 30'000) << "no sound plays while paused";
+
+    // A restart asked for elsewhere starts the count again.
+    other.reset(QThread::create([&device] { device.start(); }));
+    other->start();
+    ASSERT_TRUE(other->wait(2000));
+    device.serviceRequests();
+    EXPECT_LE(device.processedUSecs(), 30'000);
+}
+
+TEST(SoundPlayback, UnusualLayoutsPlayOrFallBackToPictureOnly)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    const struct {
+        const char* name;
+        QStringList audio; // output options for the audio track
+        int rate;
+    } cases[] = {
+        {"mono-8k-s16", {"-ac", "1", "-c:a", "pcm_s16le"}, 8000},
+        {"surround51-aac", {"-ac", "6", "-c:a", "aac"}, 48000},
+        {"eight-channels-flac", {"-ac", "8", "-c:a", "flac"}, 48000},
+        {"stereo-192k-s32", {"-ac", "2", "-c:a", "pcm_s32le"}, 192000},
+        {"stereo-packed-f32", {"-ac", "2", "-c:a", "pcm_f32le"}, 44100},
+        {"stereo-planar-vorbis", {"-ac", "2", "-c:a", "libvorbis"}, 44100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fixtures::generate(
+            QStringLiteral("sound-%1.mkv").arg(QLatin1String(c.name)),
+            fixtures::indexedVideoSource(25) +
+                QStringList{"-f", "lavfi", "-i",
+                            QStringLiteral("sine=frequency=440:sample_rate=%1:duration=1").arg(c.rate), "-c:v",
+                            "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"} +
+                c.audio + QStringList{"-shortest"});
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "fixture";
+            continue;
+        }
+        PacketIndex index;
+        Player player(&index);
+        PlayerPrivate* d = PlayerPrivate::get(&player);
+        LogCapture log;
+        player.setUrl(path);
+        player.load(0, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
+        player.play();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 20; }, 10000)) << "the picture plays";
+        bool sounded = false;
+        {
+            QMutexLocker locker(&d->displayMutex);
+            sounded = d->audioDecoder && !d->audioDecoder->hasNoOutput() && d->audioDecoder->clock().isSet();
+        }
+        const bool fellBack = log.contains(QtWarningMsg, "playing without sound");
+        EXPECT_TRUE(sounded || fellBack) << "sound plays, or the picture plays alone with a warning";
+        std::printf("%s: %s\n", c.name, sounded ? "sound" : "picture only");
+    }
+}
+
+TEST(SoundPlayback, SoundFollowsOnlyAtNormalSpeedInTimestampMode)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    PacketIndex index;
+    Player player(&index);
+    PlayerPrivate* d = PlayerPrivate::get(&player);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264WithAac));
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
+    Clock* audioClock = nullptr;
+    {
+        QMutexLocker locker(&d->displayMutex);
+        ASSERT_TRUE(d->audioDecoder);
+        audioClock = &d->audioDecoder->clock();
+    }
+    const auto soundLeads = [&] { return d->masterClock() == audioClock && audioClock->isSet(); };
+
+    player.play();
+    EXPECT_TRUE(QTest::qWaitFor(soundLeads, 3000)) << "normal speed: the sound's clock leads";
+    player.setSpeed(2.0f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->masterClock() != audioClock && !audioClock->isSet(); }, 3000))
+        << "another speed flushes the sound and the picture paces itself";
+    player.setSpeed(1.0f);
+    EXPECT_TRUE(QTest::qWaitFor(soundLeads, 3000)) << "back to normal the sound lines up and leads again";
+    player.setPlaybackMode(Player::AVERAGE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->masterClock() != audioClock; }, 3000))
+        << "the average-rate mode keeps the sound silent";
+    player.setPlaybackMode(Player::PTS);
+    player.pause();
+}
+
+} // namespace
