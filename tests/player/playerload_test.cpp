@@ -137,8 +137,8 @@ TEST(PlayerLoad, ASecondLoadReplacesTheFirstMedia)
 }
 
 // A frame step before anything is loaded leaves the player paused: the load that follows
-// shows no picture by itself, and the first step then shows exactly its frame and stays
-// there, as a paused player does.
+// shows its first picture and stays on it, and the next step shows exactly its frame and
+// stays there, as a paused player does.
 TEST(PlayerLoad, AStepBeforeTheFirstLoadLeavesItPausedAndTheNextStepLandsExactly)
 {
     PacketIndex index;
@@ -148,15 +148,16 @@ TEST(PlayerLoad, AStepBeforeTheFirstLoadLeavesItPausedAndTheNextStepLandsExactly
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
     player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
     player.load(0, -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED; }, 20000));
-    QTest::qWait(200);
-    EXPECT_TRUE(shown.pictures.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && !shown.pictures.empty(); }, 20000));
+    QTest::qWait(300); // the decoders and the display of a paused player take nothing further
+    ASSERT_EQ(shown.pictures.size(), 1u);
+    EXPECT_EQ(shown.pictures.back()->frameNumber, 0);
     EXPECT_EQ(player.state(), Player::PAUSED);
 
     player.nextFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.pictures.empty(); }, 10000));
-    QTest::qWait(300); // a paused player's decoders and display take nothing further
-    ASSERT_EQ(shown.pictures.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.pictures.size() > 1; }, 10000));
+    QTest::qWait(300);
+    ASSERT_EQ(shown.pictures.size(), 2u);
     EXPECT_EQ(shown.pictures.back()->frameNumber, 1);
     expectNumberedAsShown(shown.pictures);
     EXPECT_EQ(player.state(), Player::PAUSED);
