@@ -668,17 +668,31 @@ TEST(VideoDisplayThread, AverageModeCountsTheFiltersTimeAsPartOfTheFrameDuration
     EXPECT_EQ(rig.time.takeSleeps(), (std::vector<int64_t>{25'000, 25'000}));
 }
 
-// Pre-filters that want earlier pictures get copies of the picture itself when there is no
-// history; a copy that cannot be made is a failure of that picture only.
-class MarkingPreFilter : public ImageFilter
+// Base of the test pre-filters: a pre-filter of any format without parameters.
+class TestPreFilter : public ImageFilter
 {
 public:
-    MarkingPreFilter()
-        : ImageFilter(u"marking", ImageFilter::DEINTERLACE)
+    explicit TestPreFilter(QStringView name)
+        : ImageFilter(name, ImageFilter::DEINTERLACE)
     {
         setPixelFormat(-1);
     }
     QList<FilterParameter*> parameters() const override { return {}; }
+    FilterStage stage() const override { return PRE_FILTERING; }
+    QList<int> supportedPixelFormats() const override { return {-1}; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+};
+
+// Pre-filters that want earlier pictures get copies of the picture itself when there is no
+// history; a copy that cannot be made is a failure of that picture only.
+class MarkingPreFilter : public TestPreFilter
+{
+public:
+    MarkingPreFilter()
+        : TestPreFilter(u"marking")
+    {
+    }
     PictureData process(const PictureData& in) override
     {
         PictureData out;
@@ -688,11 +702,7 @@ public:
         ++runs;
         return out;
     }
-    FilterStage stage() const override { return PRE_FILTERING; }
-    QList<int> supportedPixelFormats() const override { return {-1}; }
     int prerollCount() const override { return 2; }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
 
     static constexpr int64_t kMark = 777;
     std::atomic<int> runs{0};
@@ -733,26 +743,20 @@ TEST(VideoDisplayThread, APrerollCopyThatFailsPublishesThePictureUnfilteredWithO
 
 // A pre-filter that asks to be run again on the picture it has seen (its output went stale,
 // as a deinterlacer's does when its mode changes) without any parameter change.
-class StalePreFilter : public ImageFilter
+class StalePreFilter : public TestPreFilter
 {
 public:
     StalePreFilter()
-        : ImageFilter(u"stale", ImageFilter::DEINTERLACE)
+        : TestPreFilter(u"stale")
     {
-        setPixelFormat(-1);
     }
-    QList<FilterParameter*> parameters() const override { return {}; }
     PictureData process(const PictureData& in) override
     {
         ++runs;
         return in;
     }
-    FilterStage stage() const override { return PRE_FILTERING; }
-    QList<int> supportedPixelFormats() const override { return {-1}; }
     bool needsPreroll() const override { return stale; }
     void prerollDone() override { stale = false; }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
 
     std::atomic<int> runs{0};
     std::atomic<bool> stale{false};
@@ -788,29 +792,23 @@ TEST(VideoDisplayThread, PausedAPreFilterThatNeedsPrerollIsRunAgainAndThePicture
 // Filters run by the display thread.
 
 // A pre-filter that wants the two frames before each picture, and records what it saw.
-class RecordingPreFilter : public ImageFilter
+class RecordingPreFilter : public TestPreFilter
 {
 public:
     RecordingPreFilter()
-        : ImageFilter(u"recording", ImageFilter::DEINTERLACE)
+        : TestPreFilter(u"recording")
     {
-        setPixelFormat(-1);
     }
-    QList<FilterParameter*> parameters() const override { return {}; }
     PictureData process(const PictureData& in) override
     {
         QMutexLocker locker(&mutex);
         seen.push_back({in.frameNumber, fixtures::readFrameIndex(in.frame.get())});
         return in;
     }
-    FilterStage stage() const override { return PRE_FILTERING; }
-    QList<int> supportedPixelFormats() const override { return {-1}; }
     int inputPixelFormat() const override { return AV_PIX_FMT_YUV420P; }
     int outputPixelFormat() const override { return AV_PIX_FMT_YUV420P; }
     int prerollCount() const override { return 2; }
     void flush() override { ++flushes; }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
 
     QMutex mutex;
     std::vector<std::pair<int64_t, int>> seen; // (number given, index in the pixels)
