@@ -89,6 +89,7 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
         }
         seconds += timer.nsecsElapsed() / 1e9;
         pictures += 250;
+        const bool complete = last == 249;
         feeding = false;
         display.stop();
         decoder.stop();
@@ -96,6 +97,11 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
         display.wait();
         decoder.wait();
         state.counters["taken"] = static_cast<double>(shown);
+        if (!complete) {
+            // A rate over pictures that never came would flatter the threads.
+            state.SkipWithError("the last picture was not published in time");
+            break;
+        }
     }
     qInstallMessageHandler(previous);
     const double fps = pictures / seconds;

@@ -2,9 +2,11 @@
 // file through Player, prints every published frame number and timestamp, and optionally
 // plays to the end, seeks to a frame or steps.
 //   holvik_playheadless FILE [--play] [--speed S] [--seek N] [--step K]...
+// It plays the file's main video track, without sound.
 #include "player/packetindex.h"
 #include "player/base/picturedata.h"
 #include "player/player.h"
+#include "utils/ffmpegholders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -21,12 +24,17 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// Sleeps in the event loop until the condition holds: the player's signals wake it, and a
+// short tick bounds each sleep. (The time-limited processEvents overload drops
+// WaitForMoreEvents and would spin a core, hiding the engine's own CPU use.)
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(5);
     while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -62,8 +70,17 @@ int main(int argc, char** argv)
     QString error;
     QObject::connect(&player, &Player::userError, [&](const QString& message, const QString&) { error = message; });
 
-    player.setUrl(parser.positionalArguments().first());
-    player.load(0, -1);
+    // The file's main video track (the first stream is not always video); the open errors
+    // are the player's to report.
+    const QString file = parser.positionalArguments().first();
+    int videoTrack = 0;
+    if (const AVFormatInputPtr input = openInput(file)) {
+        const int best = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best >= 0)
+            videoTrack = best;
+    }
+    player.setUrl(file);
+    player.load(videoTrack, -1);
     QElapsedTimer timer;
     timer.start();
     const auto pausedOnAPicture = [&] { return player.state() == Player::PAUSED && player.currentPicture() != nullptr; };
@@ -95,14 +112,16 @@ int main(int argc, char** argv)
     if (parser.isSet("play")) {
         player.setSpeed(parser.value("speed").toFloat());
         timer.restart();
+        const std::clock_t cpuStart = std::clock();
         player.play();
         waitFor([&] { return player.state() == Player::PLAYING; }, 5000);
         waitFor([&] { return player.state() == Player::PAUSED; }, 600000);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         // The last picture may be announced just after the pause: print it before stopping.
         waitFor([&] { return last && last->frameNumber == static_cast<int64_t>(player.lastFrame()); }, 2000);
-        std::fprintf(stderr, "played to frame %lld in %.3f s, state %s\n", static_cast<long long>(last->frameNumber), seconds,
-                     player.state() == Player::PAUSED ? "PAUSED" : "not paused");
+        std::fprintf(stderr, "played to frame %lld in %.3f s, state %s, cpu %.3f s\n", static_cast<long long>(last->frameNumber),
+                     seconds, player.state() == Player::PAUSED ? "PAUSED" : "not paused", cpuSeconds);
     }
     player.stop();
     waitFor([&] { return player.state() == Player::STOPPED; }, 5000);

@@ -63,16 +63,22 @@ void AVFrameQueue::rememberLocked(const QueuedFrame& frame)
     m_history[0] = frame; // a new reference to the same pictures
 }
 
-QueueResult<void> AVFrameQueue::push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount)
+QueueResult<void> AVFrameQueue::push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount,
+                                     std::optional<uint64_t> cancelsSeen)
 {
     QMutexLocker locker(&m_mutex);
+    // A cancel since then (even during the wait, with the queue cleared and so reopened before
+    // this thread woke) refuses the push: the frame predates the flush that cancelled it.
+    const uint64_t cancels = cancelsSeen.value_or(m_cancels);
     if (historyOnly) {
+        if (m_cancels != cancels)
+            return std::unexpected(QueueError::Canceled);
         rememberLocked(QueuedFrame{frame, seekTarget, samePtsCount});
         return {};
     }
-    while (!m_canceled && m_frames.size() >= m_capacity)
+    while (!m_canceled && m_cancels == cancels && m_frames.size() >= m_capacity)
         waitOnCondition(m_notFull, m_mutex);
-    if (m_canceled)
+    if (m_canceled || m_cancels != cancels)
         return std::unexpected(QueueError::Canceled);
     m_frames.push_back(QueuedFrame{std::move(frame), seekTarget, samePtsCount});
     m_notEmpty.wakeOne();
@@ -88,6 +94,12 @@ QueueResult<QueuedFrame> AVFrameQueue::previous(int n) const
     if (!slot.frame)
         return std::unexpected(QueueError::Timeout);
     return slot;
+}
+
+uint64_t AVFrameQueue::cancelCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_cancels;
 }
 
 std::size_t AVFrameQueue::size() const
@@ -110,6 +122,7 @@ void AVFrameQueue::cancel()
 {
     QMutexLocker locker(&m_mutex);
     m_canceled = true;
+    ++m_cancels;
     m_notEmpty.wakeAll();
     m_notFull.wakeAll();
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 // One decoded frame on its way from the video decoder to the display thread.
 struct QueuedFrame {
@@ -45,7 +46,14 @@ public:
     // historyOnly: remembers a new reference as history 0, never waits, never wakes the
     // consumer, and the caller keeps its frame. Otherwise waits without limit for room and
     // moves the frame out of the caller's holder (on Canceled the caller keeps it).
-    QueueResult<void> push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount);
+    // A push fails with Canceled when the queue has been cancelled since cancelCount() read
+    // `cancelsSeen` (by default: since the push began), even if it was cleared again since:
+    // a producer that read the count before it checked for a pending flush can never slip
+    // a frame from before the flush into the reopened queue.
+    QueueResult<void> push(AVFramePtr& frame, int seekTarget, bool historyOnly, int samePtsCount,
+                           std::optional<uint64_t> cancelsSeen = std::nullopt);
+    // How many times the queue has been cancelled.
+    uint64_t cancelCount() const;
     // n = 1: the frame before the last one taken out; n = 2: the one before that.
     QueueResult<QueuedFrame> previous(int n) const;
 
@@ -63,6 +71,7 @@ private:
     QWaitCondition m_notEmpty; // peek and pop wait here
     QWaitCondition m_notFull;  // push waits here
     bool m_canceled = false;
+    uint64_t m_cancels = 0; // how many times cancel() ran; tells a waiting push it was cancelled
     std::deque<QueuedFrame> m_frames;     // waiting for display, oldest first
     std::array<QueuedFrame, 3> m_history; // 0: last taken out, 1: the one before, 2: before that
     const std::size_t m_capacity;

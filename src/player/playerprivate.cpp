@@ -142,8 +142,15 @@ PlayerPrivate::PlayerPrivate(Player* owner, PacketIndex* index)
                      [this](size_t frame) { onIndexFirstFrame(int64_t(frame)); });
     QObject::connect(packetIndex, &PacketIndex::framesCountChanged, q,
                      [this](size_t count) { onIndexFramesCount(int64_t(count)); });
-    QObject::connect(packetIndex, &AsyncModel::stateChanged, q,
-                     [this](AsyncModel::State indexState) { postEvent(PacketIndexStateEvent{indexState}); });
+    QObject::connect(packetIndex, &AsyncModel::stateChanged, q, [this](AsyncModel::State indexState) {
+        // A load that fails because its frames cannot be indexed (a file cut short, say) says
+        // why, as every other failed load does, rather than ending FAILED in silence.
+        if (indexState == AsyncModel::FAILED && loadingState == Player::LOADING) {
+            emit q->userError(Player::tr("Could not index the frames of file %1: %2").arg(packetIndex->url(), packetIndex->failedReason()),
+                              Player::tr("Media failed to load"));
+        }
+        postEvent(PacketIndexStateEvent{indexState});
+    });
 }
 
 PlayerPrivate::~PlayerPrivate()
@@ -444,6 +451,10 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     }
     if (newDuration == AV_NOPTS_VALUE)
         newTotal = std::chrono::milliseconds(0);
+    // A player already paused (a frame step before the load) pauses its new threads too, or
+    // they would take up and show what a later step feeds them beyond its target.
+    if (state == Player::PAUSED)
+        pauseWorkers(true);
 
     packetIndex->parse(path, videoStreamIndex);
 

@@ -318,26 +318,30 @@ int VideoDecoderThread::decode(AVPacket* packet)
                 seekTargetMark = 1;
             }
         }
-        if (m_beforePrevious) {
-            m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount);
-            m_beforePrevious.reset();
-        }
-        if (m_previous) {
-            m_frames->push(m_previous, 0, true, m_previousCount);
-            m_previous.reset();
-        }
+        // Read before the flush check: a flush requested after it cancels the frame queue,
+        // which then refuses these pushes even once the display has cleared it again.
+        const uint64_t cancels = m_frames->cancelCount();
         {
             QMutexLocker locker(&m_stateMutex);
             if (isFlushing())
                 continue; // everything before the flush request is dropped
         }
-        if (!m_frames->push(frame, seekTargetMark, false, m_samePtsCount))
+        if (m_beforePrevious) {
+            m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount, cancels);
+            m_beforePrevious.reset();
+        }
+        if (m_previous) {
+            m_frames->push(m_previous, 0, true, m_previousCount, cancels);
+            m_previous.reset();
+        }
+        if (!m_frames->push(frame, seekTargetMark, false, m_samePtsCount, cancels))
             return discardRemaining(draining);
     }
 }
 
 void VideoDecoderThread::showHeldFrameAtEnd()
 {
+    const uint64_t cancels = m_frames->cancelCount(); // as in decode()
     {
         QMutexLocker locker(&m_stateMutex);
         if (m_seekTarget.timestamp == -1 || isFlushing())
@@ -348,11 +352,11 @@ void VideoDecoderThread::showHeldFrameAtEnd()
     }
     qWarning() << "seek target not reached before the end of the stream";
     if (m_beforePrevious) {
-        m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount);
+        m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount, cancels);
         m_beforePrevious.reset();
     }
     if (m_previous) {
-        m_frames->push(m_previous, 1, false, m_previousCount);
+        m_frames->push(m_previous, 1, false, m_previousCount, cancels);
         m_previous.reset();
     }
 }

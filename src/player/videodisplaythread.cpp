@@ -305,6 +305,9 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
     if (!prefilterDue && !publishDue)
         return;
 
+    // In AVERAGE mode a picture is due a frame duration after it began its filters, so the
+    // time they take is part of that duration rather than added to it.
+    const int64_t filtersStart = m_timing.now();
     if (prefilterDue) {
         // Filters start from a picture of their own; the working picture stays for the next run.
         auto input = std::make_shared<PictureData>();
@@ -339,7 +342,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
         runFilter(loop, *filter, *back, true);
     }
 
-    if (!skipPacing && pace(loop, ptsUs, mode) == Pace::Abandon)
+    if (!skipPacing && pace(loop, ptsUs, mode, filtersStart) == Pace::Abandon)
         return;
     publish(std::move(back), ptsUs, newFrame);
 }
@@ -411,7 +414,8 @@ void VideoDisplayThread::warnOnce(LoopState& loop, const QString& message)
 HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked)
 {
     const QString name = filter.name();
-    if (checked && picture.frame && picture.frame->format != filter.inputPixelFormat()) {
+    // -1 stands for any format.
+    if (checked && picture.frame && filter.inputPixelFormat() != -1 && picture.frame->format != filter.inputPixelFormat()) {
         qWarning().noquote() << "filter" << name << "input of filter (" << picture.frame->format
                              << ") mismatch with expectation (" << displaythread::pixelFormatName(filter.inputPixelFormat())
                              << ")";
@@ -440,7 +444,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFil
             qWarning().noquote() << "filter" << name << "filter (" << QSize(result.frame->width, result.frame->height)
                                  << ") and overlay  (" << result.overlay.size() << ") size mismatch";
         }
-        if (result.frame->format != filter.outputPixelFormat()) {
+        if (filter.outputPixelFormat() != -1 && result.frame->format != filter.outputPixelFormat()) {
             qWarning().noquote() << "filter" << name << "output of filter (" << result.frame->format
                                  << ") mismatch with expectation ("
                                  << displaythread::pixelFormatName(filter.outputPixelFormat()) << ")";
@@ -449,9 +453,8 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFil
     picture = std::move(result);
 }
 
-VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode)
+VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode, int64_t start)
 {
-    const int64_t start = m_timing.now();
     for (;;) {
         {
             QMutexLocker locker(&m_threadMutex);

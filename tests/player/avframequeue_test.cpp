@@ -140,4 +140,49 @@ TEST(AVFrameQueue, PushWaitsForRoomAndCancelWakesBothSides)
     EXPECT_EQ(queue.peek(locker, 0).error(), QueueError::Canceled); // even with frames queued
 }
 
+// A flush cancels the queue and the display thread clears it again, possibly before the
+// decoder blocked in a push has woken: that push must still fail, or a frame decoded before
+// the flush would be shown after it (and, paused, would hide the seek target queued behind).
+TEST(AVFrameQueue, APushThatACancelOvertookFailsEvenWhenTheQueueWasClearedMeanwhile)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        AVFrameQueue queue;
+        ASSERT_TRUE(pushMarker(queue, 1));
+        ASSERT_TRUE(pushMarker(queue, 2));
+        std::atomic<bool> started{false};
+        std::atomic<int> outcome{-1}; // 0 pushed, 1 cancelled
+        TestThread producer([&] {
+            started = true;
+            outcome = pushMarker(queue, 3).has_value() ? 0 : 1;
+        });
+        while (!started)
+            QThread::yieldCurrentThread();
+        QThread::msleep(20); // blocked: the queue is full
+        queue.cancel();
+        queue.clear();
+        ASSERT_TRUE(producer.join(5000));
+        EXPECT_EQ(outcome, 1);
+        EXPECT_EQ(queue.size(), 0u);
+    }
+
+    // The decoder reads the count before it checks for a pending flush; a flush after that
+    // check refuses its pushes, history included, though the queue is open and empty again.
+    AVFrameQueue queue;
+    const uint64_t seen = queue.cancelCount();
+    queue.cancel();
+    queue.clear();
+    for (bool historyOnly : {false, true}) {
+        AVFramePtr frame = makeQueueFrame(5);
+        const QueueResult<void> late = queue.push(frame, 0, historyOnly, 0, seen);
+        ASSERT_FALSE(late);
+        EXPECT_EQ(late.error(), QueueError::Canceled);
+        EXPECT_TRUE(frame); // still the caller's
+    }
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.previous(1).error(), QueueError::Timeout);
+    ASSERT_TRUE(pushMarker(queue, 6)); // a count read after the flush pushes as usual
+    EXPECT_EQ(queue.size(), 1u);
+}
+
 } // namespace

@@ -321,6 +321,123 @@ TEST(VideoDecoderThread, HardwareAllowedWithoutADeviceFallsBackToSoftwareInTheSa
     expectNumberedAsShown(rig.pictures);
 }
 
+// A 16x16 grey raw-video stream whose packets carry their fill value, so each decoded frame
+// says which packet it came from.
+struct RawStream {
+    RawStream()
+        : container(avformat_alloc_context())
+    {
+        stream = avformat_new_stream(container.get(), nullptr);
+        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        stream->codecpar->format = AV_PIX_FMT_GRAY8;
+        stream->codecpar->width = 16;
+        stream->codecpar->height = 16;
+        stream->time_base = {1, 1000};
+        stream->avg_frame_rate = {25, 1};
+    }
+    static AVPacketPtr packet(int64_t pts, uint8_t fill)
+    {
+        AVPacketPtr p(av_packet_alloc());
+        EXPECT_EQ(av_new_packet(p.get(), 16 * 16), 0);
+        std::memset(p->data, fill, 16 * 16);
+        p->pts = pts;
+        p->duration = 40;
+        p->time_base = {1, 1000};
+        return p;
+    }
+    AVFormatInputPtr container;
+    AVStream* stream = nullptr;
+};
+
+uint8_t rawFill(const AVFrame* frame) { return frame->data[0][0]; }
+
+// What the decoder reports of a stream when it opens it: the frame rate falls back to the
+// decoder's own when the stream has none, and only a progressive field order counts as not
+// interlaced (an unknown one does).
+TEST(VideoDecoderThread, OpenReportsFrameRateSizeAndInterlacingOfTheStream)
+{
+    struct Case {
+        AVRational streamRate;
+        AVFieldOrder fieldOrder;
+        AVRational reportedRate;
+        bool interlaced;
+    };
+    const std::vector<Case> cases = {
+        {{25, 1}, AV_FIELD_PROGRESSIVE, {25, 1}, false},
+        {{30000, 1001}, AV_FIELD_TT, {30000, 1001}, true},
+        {{0, 0}, AV_FIELD_UNKNOWN, {0, 1}, true}, // the decoder context's rate
+        {{25, 0}, AV_FIELD_BB, {0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.streamRate.num << "/" << c.streamRate.den << " field order " << c.fieldOrder);
+        RawStream raw;
+        AVStream* stream = raw.stream;
+        stream->codecpar->width = 48;
+        stream->codecpar->height = 32;
+        stream->codecpar->field_order = c.fieldOrder;
+        stream->avg_frame_rate = c.streamRate;
+        VideoDecoderThread decoder(nullptr, std::make_shared<AVFrameQueue>(), nullptr, false);
+        QSignalSpy interlaced(&decoder, &VideoDecoderThread::interlacedChanged);
+        QSignalSpy rates(&decoder, &VideoDecoderThread::avgFrameRateChanged);
+        QSignalSpy sizes(&decoder, &VideoDecoderThread::videoSizeChanged);
+        ASSERT_TRUE(decoder.open(stream));
+        EXPECT_EQ(decoder.interlaced(), c.interlaced);
+        EXPECT_EQ(decoder.avgFrameRate().num, c.reportedRate.num);
+        EXPECT_EQ(decoder.avgFrameRate().den, c.reportedRate.den);
+        EXPECT_EQ(decoder.videoSize(), QSize(48, 32));
+        EXPECT_EQ(decoder.pixelFormat(), AV_PIX_FMT_GRAY8);
+        // Reported once each on every open, changed or not.
+        EXPECT_EQ(interlaced.count(), 1);
+        EXPECT_EQ(rates.count(), 1);
+        EXPECT_EQ(sizes.count(), 1);
+    }
+}
+
+// Frames sharing a timestamp are told apart by their rank: a seek target that skips two of
+// them is the third, and the two before it reach the display as history.
+TEST(VideoDecoderThread, ASeekTargetAmongFramesOfOneTimestampIsReachedByItsRank)
+{
+    RawStream raw;
+    auto frames = std::make_shared<AVFrameQueue>();
+    VideoDecoderThread decoder(nullptr, frames, nullptr, false);
+    ASSERT_TRUE(decoder.open(raw.stream));
+    decoder.setSeekTarget(40, 2);
+    decoder.start();
+    const std::vector<std::pair<int64_t, uint8_t>> packets = {{0, 10}, {40, 11}, {40, 12}, {40, 13}, {80, 14}};
+    for (const auto& [pts, fill] : packets)
+        ASSERT_TRUE(decoder.pushPacket(RawStream::packet(pts, fill).get()));
+    decoder.pushPacket(nullptr);
+
+    std::vector<QueuedFrame> shown;
+    for (int i = 0; i < 2; ++i) {
+        AVFrameQueue::Locker locker = frames->lock();
+        QueueResult<QueuedFrame> taken = frames->pop(locker, 5000);
+        ASSERT_TRUE(taken);
+        shown.push_back(std::move(*taken));
+        if (i == 0) {
+            locker.unlock();
+            const QueueResult<QueuedFrame> before = frames->previous(1);
+            const QueueResult<QueuedFrame> twoBefore = frames->previous(2);
+            ASSERT_TRUE(before && twoBefore);
+            EXPECT_EQ(rawFill(before->frame.get()), 12);
+            EXPECT_EQ(before->samePtsCount, 1);
+            EXPECT_EQ(rawFill(twoBefore->frame.get()), 11);
+            EXPECT_EQ(twoBefore->samePtsCount, 0);
+        }
+    }
+    EXPECT_EQ(rawFill(shown[0].frame.get()), 13);
+    EXPECT_EQ(shown[0].seekTarget, 1);
+    EXPECT_EQ(shown[0].samePtsCount, 2);
+    EXPECT_EQ(rawFill(shown[1].frame.get()), 14);
+    EXPECT_EQ(shown[1].seekTarget, 0);
+    EXPECT_EQ(shown[1].samePtsCount, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000)); // the end of the stream
+    EXPECT_FALSE(decoder.hasSeekTarget());
+    decoder.stop();
+    decoder.wait();
+}
+
 TEST(VideoDecoderThread, FlushReturnsAfterTheDisplayEmptiedItsQueue)
 {
     DisplayRig rig(fixtures::path(fixtures::Media::IndexedH264));
@@ -521,17 +638,61 @@ TEST(VideoDisplayThread, PacesByTimestampsOrByTheFrameRateAndAFilterChangeWhileP
     }
 }
 
-// Pre-filters that want earlier pictures get copies of the picture itself when there is no
-// history; a copy that cannot be made is a failure of that picture only.
-class MarkingPreFilter : public ImageFilter
+// A filter whose work takes 15 ms of the rig's time.
+class SlowFilter : public PassFilter
 {
 public:
-    MarkingPreFilter()
-        : ImageFilter(u"marking", ImageFilter::DEINTERLACE)
+    explicit SlowFilter(FakeTime& time)
+        : time(time)
+    {
+    }
+    PictureData process(const PictureData& in) override
+    {
+        time.now += 15'000;
+        return in;
+    }
+    FakeTime& time;
+};
+
+// In AVERAGE mode the frame duration counts from when the picture began its filters: the
+// time they take is part of it, so playback keeps the clip's rate with expensive filters.
+TEST(VideoDisplayThread, AverageModeCountsTheFiltersTimeAsPartOfTheFrameDuration)
+{
+    SyntheticRig rig;
+    ASSERT_TRUE(rig.opened);
+    rig.display.setPlaybackMode(Player::AVERAGE);
+    rig.player.setFilters({std::make_shared<SlowFilter>(rig.time)});
+    rig.display.start();
+    ASSERT_TRUE(rig.show(greyFrame(0)));
+    ASSERT_TRUE(rig.show(greyFrame(40)));
+    EXPECT_EQ(rig.time.takeSleeps(), (std::vector<int64_t>{25'000, 25'000}));
+}
+
+// Base of the test pre-filters: a pre-filter of any format without parameters.
+class TestPreFilter : public ImageFilter
+{
+public:
+    explicit TestPreFilter(QStringView name)
+        : ImageFilter(name, ImageFilter::DEINTERLACE)
     {
         setPixelFormat(-1);
     }
     QList<FilterParameter*> parameters() const override { return {}; }
+    FilterStage stage() const override { return PRE_FILTERING; }
+    QList<int> supportedPixelFormats() const override { return {-1}; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+};
+
+// Pre-filters that want earlier pictures get copies of the picture itself when there is no
+// history; a copy that cannot be made is a failure of that picture only.
+class MarkingPreFilter : public TestPreFilter
+{
+public:
+    MarkingPreFilter()
+        : TestPreFilter(u"marking")
+    {
+    }
     PictureData process(const PictureData& in) override
     {
         PictureData out;
@@ -541,11 +702,7 @@ public:
         ++runs;
         return out;
     }
-    FilterStage stage() const override { return PRE_FILTERING; }
-    QList<int> supportedPixelFormats() const override { return {-1}; }
     int prerollCount() const override { return 2; }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
 
     static constexpr int64_t kMark = 777;
     std::atomic<int> runs{0};
@@ -584,33 +741,74 @@ TEST(VideoDisplayThread, APrerollCopyThatFailsPublishesThePictureUnfilteredWithO
     EXPECT_TRUE(rig.display.isRunning());
 }
 
+// A pre-filter that asks to be run again on the picture it has seen (its output went stale,
+// as a deinterlacer's does when its mode changes) without any parameter change.
+class StalePreFilter : public TestPreFilter
+{
+public:
+    StalePreFilter()
+        : TestPreFilter(u"stale")
+    {
+    }
+    PictureData process(const PictureData& in) override
+    {
+        ++runs;
+        return in;
+    }
+    bool needsPreroll() const override { return stale; }
+    void prerollDone() override { stale = false; }
+
+    std::atomic<int> runs{0};
+    std::atomic<bool> stale{false};
+};
+
+TEST(VideoDisplayThread, PausedAPreFilterThatNeedsPrerollIsRunAgainAndThePictureRepublishedOnce)
+{
+    SyntheticRig rig;
+    ASSERT_TRUE(rig.opened);
+    auto pre = std::make_shared<StalePreFilter>();
+    rig.player.setFilters({pre});
+    rig.display.setPaused(true);
+    rig.display.start();
+    AVFramePtr frame = greyFrame(0);
+    ASSERT_TRUE(rig.frames->push(frame, 1, false, 0)); // a seek target: taken while paused
+    ASSERT_TRUE(rig.nextPicture());
+    EXPECT_EQ(pre->runs, 1);
+
+    QTest::qWait(50); // paused and nothing changed: no further run, no republication
+    EXPECT_FALSE(rig.display.takeLatestPicture());
+    EXPECT_EQ(pre->runs, 1);
+
+    pre->stale = true;
+    ASSERT_TRUE(rig.nextPicture());
+    EXPECT_EQ(pre->runs, 2);
+    EXPECT_EQ(rig.pictures.back()->pts, 0);
+    QTest::qWait(50); // done once: prerollDone cleared the request
+    EXPECT_FALSE(rig.display.takeLatestPicture());
+    EXPECT_EQ(pre->runs, 2);
+}
+
 // ---------------------------------------------------------------------------------------
 // Filters run by the display thread.
 
 // A pre-filter that wants the two frames before each picture, and records what it saw.
-class RecordingPreFilter : public ImageFilter
+class RecordingPreFilter : public TestPreFilter
 {
 public:
     RecordingPreFilter()
-        : ImageFilter(u"recording", ImageFilter::DEINTERLACE)
+        : TestPreFilter(u"recording")
     {
-        setPixelFormat(-1);
     }
-    QList<FilterParameter*> parameters() const override { return {}; }
     PictureData process(const PictureData& in) override
     {
         QMutexLocker locker(&mutex);
         seen.push_back({in.frameNumber, fixtures::readFrameIndex(in.frame.get())});
         return in;
     }
-    FilterStage stage() const override { return PRE_FILTERING; }
-    QList<int> supportedPixelFormats() const override { return {-1}; }
     int inputPixelFormat() const override { return AV_PIX_FMT_YUV420P; }
     int outputPixelFormat() const override { return AV_PIX_FMT_YUV420P; }
     int prerollCount() const override { return 2; }
     void flush() override { ++flushes; }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
 
     QMutex mutex;
     std::vector<std::pair<int64_t, int>> seen; // (number given, index in the pixels)

@@ -5,6 +5,8 @@
 #include "player/packetindex.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -336,17 +338,33 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
         {"<media>", 7, -1, "invalid video track 7 for file <media>|Media failed to load"},
         {"<media>", -1, 2, "invalid audio track 2 for file <media>|Media failed to load"},
         {"<empty>", 0, -1, "Could not open input file <empty>|Media failed to load"},
+        {"<no decoder>", 0, -1, "Could not create video decoder for file <no decoder>|Media failed to load"},
     };
     const QString media = fixtures::path(fixtures::Media::IndexedH264WithAac);
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
+    // A video track of a codec nobody decodes: the Matroska codec id renamed in place.
+    const QString mkv = fixtures::generate("load-no-decoder-source.mkv", fixtures::indexedVideoSource(5) +
+                                                                          QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QFile source(mkv);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    ASSERT_GT(bytes.indexOf("V_MPEG4/ISO/AVC"), 0);
+    bytes.replace("V_MPEG4/ISO/AVC", "V_HOLVIK/NO/AVC");
+    QTemporaryFile noDecoder(QDir::tempPath() + "/XXXXXX.mkv");
+    ASSERT_TRUE(noDecoder.open());
+    noDecoder.write(bytes);
+    noDecoder.flush();
     for (const auto& [path, video, audio, error] : cases) {
         SCOPED_TRACE(path.toStdString());
         PacketIndex index;
         LogCapture log; // before the player: its threads log from the start
         Player player(&index);
         PlayerSignalLog emitted(&player);
-        const QString url = path == "<media>" ? media : path == "<empty>" ? file.fileName() : path;
+        const QString url = path == "<media>"        ? media
+                            : path == "<empty>"      ? file.fileName()
+                            : path == "<no decoder>" ? noDecoder.fileName()
+                                                     : path;
         player.setUrl(url);
         player.load(video, audio);
         settle(player, log);
@@ -356,6 +374,14 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
                   (QStringList{"loading:LOADING", "error:" + expected, "loading:FAILED"}));
         EXPECT_EQ(player.loadingState(), Player::FAILED);
         EXPECT_EQ(player.state(), Player::STOPPED);
+
+        // Stopped already: a stop leaves the failed load as it is; an unload clears it.
+        player.stop();
+        settle(player, log);
+        EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|error):")), QStringList{});
+        player.unload();
+        settle(player, log);
+        EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|error):")), QStringList{"loading:UNLOADED"});
     }
 }
 

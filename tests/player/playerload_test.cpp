@@ -136,6 +136,39 @@ TEST(PlayerLoad, ASecondLoadReplacesTheFirstMedia)
     EXPECT_EQ(player.currentPicture()->frameNumber, 0);
 }
 
+// A frame step before anything is loaded leaves the player paused: the load that follows
+// shows its first picture and stays on it, and the next step shows exactly its frame and
+// stays there, as a paused player does.
+TEST(PlayerLoad, AStepBeforeTheFirstLoadLeavesItPausedAndTheNextStepLandsExactly)
+{
+    PacketIndex index;
+    Player player(&index);
+    PictureLog shown(&player);
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
+    player.load(0, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && !shown.pictures.empty(); }, 20000));
+    QTest::qWait(300); // the decoders and the display of a paused player take nothing further
+    ASSERT_EQ(shown.pictures.size(), 1u);
+    EXPECT_EQ(shown.pictures.back()->frameNumber, 0);
+    EXPECT_EQ(player.state(), Player::PAUSED);
+
+    player.nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.pictures.size() > 1; }, 10000));
+    QTest::qWait(300);
+    ASSERT_EQ(shown.pictures.size(), 2u);
+    EXPECT_EQ(shown.pictures.back()->frameNumber, 1);
+    expectNumberedAsShown(shown.pictures);
+    EXPECT_EQ(player.state(), Player::PAUSED);
+
+    player.setSpeed(4.0f);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 99u; }, 2000)) << player.frameNumber();
+}
+
 // Damaged and odd inputs: each plays what decodes or fails with its message; nothing hangs,
 // no thread is left running, and the file is never written.
 TEST(PlayerLoad, BadInputCorpus)
@@ -184,7 +217,7 @@ TEST(PlayerLoad, BadInputCorpus)
         QString path;
         bool plays;
         QString error; // with %1 for the path
-        QString indexReason = {}; // the packet index fails with this reason; the player says nothing
+        QString indexReason = {}; // the packet index fails with this reason, which the player passes on
     };
     const std::vector<Case> cases = {
         {write("truncated.mp4", moovBytes.left(moovBytes.size() * 2 / 3)), false, "Could not open input file %1"},
@@ -237,12 +270,15 @@ TEST(PlayerLoad, BadInputCorpus)
                 EXPECT_EQ(uint64_t(shown.pictures.back()->frameNumber), player.lastFrameMax());
             } else if (!c.indexReason.isEmpty()) {
                 EXPECT_EQ(player.loadingState(), Player::FAILED);
-                EXPECT_EQ(errors.count(), 0);
                 const QString reason = index.failedReason();
                 bool numbered = false;
                 const int kept = reason.section(u' ', 3, 3).toInt(&numbered);
                 EXPECT_TRUE(numbered && kept > 0 && kept < 100) << reason.toStdString();
                 EXPECT_EQ(reason, c.indexReason.arg(kept));
+                // The user hears why the load failed, as for every other failed load.
+                ASSERT_EQ(errors.count(), 1);
+                EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Could not index the frames of file %1: %2").arg(c.path, reason));
+                EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("Media failed to load"));
             } else {
                 ASSERT_EQ(errors.count(), 1);
                 EXPECT_EQ(errors.at(0).at(0).toString(), c.error.arg(c.path));
