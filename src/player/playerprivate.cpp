@@ -520,6 +520,7 @@ void PlayerPrivate::close()
     streamCount = 0;
     eofSent = false;
     readErrors = 0;
+    videoEndPending = audioEndPending = false;
     if (!readNextPacket && pendingPacket)
         av_packet_unref(pendingPacket.get());
     readNextPacket = true;
@@ -663,6 +664,7 @@ void PlayerPrivate::seekFast(int64_t pts)
 
 void PlayerPrivate::flushDecoders()
 {
+    videoEndPending = audioEndPending = false; // the flush empties the queues
     if (!readNextPacket && pendingPacket) {
         av_packet_unref(pendingPacket.get());
         readNextPacket = true;
@@ -980,9 +982,29 @@ bool PlayerPrivate::decodersSaturated() const
     return (!videoDecoder || videoDecoder->isPacketQueueFull()) && (!audioDecoder || audioDecoder->isPacketQueueFull());
 }
 
+bool PlayerPrivate::deliverPendingEnds()
+{
+    // A decoder that paused itself (at the range end, say) leaves its queue full: waiting
+    // for room without limit would stop this thread, and every command with it. The marker
+    // is offered again on the next pass instead.
+    const auto deliver = [](DecoderThread* decoder, bool& pending) {
+        if (!pending)
+            return;
+        const QueueResult<void> pushed = decoder->pushPacketWithTimeout(nullptr, 10);
+        pending = !pushed && pushed.error() == QueueError::Timeout;
+    };
+    if (videoDecoder)
+        deliver(videoDecoder.get(), videoEndPending);
+    if (audioDecoder)
+        deliver(audioDecoder.get(), audioEndPending);
+    return !videoEndPending && !audioEndPending;
+}
+
 bool PlayerPrivate::readAndRoutePacket()
 {
     AVPacket* packet = pendingPacket.get();
+    if ((videoEndPending || audioEndPending) && !deliverPendingEnds())
+        return false; // nothing is read past the end before every decoder has its marker
     if (readNextPacket) {
         const int read = av_read_frame(formatContext.get(), packet);
         counters.reads.fetch_add(1, std::memory_order_relaxed);
@@ -995,10 +1017,9 @@ bool PlayerPrivate::readAndRoutePacket()
             if (step.warnFailing)
                 qWarning() << "read keeps failing, treating the input as ended";
             qWarning() << "EOF: send null to flush decoders";
-            if (videoDecoder)
-                videoDecoder->pushPacket(nullptr);
-            if (audioDecoder)
-                audioDecoder->pushPacket(nullptr);
+            videoEndPending = videoDecoder != nullptr;
+            audioEndPending = audioDecoder != nullptr;
+            deliverPendingEnds();
             counters.endsSent.fetch_add(1, std::memory_order_relaxed);
         }
         if (!step.routePacket) {
@@ -1144,6 +1165,12 @@ bool PlayerPrivate::decoderPauseStates(bool& allPaused, bool& allRunning) const
 {
     allPaused = true;
     allRunning = true;
+    // The picture stopped at the frame range's end: the sound has nothing more to follow
+    // (its packets no longer come, as the picture's queue stays full), so playback is over.
+    if (videoDecoder && videoDecoder->paused() && videoDecoder->stoppedAtRangeEnd()) {
+        allRunning = false;
+        return true;
+    }
     bool any = false;
     for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(videoDecoder.get()),
                                          static_cast<const DecoderThread*>(audioDecoder.get())}) {

@@ -130,6 +130,8 @@ public:
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
+    bool videoEndPending = false; // demuxer thread only: the end marker still waits for room
+    bool audioEndPending = false;
     std::optional<uint64_t> frameSought; // demuxer thread only: the frame the last paused precise seek is heading to
     static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
@@ -238,6 +240,8 @@ private:
     bool decodersSaturated() const;
     // One read and hand-over; false when nothing could be read (end of file, failing reads).
     bool readAndRoutePacket();
+    // Offers each decoder its pending end marker once, briefly; true when none is left.
+    bool deliverPendingEnds();
     void tracePacket(const char* where, const AVPacket* packet) const;
     // False when the decoder cannot be made; without an output the file plays without sound.
     bool openAudio(AVStream* stream);

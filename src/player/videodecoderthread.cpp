@@ -257,6 +257,7 @@ int VideoDecoderThread::discardRemaining(bool draining)
 
 int VideoDecoderThread::decode(AVPacket* packet)
 {
+    m_stoppedAtRangeEnd = false;
     AVCodecContext* context = m_codecContext.get();
     const bool draining = packet == nullptr;
     if (draining)
@@ -294,6 +295,7 @@ int VideoDecoderThread::decode(AVPacket* packet)
             if (m_rangeEnd && timestamp != AV_NOPTS_VALUE && timestamp > *m_rangeEnd) {
                 locker.unlock();
                 showHeldFrameAtEnd();
+                m_stoppedAtRangeEnd = true;
                 return DecodeEnd;
             }
         }
@@ -371,6 +373,7 @@ void VideoDecoderThread::flushDevice()
 
 void VideoDecoderThread::afterFlush()
 {
+    m_stoppedAtRangeEnd = false;
     m_previous.reset();
     m_beforePrevious.reset();
     m_previousCount = 0;

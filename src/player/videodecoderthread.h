@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSize>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,8 @@ public:
     AVPixelFormat pixelFormat() const;
     // True when frames come from a hardware device.
     bool isHardwareDecoding() const { return m_hardwarePixelFormat != AV_PIX_FMT_NONE; }
+    // Any thread: the last decoding step ended at the frame range's end (not the file's).
+    bool stoppedAtRangeEnd() const { return m_stoppedAtRangeEnd; }
 
     AVRational avgFrameRate() const;
     QSize videoSize() const;
@@ -66,6 +69,7 @@ protected:
     void afterFlush() override;
 
 private:
+    std::atomic<bool> m_stoppedAtRangeEnd{false};
     enum class Hardware { Software, Device };
     Hardware setupHardware(const AVCodec* codec);
     void releaseHardware();

@@ -252,4 +252,28 @@ TEST(SoundPlayback, SoundFollowsOnlyAtNormalSpeedInTimestampMode)
     player.pause();
 }
 
+TEST(SoundPlayback, PlayingWithSoundEndsPausedAtTheRangeEnd)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    PacketIndex index;
+    Player player(&index);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264WithAac));
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
+    // The picture's decoder stops at frame 10 and keeps its queue full, so the sound's packets
+    // stop coming too: playback must end there, paused, as it does without sound.
+    player.setLastFrame(10);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 6000));
+    EXPECT_EQ(player.frameNumber(), 10u);
+    // Commands are carried out from there.
+    player.seekFrame(5, Player::PRECISE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 5; }, 5000));
+    player.resetFrameRange();
+    player.seekFrame(90, Player::PRECISE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 90; }, 5000));
+}
+
 } // namespace
