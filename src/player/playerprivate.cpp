@@ -845,7 +845,19 @@ void PlayerPrivate::setPlaybackMode(Player::PlaybackMode mode)
         playbackMode = mode;
     }
     applyPlaybackModeToDisplay(mode);
-    flushDecoders();
+    // Paused, a bare flush would take the shown picture from the display thread, and later
+    // filter edits would have nothing to redraw: decode that picture again instead.
+    bool reshown = false;
+    if (state == Player::PAUSED && loadingState == Player::LOADED && videoDecoder) {
+        uint64_t current = 0;
+        {
+            QMutexLocker locker(&propertyMutex);
+            current = frameSought.value_or(frameNumber);
+        }
+        reshown = seekToFrame(current);
+    }
+    if (!reshown)
+        flushDecoders();
     emit q->playbackModeChanged(mode);
 }
 

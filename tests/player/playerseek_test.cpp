@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QStringList>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -443,3 +444,22 @@ TEST(PlayerSeek, SpeedModeVolumeAndMuteChangeWhilePlaying)
     player.pause();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
 }
+
+TEST(PlayerSeek, AModeChangeWhilePausedKeepsThePictureForFilterEdits)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    player.seekFrame(40, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(40));
+    QSignalSpy playbackMode(&player, &Player::playbackModeChanged);
+    player.setPlaybackMode(Player::AVERAGE);
+    ASSERT_TRUE(playbackMode.wait(5000));
+    EXPECT_TRUE(p.staysOn(40));
+    // A new filter chain redraws the paused picture.
+    QSignalSpy shown(&player, &Player::imageReady);
+    player.setFilters({});
+    EXPECT_TRUE(shown.wait(3000));
+    EXPECT_TRUE(p.settlesOn(40));
+}
+
