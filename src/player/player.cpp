@@ -1,5 +1,6 @@
 #include "player/player.h"
 
+#include "filters/imagefilter.h"
 #include "player/packetindex.h"
 #include "player/base/picturedata.h"
 #include "player/playbackmath.h"
@@ -210,6 +211,14 @@ void Player::setVideoStreamIndex(int index)
 void Player::setFilters(const std::vector<std::shared_ptr<ImageFilter>>& filters)
 {
     d->watchFilterParameters(filters);
+    const bool motionVectors = std::any_of(filters.begin(), filters.end(), [](const std::shared_ptr<ImageFilter>& f) {
+        return f && f->id() == ImageFilter::MOTION_VECTOR;
+    });
+    if (d->motionVectorsWanted.exchange(motionVectors) != motionVectors) {
+        QMutexLocker locker(&d->eventMutex);
+        d->threadingCheckDue = true;
+        d->eventCondition.wakeOne();
+    }
     QMutexLocker locker(&d->filterMutex);
     if (&filters != &d->filterSnapshot)
         d->filterSnapshot = filters;

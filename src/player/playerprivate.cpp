@@ -197,6 +197,34 @@ void PlayerPrivate::drainEvents(QMutexLocker<QMutex>& locker)
         checkPauseStatus();
         locker.relock();
     }
+    if (running && threadingCheckDue.exchange(false)) {
+        locker.unlock();
+        applyDecoderThreading();
+        locker.relock();
+    }
+}
+
+void PlayerPrivate::applyDecoderThreading()
+{
+    if (!videoDecoder)
+        return;
+    const bool exact = motionVectorsWanted;
+    videoDecoder->setExactMotionVectors(exact);
+    if (videoDecoder->isHardwareDecoding() || videoDecoder->openedForExactMotionVectors() == exact)
+        return; // nothing to reopen
+    // The flush of a seek reopens the decoder; seeking to the shown picture keeps it on screen
+    // (and playing goes on from there).
+    bool sought = false;
+    if (loadingState == Player::LOADED) {
+        uint64_t current = 0;
+        {
+            QMutexLocker locker(&propertyMutex);
+            current = frameSought.value_or(frameNumber);
+        }
+        sought = seekToFrame(current);
+    }
+    if (!sought)
+        flushDecoders();
 }
 
 void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
@@ -229,7 +257,7 @@ void PlayerPrivate::demuxLoop()
         QMutexLocker locker(&eventMutex);
         drainEvents(locker);
         while (running && isIdle()) {
-            if (events.isEmpty() && !pauseStatusPending)
+            if (!workPending())
                 waitOnCondition(eventCondition, eventMutex);
             drainEvents(locker);
         }
@@ -239,7 +267,7 @@ void PlayerPrivate::demuxLoop()
             // Pictures still wait for display before the end-of-stream pause: look again
             // shortly rather than at once (which would spin); a command ends the wait early.
             pauseRecheckDue = false;
-            if (events.isEmpty() && !pauseStatusPending)
+            if (!workPending())
                 waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(kPauseRecheckMs, Qt::PreciseTimer));
             counters.pauseRechecks.fetch_add(1, std::memory_order_relaxed);
             locker.unlock();
@@ -248,7 +276,7 @@ void PlayerPrivate::demuxLoop()
         }
         if (decodersSaturated()) {
             // Back off until a decoder has room; a command ends the pause early.
-            if (events.isEmpty() && !pauseStatusPending)
+            if (!workPending())
                 waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(10));
             continue;
         }
@@ -257,7 +285,7 @@ void PlayerPrivate::demuxLoop()
             // Nothing to read (end of file, or a read that keeps failing): sleep until a
             // command arrives or 10 ms have passed, rather than asking again at once.
             QMutexLocker backOff(&eventMutex);
-            if (running && events.isEmpty() && !pauseStatusPending)
+            if (running && !workPending())
                 waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(10));
         }
     }
@@ -428,6 +456,7 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
             }
             emit q->avgFrameRateChanged(rate);
         });
+        decoder->setExactMotionVectors(motionVectorsWanted);
         bool ready = decoder->open(stream);
         if (ready)
             std::tie(newDuration, newTotal) = playeropen::streamDuration(stream);

@@ -129,6 +129,8 @@ public:
     QWaitCondition eventCondition;
     QList<PlayerEvent> events;
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
+    std::atomic<bool> motionVectorsWanted{false}; // a filter of the chain shows motion vectors
+    std::atomic<bool> threadingCheckDue{false};   // that changed: the decoder's threading follows
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
     bool videoEndPending = false; // demuxer thread only: the end marker still waits for room
     bool audioEndPending = false;
@@ -240,6 +242,11 @@ private:
     bool decodersSaturated() const;
     // One read and hand-over; false when nothing could be read (end of file, failing reads).
     bool readAndRoutePacket();
+    // Something for the demuxer thread besides reading: commands or reports (event mutex held).
+    bool workPending() const { return !events.isEmpty() || pauseStatusPending || threadingCheckDue; }
+    // Demuxer thread: gives the video decoder the threading the chain's motion vectors need,
+    // decoding the shown picture again when it changes.
+    void applyDecoderThreading();
     // Offers each decoder its pending end marker once, briefly; true when none is left.
     bool deliverPendingEnds();
     void tracePacket(const char* where, const AVPacket* packet) const;

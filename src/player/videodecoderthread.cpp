@@ -67,14 +67,17 @@ bool VideoDecoderThread::open(AVStream* stream)
 
     const Hardware hardware = setupHardware(codec);
     context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+    m_stream = stream;
+    const bool exact = m_exactMotionVectors;
     // Motion vectors exported by frame threads differ from run to run; slice threads keep
-    // them exact.
-    const auto softwareThreads = [context] {
+    // them exact for a filter that shows them.
+    const auto softwareThreads = [context, exact] {
         context->thread_count = proberThreadCount(context->codec_id, QThread::idealThreadCount());
-        context->thread_type = FF_THREAD_SLICE;
+        context->thread_type = exact ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     };
     if (hardware == Hardware::Software)
         softwareThreads();
+    m_openedExact = exact;
 
     int result = avcodec_open2(context, codec, nullptr);
     if (result < 0 && hardware == Hardware::Device) {
@@ -98,6 +101,7 @@ bool VideoDecoderThread::open(AVStream* stream)
         return false;
     }
     context->get_format = &VideoDecoderThread::getFormat;
+    m_frameThreaded = context->active_thread_type == FF_THREAD_FRAME;
 
     bool interlacedNow = false;
     AVRational rate{0, 1};
@@ -115,6 +119,35 @@ bool VideoDecoderThread::open(AVStream* stream)
     emit interlacedChanged(interlacedNow);
     emit avgFrameRateChanged(rate);
     emit videoSizeChanged(size);
+    return true;
+}
+
+// Opens a new software context with the threading that the motion vectors ask for; the old
+// one stays when that fails.
+bool VideoDecoderThread::openSoftwareContext(const AVCodec* codec)
+{
+    const bool exact = m_exactMotionVectors;
+    AVCodecContextPtr fresh(avcodec_alloc_context3(codec));
+    if (!fresh || avcodec_parameters_to_context(fresh.get(), m_stream->codecpar) < 0) {
+        qWarning() << "Error: Could not copy video codec parameters";
+        return false;
+    }
+    AVCodecContext* context = fresh.get();
+    context->opaque = this;
+    context->get_format = &VideoDecoderThread::getFormat;
+    context->pkt_timebase = m_stream->time_base;
+    context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+    context->thread_count = proberThreadCount(context->codec_id, QThread::idealThreadCount());
+    context->thread_type = exact ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
+    const int result = avcodec_open2(context, codec, nullptr);
+    if (result < 0) {
+        qWarning() << "Error: Could not open video codec" << avErrorText(result);
+        return false;
+    }
+    m_codecContext = std::move(fresh);
+    m_openedExact = exact;
+    m_frameThreaded = context->active_thread_type == FF_THREAD_FRAME;
+    qInfo() << "video decoder reopened with" << (exact ? "slice threads" : "frame threads");
     return true;
 }
 
@@ -374,6 +407,11 @@ void VideoDecoderThread::flushDevice()
 void VideoDecoderThread::afterFlush()
 {
     m_stoppedAtRangeEnd = false;
+    if (!isHardwareDecoding() && m_stream && m_exactMotionVectors != m_openedExact) {
+        const AVCodec* codec = avcodec_find_decoder(m_stream->codecpar->codec_id);
+        if (codec)
+            openSoftwareContext(codec);
+    }
     m_previous.reset();
     m_beforePrevious.reset();
     m_previousCount = 0;

@@ -45,6 +45,15 @@ public:
     AVPixelFormat pixelFormat() const;
     // True when frames come from a hardware device.
     bool isHardwareDecoding() const { return m_hardwarePixelFormat != AV_PIX_FMT_NONE; }
+    // Motion vectors exported by frame threads differ from run to run: while a filter shows
+    // them the software decoder runs slice threads only, otherwise frame threads as well.
+    // Set before open(), or later from the demuxer thread: the decoder is then opened again
+    // on this thread by the next flush.
+    void setExactMotionVectors(bool exact) { m_exactMotionVectors = exact; }
+    // Any thread: the decoder runs frame threads now; it was opened for exact motion vectors.
+    bool frameThreaded() const { return m_frameThreaded; }
+    bool openedForExactMotionVectors() const { return m_openedExact; }
+
     // Any thread: the last decoding step ended at the frame range's end (not the file's).
     bool stoppedAtRangeEnd() const { return m_stoppedAtRangeEnd; }
 
@@ -70,6 +79,11 @@ protected:
 
 private:
     std::atomic<bool> m_stoppedAtRangeEnd{false};
+    std::atomic<bool> m_exactMotionVectors{true};
+    std::atomic<bool> m_frameThreaded{false};
+    std::atomic<bool> m_openedExact{true}; // how the current software context was opened
+    AVStream* m_stream = nullptr;  // the stream opened; lives as long as the input
+    bool openSoftwareContext(const AVCodec* codec);
     enum class Hardware { Software, Device };
     Hardware setupHardware(const AVCodec* codec);
     void releaseHardware();

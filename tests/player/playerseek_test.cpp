@@ -1,6 +1,9 @@
 #include "player/packetindex.h"
 #include "player/base/picturedata.h"
+#include "filters/motionvectorfilter.h"
 #include "player/player.h"
+#include "player/playerprivate.h"
+#include "player/videodecoderthread.h"
 
 #include "fixtures.h"
 #include "logcapture.h"
@@ -11,6 +14,7 @@
 #include <QStringList>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -461,5 +465,34 @@ TEST(PlayerSeek, AModeChangeWhilePausedKeepsThePictureForFilterEdits)
     player.setFilters({});
     EXPECT_TRUE(shown.wait(3000));
     EXPECT_TRUE(p.settlesOn(40));
+}
+
+TEST(PlayerSeek, TheDecoderRunsSliceThreadsOnlyWhileAFilterShowsMotionVectors)
+{
+    LoadedPlayer p;
+    ASSERT_TRUE(p.loaded);
+    Player& player = p.player;
+    PlayerPrivate* d = PlayerPrivate::get(&player);
+    // Read from the GUI thread: the decoder lives until the player closes, which only this
+    // thread asks for.
+    const VideoDecoderThread* decoder = d->videoDecoder.get();
+    ASSERT_TRUE(decoder);
+    const bool manyCores = QThread::idealThreadCount() > 1;
+    EXPECT_FALSE(decoder->openedForExactMotionVectors());
+    EXPECT_EQ(decoder->frameThreaded(), manyCores);
+    player.seekFrame(30, Player::PRECISE);
+    ASSERT_TRUE(p.settlesOn(30));
+
+    player.setFilters({std::make_shared<MotionVectorFilter>()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return decoder->openedForExactMotionVectors(); }, 5000));
+    EXPECT_FALSE(decoder->frameThreaded());
+    EXPECT_TRUE(p.settlesOn(30)) << "the shown picture is decoded again";
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(31));
+
+    player.setFilters({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !decoder->openedForExactMotionVectors(); }, 5000));
+    EXPECT_EQ(decoder->frameThreaded(), manyCores);
+    EXPECT_TRUE(p.settlesOn(31));
 }
 
