@@ -456,14 +456,14 @@ TEST(PlayerSeek, AModeChangeWhilePausedKeepsThePictureForFilterEdits)
     Player& player = p.player;
     player.seekFrame(40, Player::PRECISE);
     ASSERT_TRUE(p.settlesOn(40));
-    QSignalSpy playbackMode(&player, &Player::playbackModeChanged);
     player.setPlaybackMode(Player::AVERAGE);
-    ASSERT_TRUE(playbackMode.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playbackMode() == Player::AVERAGE; }, 5000));
     EXPECT_TRUE(p.staysOn(40));
-    // A new filter chain redraws the paused picture.
-    QSignalSpy shown(&player, &Player::imageReady);
+    // A new filter chain redraws the paused picture (announced on this thread).
+    int shown = 0;
+    QObject::connect(&player, &Player::imageReady, &player, [&shown] { ++shown; }, Qt::QueuedConnection);
     player.setFilters({});
-    EXPECT_TRUE(shown.wait(3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 3000));
     EXPECT_TRUE(p.settlesOn(40));
 }
 
