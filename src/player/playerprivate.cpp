@@ -214,17 +214,18 @@ void PlayerPrivate::applyDecoderThreading()
         return; // nothing to reopen
     // The flush of a seek reopens the decoder; seeking to the shown picture keeps it on screen
     // (and playing goes on from there).
-    bool sought = false;
-    if (loadingState == Player::LOADED) {
-        uint64_t current = 0;
-        {
-            QMutexLocker locker(&propertyMutex);
-            current = frameSought.value_or(frameNumber);
-        }
-        sought = seekToFrame(current);
-    }
-    if (!sought)
+    if (loadingState != Player::LOADED || !seekToShownFrame())
         flushDecoders();
+}
+
+bool PlayerPrivate::seekToShownFrame()
+{
+    uint64_t current = 0;
+    {
+        QMutexLocker locker(&propertyMutex);
+        current = frameSought.value_or(frameNumber);
+    }
+    return seekToFrame(current);
 }
 
 void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
@@ -876,15 +877,7 @@ void PlayerPrivate::setPlaybackMode(Player::PlaybackMode mode)
     applyPlaybackModeToDisplay(mode);
     // Paused, a bare flush would take the shown picture from the display thread, and later
     // filter edits would have nothing to redraw: decode that picture again instead.
-    bool reshown = false;
-    if (state == Player::PAUSED && loadingState == Player::LOADED && videoDecoder) {
-        uint64_t current = 0;
-        {
-            QMutexLocker locker(&propertyMutex);
-            current = frameSought.value_or(frameNumber);
-        }
-        reshown = seekToFrame(current);
-    }
+    const bool reshown = state == Player::PAUSED && loadingState == Player::LOADED && videoDecoder && seekToShownFrame();
     if (!reshown)
         flushDecoders();
     emit q->playbackModeChanged(mode);

@@ -209,6 +209,8 @@ private:
     void stepFrames(int count);
     // False when the index has no timestamp for the frame (nothing is sought then).
     bool seekToFrame(uint64_t frame);
+    // A precise seek to the picture shown (or being sought); false as seekToFrame.
+    bool seekToShownFrame();
     void seekPrecise(int64_t pts, bool toKeyframe, int skip);
     void seekFast(int64_t pts);
     void clampToRange(int64_t& pts, int& skip) const;

@@ -40,6 +40,18 @@ void VideoDecoderThread::releaseHardware()
     m_hardwarePixelFormat = AV_PIX_FMT_NONE;
 }
 
+namespace {
+
+// Motion vectors exported by frame threads differ from run to run; slice threads keep them
+// exact for a filter that shows them.
+void setSoftwareThreads(AVCodecContext* context, bool exactMotionVectors)
+{
+    context->thread_count = proberThreadCount(context->codec_id, QThread::idealThreadCount());
+    context->thread_type = exactMotionVectors ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
+}
+
+} // namespace
+
 bool VideoDecoderThread::open(AVStream* stream)
 {
     if (!stream || !stream->codecpar)
@@ -69,14 +81,8 @@ bool VideoDecoderThread::open(AVStream* stream)
     context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
     m_stream = stream;
     const bool exact = m_exactMotionVectors;
-    // Motion vectors exported by frame threads differ from run to run; slice threads keep
-    // them exact for a filter that shows them.
-    const auto softwareThreads = [context, exact] {
-        context->thread_count = proberThreadCount(context->codec_id, QThread::idealThreadCount());
-        context->thread_type = exact ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
-    };
     if (hardware == Hardware::Software)
-        softwareThreads();
+        setSoftwareThreads(context, exact);
     m_openedExact = exact;
 
     int result = avcodec_open2(context, codec, nullptr);
@@ -93,7 +99,7 @@ bool VideoDecoderThread::open(AVStream* stream)
         context->opaque = this;
         context->pkt_timebase = stream->time_base;
         context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
-        softwareThreads();
+        setSoftwareThreads(context, exact);
         result = avcodec_open2(context, codec, nullptr);
     }
     if (result < 0) {
@@ -137,8 +143,7 @@ bool VideoDecoderThread::openSoftwareContext(const AVCodec* codec)
     context->get_format = &VideoDecoderThread::getFormat;
     context->pkt_timebase = m_stream->time_base;
     context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
-    context->thread_count = proberThreadCount(context->codec_id, QThread::idealThreadCount());
-    context->thread_type = exact ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
+    setSoftwareThreads(context, exact);
     const int result = avcodec_open2(context, codec, nullptr);
     if (result < 0) {
         qWarning() << "Error: Could not open video codec" << avErrorText(result);
