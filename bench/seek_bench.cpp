@@ -103,6 +103,8 @@ public:
         while (index.state() != AsyncModel::DONE && index.state() != AsyncModel::FAILED)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         input = openInput(path);
+        // As the player opens it while no filter shows motion vectors.
+        decoder.setExactMotionVectors(false);
         opened = index.state() == AsyncModel::DONE && input && decoder.open(input->streams[0]) &&
                  display.open(input->streams[0]);
         if (!opened)
