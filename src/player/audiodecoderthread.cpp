@@ -23,6 +23,8 @@ constexpr int64_t kMaxEarlyUs = 10'000'000; // sound further ahead than this is 
 constexpr int kFullWaitMs = 5;              // a full device is asked again after this
 constexpr int kDrainStepMs = 10;
 constexpr int kIdleServiceMs = 10;          // a pause reaches the output within this
+constexpr int64_t kMaxHoleUnfilledUs = 20'000;     // timestamp jitter, not a hole
+constexpr int64_t kMaxHoleFilledUs = 5'000'000;    // beyond this the track itself jumps
 
 } // namespace
 
@@ -50,6 +52,7 @@ AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player, Environment enviro
     setIdleServiceInterval(kIdleServiceMs);
     // Runs on the thread that changes the pause state; the device applies it on this thread.
     connect(this, &DecoderThread::pausedChanged, this, [this](bool paused) {
+        m_clockResync = true; // the played time stood still, or starts moving again
         QMutexLocker locker(&m_deviceMutex);
         if (m_device)
             m_device->setPaused(paused);
@@ -259,7 +262,16 @@ int AudioDecoderThread::processFrame(AVFrame* frame)
         if (aligned == Alignment::Error)
             return DecodeError;
     }
-    return writeFrame(frame, toMicroseconds(ts));
+    const int64_t ptsUs = toMicroseconds(ts);
+    // A hole in the sound (packets dropped to keep a seek quick, or lost to damage) is filled
+    // with silence: the clock counts played time from one start, so skipping the hole would
+    // leave it behind the media time by the hole's length and hold the pictures back.
+    if (m_nextPtsUs != Clock::kNotSet) {
+        const int64_t hole = ptsUs - m_nextPtsUs;
+        if (hole > kMaxHoleUnfilledUs && hole <= kMaxHoleFilledUs && !writeSilence(hole))
+            return DecodeError;
+    }
+    return writeFrame(frame, ptsUs);
 }
 
 // False when the frame lies wholly before the seek target (dropped, the target kept).
@@ -331,6 +343,7 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
         return DecodeError;
     }
     updateClock(ptsUs);
+    m_nextPtsUs = ptsUs + int64_t(frame->nb_samples) * 1'000'000 / std::max(1, frame->sample_rate);
     return -1;
 }
 
@@ -344,7 +357,14 @@ bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
             return false;
         startProcessedUs = processed;
         startPtsUs = *ptsUs;
+    } else if (processed == m_lastProcessedUs && !m_clockResync.exchange(false) && clock().isSet()) {
+        // The output reports its played time in steps, and now and then not at all for a few
+        // hundred milliseconds while it plays on: setting the clock back to the same report
+        // again and again would hold the pictures still. The clock runs on from its last
+        // setting until the report moves (a pause asks for a fresh setting).
+        return true;
     }
+    m_lastProcessedUs = processed;
     clock().set(startPtsUs + processed - startProcessedUs);
     return true;
 }
@@ -426,6 +446,7 @@ void AudioDecoderThread::flushDevice()
 
 void AudioDecoderThread::afterFlush()
 {
+    m_nextPtsUs = Clock::kNotSet;
     startProcessedUs = Clock::kNotSet;
     startPtsUs = Clock::kNotSet;
     m_restarting = false;

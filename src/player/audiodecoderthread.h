@@ -85,6 +85,9 @@ private:
     AVRational timeBase{0, 0};
     int64_t startProcessedUs = Clock::kNotSet; // this thread only
     int64_t startPtsUs = Clock::kNotSet;       // this thread only
+    int64_t m_lastProcessedUs = 0;             // this thread only: the output's last report
+    int64_t m_nextPtsUs = Clock::kNotSet;      // this thread only: where the sound written ends
+    std::atomic<bool> m_clockResync{false};    // the next report sets the clock even unmoved
     SwrContextPtr m_resampler;
     int poolSamples = 0;
     AVBufferPoolPtr m_bufferPool;

@@ -149,7 +149,10 @@ SeekFeeder::Result SeekFeeder::seekPrecise(int64_t pts, bool toKeyframe, int ski
         audio->setSeekTarget(audioTarget, 0);
     }
     const Result fed = hasVideo ? feed(first.get()) : Result::Done;
-    if (audio && m_streams.audioStream >= 0)
+    // The sound keeps its target until it reaches it: sound still queued when the picture
+    // arrives would otherwise play from before the target, and the picture would wait for it.
+    // Only a seek that did not get there takes the target back.
+    if (audio && m_streams.audioStream >= 0 && fed != Result::Done)
         audio->setSeekTarget(-1, 0);
     return fed;
 }

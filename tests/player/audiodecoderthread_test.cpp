@@ -414,4 +414,22 @@ TEST(AudioDecoderThread, ACorruptPacketIsSkippedAndTheSoundGoesOn)
     decoder.wait();
 }
 
+TEST(AudioDecoderThread, AHoleInTheSoundIsFilledWithSilenceSoTheClockKeepsToTheMediaTime)
+{
+    AudioRig rig;
+    ASSERT_TRUE(rig.opened);
+    rig.decoder.start();
+    rig.push(0, 1024, 2);
+    rig.push(4096, 1024, 1); // the packet at 2048..4095 never came
+    rig.push(5120 + 480, 1024, 1); // 10 ms late: jitter, written as it is
+    ASSERT_TRUE(rig.waitForFrames(2048 + 2048 + 1024 + 1024));
+    QTest::qWait(20);
+    EXPECT_EQ(rig.output->frames(), size_t(2048 + 2048 + 1024 + 1024));
+    EXPECT_EQ(rig.left(2047, 1), AudioRig::ramp(2047, 1));
+    EXPECT_EQ(rig.left(2048, 2048), std::vector<int16_t>(2048, 0));
+    EXPECT_EQ(rig.left(4096, 4), AudioRig::ramp(4096, 4));
+    EXPECT_EQ(rig.left(5120, 4), AudioRig::ramp(5600, 4));
+}
+
 } // namespace
+
