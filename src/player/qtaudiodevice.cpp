@@ -21,6 +21,19 @@ QtAudioDevice::~QtAudioDevice() = default;
 
 bool QtAudioDevice::onOwnerThread() const { return QThread::currentThread() == m_owner; }
 
+std::shared_ptr<QAudioSink> QtAudioDevice::makeSink(const QAudioDevice& device, const QAudioFormat& format)
+{
+    auto sink = std::make_shared<QAudioSink>(device, format);
+    QAudioSink* raw = sink.get();
+    connect(raw, &QAudioSink::stateChanged, raw, [raw](QAudio::State state) {
+        if (state != QAudio::SuspendedState && state != QAudio::StoppedState && state != QAudio::IdleState)
+            return;
+        if (raw->error() != QAudio::NoError)
+            qDebug() << "audio error" << raw->error();
+    }, Qt::DirectConnection);
+    return sink;
+}
+
 std::optional<AudioOutputFormat> QtAudioDevice::open(const AVCodecContext* decoder)
 {
     if (!hasAudioOutput())
@@ -44,14 +57,8 @@ std::optional<AudioOutputFormat> QtAudioDevice::open(const AVCodecContext* decod
         return std::nullopt;
 
     m_input = nullptr;
-    m_audioSink = std::make_shared<QAudioSink>(device, choice->format);
-    QAudioSink* sink = m_audioSink.get();
-    connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-        if (state != QAudio::SuspendedState && state != QAudio::StoppedState && state != QAudio::IdleState)
-            return;
-        if (sink->error() != QAudio::NoError)
-            qDebug() << "audio error" << sink->error();
-    }, Qt::DirectConnection);
+    m_device = device;
+    m_audioSink = makeSink(device, choice->format);
 
     const QAudioFormat used = m_audioSink->format();
     m_input = m_audioSink->start();
@@ -82,9 +89,16 @@ bool QtAudioDevice::restartSink()
     if (!m_audioSink)
         return false;
     qWarning() << "m_audioSink state" << m_audioSink->state();
-    if (m_audioSink->state() != QAudio::StoppedState)
-        m_audioSink->stop();
+    // The new stream connects before the old one goes: a sound server left without a stream
+    // for a moment may fall back to a long latency and make the new stream wait it out.
+    std::shared_ptr<QAudioSink> old = std::move(m_audioSink);
+    m_input = nullptr;
+    m_audioSink = makeSink(m_device, old->format());
     m_input = m_audioSink->start();
+    m_audioSink->setVolume(static_cast<double>(m_volume));
+    if (old->state() != QAudio::StoppedState)
+        old->stop();
+    old.reset();
     if (!m_input) {
         qWarning() << "failed to get audio fifo";
         return false;
@@ -157,6 +171,7 @@ void QtAudioDevice::setVolume(float volume)
 
 void QtAudioDevice::applyVolume(float volume)
 {
+    m_volume = volume;
     if (m_audioSink)
         m_audioSink->setVolume(static_cast<double>(volume));
 }

@@ -2,6 +2,8 @@
 
 #include "player/iaudiodevice.h"
 
+#include <QAudioDevice>
+#include <QAudioFormat>
 #include <QObject>
 
 #include <atomic>
@@ -40,12 +42,15 @@ public:
 private:
     bool onOwnerThread() const;
     bool restartSink();
+    std::shared_ptr<QAudioSink> makeSink(const QAudioDevice& device, const QAudioFormat& format);
     void applyPaused(bool paused);
     void applyVolume(float volume);
 
+    QAudioDevice m_device; // the output the sink plays on
     std::shared_ptr<QAudioSink> m_audioSink;
     QIODevice* m_input = nullptr; // owned by the sink; null until started
     bool paused = false;
+    float m_volume = 1.0f; // kept for the sink that a restart puts in place
 
     QThread* const m_owner;
     // Requests from other threads, taken by the owner thread.

@@ -276,4 +276,58 @@ TEST(SoundPlayback, PlayingWithSoundEndsPausedAtTheRangeEnd)
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 90; }, 5000));
 }
 
+TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    const QString path = fixtures::generate(
+        "indexed-h264-aac-8s.mp4",
+        fixtures::indexedVideoSource(200) +
+            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264",
+                        "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    ASSERT_FALSE(path.isEmpty());
+    AVFormatInputPtr input = openInput(path);
+    ASSERT_TRUE(input);
+    const AVRational videoBase = input->streams[0]->time_base;
+    PacketIndex index;
+    Player player(&index);
+    PlayerPrivate* d = PlayerPrivate::get(&player);
+    player.setUrl(path);
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
+    player.setVolume(0.3f);
+    player.play();
+    QTest::qWait(1000);
+    // The seek restarts the output: the pictures must go on at their pace, against the sound.
+    player.seekFrame(120, Player::PRECISE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 120; }, 5000));
+    QElapsedTimer since;
+    since.start();
+    std::vector<double> gapsMs;
+    QObject::connect(&player, &Player::imageReady, &player, [&] {
+        if (since.elapsed() < 300)
+            return;
+        const PictureDataPtr picture = player.currentPicture();
+        std::optional<int64_t> sound;
+        {
+            QMutexLocker locker(&d->displayMutex);
+            if (d->audioDecoder)
+                sound = d->audioDecoder->clock().value();
+        }
+        if (picture && sound)
+            gapsMs.push_back(std::abs(double(*sound - playbackmath::toMicroseconds(picture->pts, videoBase)) / 1000.0));
+    });
+    const uint64_t before = player.frameNumber();
+    QTest::qWait(2000);
+    const uint64_t after = player.frameNumber();
+    player.pause();
+    EXPECT_GE(after - before, 40u) << "about 50 pictures in two seconds, no stall";
+    ASSERT_GT(gapsMs.size(), 20u);
+    std::sort(gapsMs.begin(), gapsMs.end());
+    std::printf("after the seek: median %.1f ms, 90th percentile %.1f ms over %zu pictures\n", gapsMs[gapsMs.size() / 2],
+                gapsMs[gapsMs.size() * 9 / 10], gapsMs.size());
+    EXPECT_LE(gapsMs[gapsMs.size() * 9 / 10], 40.0);
+}
+
 } // namespace
+
