@@ -32,6 +32,65 @@ bool useTestSoundServer()
     return true;
 }
 
+// Eight seconds of the indexed picture with a 440 Hz AAC track.
+QString indexedClipWithSound()
+{
+    return fixtures::generate(
+        "indexed-h264-aac-8s.mp4",
+        fixtures::indexedVideoSource(200) +
+            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264",
+                        "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+// Each picture as it reaches the GUI, against the sound playing at that moment: how far the
+// picture's time lies behind the sound's clock, from `settleMs` after the start on.
+class SoundGaps
+{
+public:
+    SoundGaps(Player& player, AVRational videoBase, qint64 settleMs)
+    {
+        PlayerPrivate* d = PlayerPrivate::get(&player);
+        m_since.start();
+        QObject::connect(&player, &Player::imageReady, &player, [this, &player, d, videoBase, settleMs] {
+            if (m_since.elapsed() < settleMs)
+                return;
+            const PictureDataPtr picture = player.currentPicture();
+            std::optional<int64_t> sound;
+            Clock* audioClock = nullptr;
+            {
+                QMutexLocker locker(&d->displayMutex);
+                if (!d->audioDecoder)
+                    return;
+                audioClock = &d->audioDecoder->clock();
+                sound = audioClock->value();
+            }
+            // The decoder lives until the player closes, which only this thread asks for.
+            audioMastered += d->masterClock() == audioClock;
+            if (picture && sound)
+                gapsMs.push_back(double(*sound - playbackmath::toMicroseconds(picture->pts, videoBase)) / 1000.0);
+        });
+    }
+
+    // The 90th percentile of the gaps' sizes, printed with the median and the largest.
+    double percentile90(const char* what) const
+    {
+        std::vector<double> sorted = gapsMs;
+        for (double& g : sorted)
+            g = std::abs(g);
+        std::sort(sorted.begin(), sorted.end());
+        const double p90 = sorted[sorted.size() * 9 / 10];
+        std::printf("%s: median %.1f ms, 90th percentile %.1f ms, largest %.1f ms over %zu pictures\n", what,
+                    sorted[sorted.size() / 2], p90, sorted.back(), sorted.size());
+        return p90;
+    }
+
+    std::vector<double> gapsMs;
+    int audioMastered = 0;
+
+private:
+    QElapsedTimer m_since;
+};
+
 // Plays a clip with sound through a real output: the test script starts a sound server with
 // a null sink and names it in HOLVIK_PULSE_SERVER. Each test runs in a process of its own, so
 // pointing the sound system at it here, before anything asks for an output, is enough.
@@ -40,11 +99,7 @@ TEST(SoundPlayback, TheAudioClockPacesThePictureWithinFortyMilliseconds)
     if (!useTestSoundServer())
         GTEST_SKIP() << "no sound server: run through scripts/test.sh";
 
-    const QString path = fixtures::generate(
-        "indexed-h264-aac-8s.mp4",
-        fixtures::indexedVideoSource(200) +
-            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264",
-                        "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    const QString path = indexedClipWithSound();
     ASSERT_FALSE(path.isEmpty());
     AVFormatInputPtr input = openInput(path);
     ASSERT_TRUE(input);
@@ -65,44 +120,14 @@ TEST(SoundPlayback, TheAudioClockPacesThePictureWithinFortyMilliseconds)
     }
     ASSERT_FALSE(log.contains(QtWarningMsg, "playing without sound"));
 
-    // Each picture as it reaches the GUI, against the sound playing at that moment.
-    std::vector<double> gapsMs;
-    int audioMastered = 0;
-    QElapsedTimer playing;
-    QObject::connect(&player, &Player::imageReady, &player, [&] {
-        if (playing.elapsed() < 500)
-            return; // the sound's first write starts its clock
-        const PictureDataPtr picture = player.currentPicture();
-        std::optional<int64_t> sound;
-        Clock* audioClock = nullptr;
-        {
-            QMutexLocker locker(&d->displayMutex);
-            if (!d->audioDecoder)
-                return;
-            audioClock = &d->audioDecoder->clock();
-            sound = audioClock->value();
-        }
-        // The decoder lives until the player closes, which only this thread asks for.
-        audioMastered += d->masterClock() == audioClock;
-        if (picture && sound)
-            gapsMs.push_back(double(*sound - playbackmath::toMicroseconds(picture->pts, videoBase)) / 1000.0);
-    });
-    playing.start();
+    SoundGaps gaps(player, videoBase, 500); // the sound's first write starts its clock
     player.play();
     QTest::qWait(5500);
     player.pause();
 
-    ASSERT_GT(gapsMs.size(), 60u) << "about 25 pictures a second for five seconds";
-    EXPECT_EQ(audioMastered, int(gapsMs.size())) << "the sound's clock paces the pictures";
-    std::vector<double> sorted = gapsMs;
-    for (double& g : sorted)
-        g = std::abs(g);
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double p90 = sorted[sorted.size() * 9 / 10];
-    std::printf("picture behind sound: median %.1f ms, 90th percentile %.1f ms, largest %.1f ms over %zu pictures\n",
-                median, p90, sorted.back(), sorted.size());
-    EXPECT_LE(p90, 40.0);
+    ASSERT_GT(gaps.gapsMs.size(), 60u) << "about 25 pictures a second for five seconds";
+    EXPECT_EQ(gaps.audioMastered, int(gaps.gapsMs.size())) << "the sound's clock paces the pictures";
+    EXPECT_LE(gaps.percentile90("picture behind sound"), 40.0);
 }
 
 // A decoder context of the given sound, as the audio decoder hands it to its output.
@@ -280,18 +305,13 @@ TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
 {
     if (!useTestSoundServer())
         GTEST_SKIP() << "no sound server: run through scripts/test.sh";
-    const QString path = fixtures::generate(
-        "indexed-h264-aac-8s.mp4",
-        fixtures::indexedVideoSource(200) +
-            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264",
-                        "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    const QString path = indexedClipWithSound();
     ASSERT_FALSE(path.isEmpty());
     AVFormatInputPtr input = openInput(path);
     ASSERT_TRUE(input);
     const AVRational videoBase = input->streams[0]->time_base;
     PacketIndex index;
     Player player(&index);
-    PlayerPrivate* d = PlayerPrivate::get(&player);
     player.setUrl(path);
     player.load(0, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
@@ -301,32 +321,14 @@ TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
     // The seek restarts the output: the pictures must go on at their pace, against the sound.
     player.seekFrame(120, Player::PRECISE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 120; }, 5000));
-    QElapsedTimer since;
-    since.start();
-    std::vector<double> gapsMs;
-    QObject::connect(&player, &Player::imageReady, &player, [&] {
-        if (since.elapsed() < 300)
-            return;
-        const PictureDataPtr picture = player.currentPicture();
-        std::optional<int64_t> sound;
-        {
-            QMutexLocker locker(&d->displayMutex);
-            if (d->audioDecoder)
-                sound = d->audioDecoder->clock().value();
-        }
-        if (picture && sound)
-            gapsMs.push_back(std::abs(double(*sound - playbackmath::toMicroseconds(picture->pts, videoBase)) / 1000.0));
-    });
+    SoundGaps gaps(player, videoBase, 300);
     const uint64_t before = player.frameNumber();
     QTest::qWait(2000);
     const uint64_t after = player.frameNumber();
     player.pause();
     EXPECT_GE(after - before, 40u) << "about 50 pictures in two seconds, no stall";
-    ASSERT_GT(gapsMs.size(), 20u);
-    std::sort(gapsMs.begin(), gapsMs.end());
-    std::printf("after the seek: median %.1f ms, 90th percentile %.1f ms over %zu pictures\n", gapsMs[gapsMs.size() / 2],
-                gapsMs[gapsMs.size() * 9 / 10], gapsMs.size());
-    EXPECT_LE(gapsMs[gapsMs.size() * 9 / 10], 40.0);
+    ASSERT_GT(gaps.gapsMs.size(), 20u);
+    EXPECT_LE(gaps.percentile90("after the seek"), 40.0);
 }
 
 } // namespace
