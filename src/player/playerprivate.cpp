@@ -231,15 +231,6 @@ bool PlayerPrivate::seekToShownFrame()
 void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
 {
     qDebug().noquote() << describePlayerEvent(event);
-    // Steps in quick succession count from the frame the previous step or frame seek is
-    // heading to, not from the picture still on screen; any command that can move the
-    // picture otherwise forgets that frame.
-    const bool keepsStepTarget = std::holds_alternative<StepFramesEvent>(event) || std::holds_alternative<SetMuteEvent>(event)
-        || std::holds_alternative<ToggleMuteEvent>(event) || std::holds_alternative<SetVolumeEvent>(event)
-        || std::holds_alternative<IncrementVolumeEvent>(event) || std::holds_alternative<SetSpeedEvent>(event)
-        || std::holds_alternative<IncrementSpeedEvent>(event) || std::holds_alternative<SetPlaybackModeEvent>(event);
-    if (!keepsStepTarget)
-        frameSought.reset();
     std::visit(PlayerEventHandler{this}, event);
 }
 
@@ -654,11 +645,7 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
         return;
     const bool interlaced = videoDecoder && videoDecoder->interlaced();
     SeekFeeder feeder = seekFeeder();
-    const SeekFeeder::Result result = feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] {
-        eofSent = false;
-        readErrors = 0;
-        flushDecoders();
-    });
+    const SeekFeeder::Result result = feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] { flushDecoders(); });
     // A packet read during the seek but not needed for it is the next one to play.
     if (AVPacketPtr leftover = feeder.takeLeftover()) {
         if (!readNextPacket)
@@ -685,16 +672,17 @@ void PlayerPrivate::seekFast(int64_t pts)
     clampToRange(pts, skip);
     if (!formatContext || (!videoDecoder && !audioDecoderThread()))
         return;
-    seekFeeder().seekFast(pts, [this] {
-        eofSent = false;
-        readErrors = 0;
-        flushDecoders();
-    });
+    frameSought.reset(); // the keyframe reached is only known from the picture
+    seekFeeder().seekFast(pts, [this] { flushDecoders(); });
 }
 
 void PlayerPrivate::flushDecoders()
 {
-    videoEndPending = audioEndPending = false; // the flush empties the queues
+    // The flush empties the queues, end markers included: the next end of the input (or the
+    // one the reading stands at) is sent again, and read failures count afresh.
+    videoEndPending = audioEndPending = false;
+    eofSent = false;
+    readErrors = 0;
     if (!readNextPacket && pendingPacket) {
         av_packet_unref(pendingPacket.get());
         readNextPacket = true;

@@ -134,7 +134,10 @@ public:
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
     bool videoEndPending = false; // demuxer thread only: the end marker still waits for room
     bool audioEndPending = false;
-    std::optional<uint64_t> frameSought; // demuxer thread only: the frame the last paused precise seek is heading to
+    // Demuxer thread only: the frame the last paused precise seek is heading to, which steps
+    // count from until its picture arrives. Set by seekPrecise; cleared by other seeks and
+    // whenever the state leaves PAUSED.
+    std::optional<uint64_t> frameSought;
     static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).

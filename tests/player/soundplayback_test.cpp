@@ -47,11 +47,11 @@ QString indexedClipWithSound()
 class SoundGaps
 {
 public:
-    SoundGaps(Player& player, AVRational videoBase, qint64 settleMs)
+    SoundGaps(Player& player, qint64 settleMs)
     {
         PlayerPrivate* d = PlayerPrivate::get(&player);
         m_since.start();
-        QObject::connect(&player, &Player::imageReady, &player, [this, &player, d, videoBase, settleMs] {
+        QObject::connect(&player, &Player::imageReady, &player, [this, &player, d, settleMs] {
             if (m_since.elapsed() < settleMs)
                 return;
             const PictureDataPtr picture = player.currentPicture();
@@ -66,8 +66,10 @@ public:
             }
             // The decoder lives until the player closes, which only this thread asks for.
             audioMastered += d->masterClock() == audioClock;
-            if (picture && sound)
-                gapsMs.push_back(double(*sound - playbackmath::toMicroseconds(picture->pts, videoBase)) / 1000.0);
+            // The decoder gives each frame its stream's time base.
+            if (picture && picture->source && sound)
+                gapsMs.push_back(
+                    double(*sound - playbackmath::toMicroseconds(picture->pts, picture->source->time_base)) / 1000.0);
         });
     }
 
@@ -101,9 +103,6 @@ TEST(SoundPlayback, TheAudioClockPacesThePictureWithinFortyMilliseconds)
 
     const QString path = indexedClipWithSound();
     ASSERT_FALSE(path.isEmpty());
-    AVFormatInputPtr input = openInput(path);
-    ASSERT_TRUE(input);
-    const AVRational videoBase = input->streams[0]->time_base;
 
     PacketIndex index;
     Player player(&index);
@@ -120,7 +119,7 @@ TEST(SoundPlayback, TheAudioClockPacesThePictureWithinFortyMilliseconds)
     }
     ASSERT_FALSE(log.contains(QtWarningMsg, "playing without sound"));
 
-    SoundGaps gaps(player, videoBase, 500); // the sound's first write starts its clock
+    SoundGaps gaps(player, 500); // the sound's first write starts its clock
     player.play();
     QTest::qWait(5500);
     player.pause();
@@ -307,9 +306,6 @@ TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
         GTEST_SKIP() << "no sound server: run through scripts/test.sh";
     const QString path = indexedClipWithSound();
     ASSERT_FALSE(path.isEmpty());
-    AVFormatInputPtr input = openInput(path);
-    ASSERT_TRUE(input);
-    const AVRational videoBase = input->streams[0]->time_base;
     PacketIndex index;
     Player player(&index);
     player.setUrl(path);
@@ -321,7 +317,7 @@ TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
     // The seek restarts the output: the pictures must go on at their pace, against the sound.
     player.seekFrame(120, Player::PRECISE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 120; }, 5000));
-    SoundGaps gaps(player, videoBase, 300);
+    SoundGaps gaps(player, 300);
     const uint64_t before = player.frameNumber();
     QTest::qWait(2000);
     const uint64_t after = player.frameNumber();
