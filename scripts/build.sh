@@ -13,6 +13,8 @@ case "$kind" in
 esac
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/holvik-ccache}
+# Relative paths in the cache keys let every checkout of the tree share one cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${flags[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "${HOLVIK_JOBS:-$(nproc)}"
 echo "$dir"
