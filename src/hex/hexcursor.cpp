@@ -1,6 +1,7 @@
 #include "hex/hexcursor.h"
 
 #include "hex/hextools.h"
+#include "hex/hexwidget.h"
 
 #include <tuple>
 
@@ -112,3 +113,37 @@ void HexCursor::clearSelection()
 }
 
 void HexCursor::switchMode() { setMode(m_mode == Overwrite ? Insert : Overwrite); }
+
+HexWidget* HexCursor::hexView() const { return qobject_cast<HexWidget*>(parent()); }
+
+QByteArray HexCursor::selectedBytes() const { return hexView() ? hexView()->selectedBytes() : QByteArray(); }
+
+void HexCursor::cut(bool hex)
+{
+    if (HexWidget* view = hexView())
+        view->cut(hex);
+}
+
+void HexCursor::copy(bool hex)
+{
+    if (HexWidget* view = hexView())
+        view->copy(hex);
+}
+
+void HexCursor::paste(bool hex)
+{
+    if (HexWidget* view = hexView())
+        view->paste(hex);
+}
+
+void HexCursor::selectAll()
+{
+    if (HexWidget* view = hexView())
+        view->selectAll();
+}
+
+void HexCursor::removeSelection()
+{
+    if (HexWidget* view = hexView())
+        view->removeSelection();
+}

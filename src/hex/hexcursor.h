@@ -2,7 +2,10 @@
 
 #include "hex/hexoptions.h"
 
+#include <QByteArray>
 #include <QObject>
+
+class HexWidget;
 
 // The caret of a hex view: the active end of the selection (`position`), its fixed end
 // (`anchor`) and the insert/overwrite mode. It reads the view's options block for the line
@@ -45,7 +48,20 @@ public:
     bool isSelected(qint64 line, qint64 column) const;
     void setMode(int mode);
 
+    // The view that owns the cursor (its parent), or null.
+    HexWidget* hexView() const;
+    QByteArray selectedBytes() const;
+
 public slots:
+    // Forwarded to the owning view.
+    void cut(bool hex);
+    void cut() { cut(false); }
+    void copy(bool hex);
+    void copy() { copy(false); }
+    void paste(bool hex);
+    void paste() { paste(false); }
+    void selectAll();
+    void removeSelection();
     void clearSelection();
     void switchMode();
 

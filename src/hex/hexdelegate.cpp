@@ -1,5 +1,7 @@
 #include "hex/hexdelegate.h"
 
+#include "hex/hexwidget.h"
+
 #include <QLineF>
 
 HexDelegate::HexDelegate(QObject* parent)
@@ -23,4 +25,8 @@ bool HexDelegate::formatCell(quint64, uchar, QTextCharFormat&, const HexWidget*)
 
 bool HexDelegate::drawSeparator(QPainter*, QLineF, const HexWidget*) { return false; }
 
-void HexDelegate::paint(QPainter*, HexWidget*) {}
+void HexDelegate::paint(QPainter* painter, HexWidget* view)
+{
+    if (view)
+        view->paint(painter);
+}

@@ -28,5 +28,6 @@ public:
     virtual bool formatCell(quint64 offset, uchar b, QTextCharFormat& format, const HexWidget* view);
     // True when the delegate drew the separator itself.
     virtual bool drawSeparator(QPainter* painter, QLineF line, const HexWidget* view);
+    // Replaces the view's painting; the default paints as the view does without a delegate.
     virtual void paint(QPainter* painter, HexWidget* view);
 };

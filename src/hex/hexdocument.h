@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QObject>
 #include <QUndoStack>
 
 class HexBuffer;
-class QIODevice;
 
 // The editable byte sequence a hex view shows: a buffer plus an undo stack. Every change goes
 // through an undo command. A change the buffer cannot take (a read-only file; inserting into a
