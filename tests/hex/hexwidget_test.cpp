@@ -365,3 +365,51 @@ TEST(HexWidgetScroll, FortyGibibytesReachTheLastLine)
     EXPECT_GT(v.widget.firstLine(), v.widget.lineCount() / 3);
     EXPECT_LT(v.widget.firstLine(), v.widget.lineCount() * 2 / 3);
 }
+
+TEST(HexWidgetPaint, TheCaretIsABlockOrAnUnderlineAndDimAwayFromTheCurrentArea)
+{
+    View v(QByteArray(32, 0));
+    v.widget.show();
+    v.widget.setFocus();
+    QTest::mouseClick(v.widget.viewport(), Qt::LeftButton, {}, v.hexCell(0, 0));
+    ASSERT_EQ(v.widget.currentArea(), HexWidget::Hex);
+    const QPalette pal = v.widget.palette();
+    const QPalette::ColorGroup strong = v.widget.hasFocus() ? QPalette::Active : QPalette::Disabled;
+    const auto caretCells = [&] {
+        const HexPageLine line = v.widget.buildPage().at(1);
+        // Cells: address, space, byte 0, its space, ... 16 bytes with spaces, a space, 16 characters.
+        return std::pair{line.cells.at(2).format, line.cells.at(2 + 32 + 1).format};
+    };
+    auto [hex, ascii] = caretCells();
+    EXPECT_EQ(hex.background().color(), pal.color(strong, QPalette::WindowText));
+    EXPECT_EQ(hex.foreground().color(), pal.color(strong, QPalette::Base));
+    EXPECT_EQ(ascii.background().color(), pal.color(QPalette::Disabled, QPalette::WindowText));
+
+    v.widget.setCursorMode(HexCursor::Insert);
+    std::tie(hex, ascii) = caretCells();
+    EXPECT_TRUE(hex.fontUnderline());
+    EXPECT_EQ(hex.underlineColor(), pal.color(strong, QPalette::WindowText));
+    EXPECT_EQ(hex.background().style(), Qt::NoBrush);
+}
+
+TEST(HexWidgetInput, BadInputChangesNothingItShouldNot)
+{
+    View v;
+    v.widget.show();
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Right, Qt::Key_Left, Qt::Key_Down,
+                        Qt::Key_PageDown, Qt::Key_End, Qt::Key_A, Qt::Key_1})
+        QTest::keyClick(&v.widget, key);
+    QTest::keyClick(&v.widget, Qt::Key_End, Qt::ControlModifier);
+    QTest::mouseClick(v.widget.viewport(), Qt::LeftButton, {}, QPoint(v.widget.viewport()->width() - 5, 100));
+    EXPECT_EQ(v.widget.hexDocument()->length(), 0);
+
+    // A caret left past the end when the bytes shrink: typing in overwrite mode does nothing.
+    v.widget.setData(QByteArray(40, 'x'));
+    v.widget.hexCursor()->move(39);
+    v.widget.setData(QByteArray(8, 'y'));
+    v.widget.hexCursor()->move(30);
+    QTest::keyClick(&v.widget, Qt::Key_B);
+    QTest::keyClick(&v.widget, Qt::Key_Delete);
+    EXPECT_EQ(v.widget.hexDocument()->read(qint64(0), 100), QByteArray(8, 'y'));
+    EXPECT_EQ(v.widget.pageText().size(), 2);
+}
