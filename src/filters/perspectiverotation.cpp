@@ -15,6 +15,7 @@
 #include <opencv2/core/optim.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -85,7 +86,9 @@ public:
     {
     }
 
-    int getDims() const override { return dims; }
+    // The solver needs two variables at least: a single free parameter gets a second one
+    // that the cost ignores.
+    int getDims() const override { return std::max(dims, 2); }
 
     double calc(const double* x) const override
     {
@@ -169,6 +172,11 @@ void PerspectiveRotationPrivate::solvePerspective(PerspectiveRotation::FitTypes 
     if (points.size() != 4 || !pictureSize.isValid())
         return;
 
+    // A guide with an edge of no length (a click without a drag) has nothing to straighten.
+    for (int i = 0; i < 4; ++i)
+        if (points[i] == points[(i + 1) % 4])
+            return;
+
     auto function = cv::makePtr<FitFunction>(float(pictureSize.width()), float(pictureSize.height()), angle.value(),
                                              shiftV.value(), shiftH.value());
     function->edges = perspectivegeometry::guideEdges(points);
@@ -186,10 +194,10 @@ void PerspectiveRotationPrivate::solvePerspective(PerspectiveRotation::FitTypes 
     }
 
     // Every free parameter starts at 0 with a step of 1 (a degree, or a shift of 1).
-    cv::Mat x = cv::Mat::zeros(1, function->dims, CV_64F);
+    cv::Mat x = cv::Mat::zeros(1, function->getDims(), CV_64F);
     try {
         cv::Ptr<cv::DownhillSolver> solver = cv::DownhillSolver::create();
-        solver->setInitStep(cv::Mat::ones(1, function->dims, CV_64F));
+        solver->setInitStep(cv::Mat::ones(1, function->getDims(), CV_64F));
         solver->setFunction(function);
         solver->setTermCriteria(cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 5000, 1e-4));
         solver->minimize(x);

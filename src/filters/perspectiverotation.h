@@ -55,7 +55,8 @@ public:
 
 public slots:
     // Fits the parameters in `fit` to the guide, each starting from 0; the others stay as
-    // they are. Does nothing without a guide of exactly four points or without a flag.
+    // they are. Does nothing without a flag, without a guide of exactly four points or when
+    // two neighbouring points coincide.
     void solvePerspective(PerspectiveRotation::FitTypes fit);
 
 private:

@@ -28,12 +28,6 @@ public:
     bool warned = false;  // processing thread only: a non-finite angle was reported
 };
 
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-} // namespace
-
 RotateFilter::RotateFilter(QObject* parent)
     : ImageFilter(u"Rotate", ROTATE, parent)
     , d(std::make_unique<RotateFilterPrivate>())
@@ -54,7 +48,8 @@ bool RotateFilter::isNoTurn(double angle)
 
 QSize RotateFilter::outputSize(QSize input, double angle)
 {
-    const double a = angle * kPi / 180.0;
+    constexpr double pi = 3.141592653589793;
+    const double a = angle * pi / 180.0;
     const double c = std::abs(std::cos(a));
     const double s = std::abs(std::sin(a));
     return {int(s * input.height() + c * input.width()), int(c * input.height() + s * input.width())};
