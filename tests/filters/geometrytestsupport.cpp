@@ -2,7 +2,11 @@
 
 #include "framesupport.h"
 
+#include <QMutex>
+
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace geometrytest {
 
@@ -16,10 +20,21 @@ uint32_t patternPixel(int x, int y)
 
 PictureData patternPicture(int width, int height, int64_t number)
 {
+    // Filling a full-size picture byte by byte is slow in the sanitizer builds: each size is
+    // made once, and pictures share it (filters never write their input).
+    static QMutex mutex;
+    static std::map<std::pair<int, int>, AVFramePtr> made;
     PictureData p;
-    p.frame = filtertest::makeFrame(width, height, AV_PIX_FMT_BGRA, number * 40, [](int byte, int y) {
-        return uint8_t(patternPixel(byte / 4, y) >> (8 * (byte % 4)));
-    });
+    {
+        QMutexLocker lock(&mutex);
+        AVFramePtr& frame = made[{width, height}];
+        if (!frame)
+            frame = filtertest::makeFrame(width, height, AV_PIX_FMT_BGRA, 0, [](int byte, int y) {
+                return uint8_t(patternPixel(byte / 4, y) >> (8 * (byte % 4)));
+            });
+        p.frame = frame;
+    }
+    p.frame->pts = number * 40;
     p.source = p.frame;
     p.frameNumber = number;
     p.pts = number * 40;

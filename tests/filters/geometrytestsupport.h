@@ -10,7 +10,8 @@
 // from, and byte-exact reads and digests of frames.
 namespace geometrytest {
 
-// A BGRA picture whose pixel (x, y) is patternPixel(x, y).
+// A BGRA picture whose pixel (x, y) is patternPixel(x, y); pictures of one size share their
+// pixels (read only).
 PictureData patternPicture(int width, int height, int64_t number = 7);
 // Blue x mod 251, green y mod 241, red (x + 2y) mod 239, alpha 255.
 uint32_t patternPixel(int x, int y);
