@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core/utility.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -259,6 +261,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The fit logs its solution at debug level on every run.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // One thread on our side too: OpenCV would spread its warps over its own pool.
+    cv::setNumThreads(0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
