@@ -4,6 +4,9 @@
 #include "filters/perspectiverotationquadparameter.h"
 #include "geometrytestsupport.h"
 #include "logcapture.h"
+#include "testthread.h"
+
+#include <QCoreApplication>
 
 #include <QMetaType>
 #include <QSignalSpy>
@@ -212,6 +215,22 @@ TEST_F(PerspectiveFixture, GuideMovesWithThePictureAndMapsBackToItself)
     EXPECT_EQ(json.value(QStringLiteral("perspectiveEdit")).toObject(),
               (QJsonObject{{QStringLiteral("name"), QStringLiteral("Edit visual guide")},
                            {QStringLiteral("enabled"), true}}));
+}
+
+TEST_F(PerspectiveFixture, GuideStaysOnItsContentWhenTheProcessingThreadMovesIt)
+{
+    const QPolygonF drawn{QPointF(400, 300), QPointF(1500, 280), QPointF(1450, 800), QPointF(420, 820)};
+    filter.perspectiveEditParam()->setValue(drawn);
+    filter.angleParam()->setValue(7);
+    // A picture of a new size on another thread moves the shown guide from there; its
+    // notice reaches the filter queued, after the angle changed again here.
+    TestThread worker([&] { filter.process(patternPicture(1280, 720)); });
+    ASSERT_TRUE(worker.join(20000));
+    filter.angleParam()->setValue(-12);
+    QCoreApplication::processEvents();
+    expectSamePolygon(filter.guide(), drawn, 1e-6);
+    const cv::Matx33d h = perspectivegeometry::buildHomography(1280, 720, -12, 0, 0);
+    expectSamePolygon(filter.perspectiveEditParam()->value(), perspectivegeometry::mapPolygon(h, drawn), 1e-6);
 }
 
 TEST_F(PerspectiveFixture, FitOfAnAxisAlignedRectangleStaysAtZero)
