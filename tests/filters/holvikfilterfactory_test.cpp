@@ -92,7 +92,9 @@ TEST_F(FactoryTest, CreatesEveryIdWithItsAnswers)
         // The stand-ins pass pictures through unchanged; JSON has their id.
         EXPECT_EQ(filter->toJson().value(QStringLiteral("id")).toInt(), int(c.id));
         EXPECT_TRUE(filter->fromJson(filter->toJson()));
-        if (c.id != F::COLOR_CONVERT) {
+        // Filters past their stand-ins have tests of their own.
+        const bool standIn = c.id != F::SHARPEN && c.id != F::THRESHOLD && c.id != F::TONE;
+        if (c.id != F::COLOR_CONVERT && standIn) {
             PictureData in(8, 4, AVRational{1, 1}, AV_PIX_FMT_BGRA);
             std::fill_n(in.frame->data[0], in.frame->linesize[0] * 4, uint8_t(77));
             in.frameNumber = 3;
