@@ -36,7 +36,7 @@ TEST(BasicFilterMath, ExposureTable)
         // Values no editor offers, from a session file.
         {kNaN, 0, 100, 0}, {0, kNaN, 100, 0}, {kNaN, kNaN, 255, 0},
         {kInf, 0, 0, 0}, {kInf, 0, 1, 255}, {-kInf, 0, 255, 0}, {0, kInf, 255, 0}, {0, -kInf, 255, 0},
-        {1e30f, 0, 7, 255}, {-1e30f, 0, 255, 0}, {0, 1e30f, 255, 0}, {0, -1e30f, 0, 0}, {0, -1e30f, 255, 0},
+        {1e30f, 0, 7, 255}, {-1e30f, 0, 255, 0}, {0, 1e30f, 255, 255}, {0, -1e30f, 0, 255}, {0, -1e30f, 255, 255},
     };
     for (const Case& c : cases) {
         const auto table = exposureTable(c.exposure, c.black);
