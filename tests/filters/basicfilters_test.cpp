@@ -401,7 +401,7 @@ TEST(AspectRatioFilter, AHeldPictureNeverChangesAfterwards)
     const std::vector<uint8_t> heldBytes = basicBytes(held.frame.get());
     const QImage heldOverlay = held.overlay.copy();
     const uint8_t* heldBuffer = held.frame->data[0];
-    const PictureData next = f.process(second);
+    PictureData next = f.process(second);
     EXPECT_NE(next.frame->data[0], heldBuffer) << "a buffer still referenced is not written";
     EXPECT_NE(next.overlay.constBits(), held.overlay.constBits());
     EXPECT_EQ(basicBytes(held.frame.get()), heldBytes);
@@ -410,9 +410,8 @@ TEST(AspectRatioFilter, AHeldPictureNeverChangesAfterwards)
 
     // Once nobody holds the output, the same size reuses the work frame.
     const uint8_t* nextBuffer = next.frame->data[0];
-    {
-        PictureData dropped = std::move(const_cast<PictureData&>(next));
-    }
+    next.frame.reset();
+    next.overlay = QImage();
     const PictureData again = f.process(second);
     EXPECT_EQ(again.frame->data[0], nextBuffer);
 }

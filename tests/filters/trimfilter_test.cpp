@@ -245,6 +245,22 @@ TEST(TrimFilter, AnOldFilterDestroyedLateLeavesANewerOnesRange)
     EXPECT_EQ(rig.player.firstFrame(), 10u);
 }
 
+TEST(TrimFilter, ACopyFilledOnAnotherThreadLeavesThePlayerAlone)
+{
+    // An export task copies the chain on its own thread: the copy has nothing to tell the player.
+    TrimRig rig;
+    ASSERT_TRUE(rig.load(fixtures::Media::IndexedH264, 99));
+    std::thread([&] {
+        TrimFilter copy(&rig.player);
+        copy.firstParam()->setValue(30);
+        copy.lastParam()->setValue(40);
+        EXPECT_EQ(copy.firstParam()->value(), 30);
+    }).join();
+    rig.player.setLastFrame(50);
+    EXPECT_TRUE(rig.receives({"last 50"}));
+    EXPECT_EQ(rig.player.firstFrame(), 0u);
+}
+
 TEST(TrimFilter, OutlivingThePlayerIsHarmless)
 {
     auto rig = std::make_unique<TrimRig>();

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 
 #include <limits>
 
@@ -69,10 +70,14 @@ public:
 
     void onFirstChanged(int value);
     void onLastChanged(int value);
+    // The player is told only from its own thread: a copy of the chain filled on an export
+    // task's thread holds the same values and has nothing to send.
+    bool mayTellPlayer() const { return QThread::currentThread() == playerThread && player; }
 
     TrimFilter* const q;
     const QPointer<Player> player; // the pointer is written once; the player lives on the GUI thread
     const Player* const playerKey; // the registry's key, never dereferenced
+    QThread* const playerThread;   // the thread the player lives on
     bool attached = false;         // GUI thread only
     FilterParameterIntRange first;
     FilterParameterIntRange last;
@@ -82,6 +87,7 @@ TrimFilterPrivate::TrimFilterPrivate(TrimFilter* owner, Player* p)
     : q(owner)
     , player(p)
     , playerKey(p)
+    , playerThread(p ? p->thread() : nullptr)
     , first(TrimFilter::tr("first"), p ? trimToInt(p->firstFrame()) : 0, p ? trimToInt(p->firstFrameMin()) : 0,
             p ? trimToInt(p->lastFrameMax()) : 0)
     , last(TrimFilter::tr("last"), p ? trimToInt(p->lastFrame()) : 0, p ? trimToInt(p->firstFrameMin()) : 0,
@@ -93,7 +99,7 @@ void TrimFilterPrivate::onFirstChanged(int value)
 {
     // A session's value outside the indexed range is brought into it first: the player would
     // take a negative number as a huge frame.
-    if (player) {
+    if (playerKey) {
         const int clamped = trimClamp(value, first.min, first.max);
         if (clamped != value) {
             first.setValue(clamped);
@@ -102,13 +108,13 @@ void TrimFilterPrivate::onFirstChanged(int value)
     }
     if (last.value() < value)
         last.setValue(value);
-    if (player)
+    if (mayTellPlayer())
         player->setFirstFrame(uint64_t(value));
 }
 
 void TrimFilterPrivate::onLastChanged(int value)
 {
-    if (player) {
+    if (playerKey) {
         const int clamped = trimClamp(value, last.min, last.max);
         if (clamped != value) {
             last.setValue(clamped);
@@ -117,7 +123,7 @@ void TrimFilterPrivate::onLastChanged(int value)
     }
     if (value < first.value())
         first.setValue(value);
-    if (player)
+    if (mayTellPlayer())
         player->setLastFrame(uint64_t(value));
 }
 
