@@ -1,8 +1,9 @@
 // Exposure, flip, aspect ratio and crop on 1080p BGRA pictures, one thread, each next to
 // libavfilter's equivalent fed the same pictures in-process (buffer → filter → buffersink,
 // one filter thread, as a command-line filter chain runs it).
-// Goals: exposure and the 4:3 resample no slower than libavfilter's; flip and crop, for which
-// libavfilter copies nothing (it only moves pointers), at most 3 ms per picture.
+// Goals: exposure and the 4:3 resample no slower than libavfilter's; flip and crop, where
+// libavfilter can move pointers instead of pixels, at most 3 ms per picture (libavfilter's
+// figures shown for reference).
 #include "filters/aspectratiofilter.h"
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
