@@ -2,6 +2,7 @@
 
 #include "core/base/release.h"
 #include "core/mainctx.h"
+#include "filters/filterdeleter.h"
 #include "filters/filterfactory.h"
 #include "filters/filterparameter.h"
 #include "filters/filterstack.h"
@@ -162,7 +163,7 @@ Expected<std::vector<std::shared_ptr<ImageFilter>>> SessionSaver::instantiateFil
             return failure(tr("failed to instanciate filter '%1'").arg(name));
         if (!filter->fromJson(object, d->version))
             return failure(tr("unable to setup filter '%1'").arg(name));
-        out.push_back(std::shared_ptr<ImageFilter>(std::move(filter)));
+        out.push_back(FilterDeleter::share(std::move(filter)));
     }
     return out;
 }

@@ -2,8 +2,13 @@
 
 #include "filters/imagefilter.h"
 
-// Stand-in for the crop filter: its id, stage, flags and formats, no parameters yet, and
-// pictures pass through unchanged.
+#include <memory>
+
+class CropFilterPrivate;
+class CropRectFilterParameter;
+
+// Cuts a rectangle out of the picture and out of its overlay. While the rectangle is being
+// drawn (the parameter's edit flag), the whole picture passes so the drawing tool can show it.
 class CropFilter : public ImageFilter
 {
     Q_OBJECT
@@ -12,8 +17,13 @@ public:
     explicit CropFilter(QObject* parent = nullptr);
     ~CropFilter() override;
 
+    CropRectFilterParameter* cropRectParam() const;
+
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
     QJsonObject paramsToJson() const override;
     bool paramsFromJson(const QJsonObject& params) override;
+
+private:
+    std::unique_ptr<CropFilterPrivate> d;
 };

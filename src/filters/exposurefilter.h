@@ -2,8 +2,17 @@
 
 #include "filters/imagefilter.h"
 
-// Stand-in for the exposure filter: its id, stage, flags and formats, no parameters yet, and
-// pictures pass through unchanged.
+#include <memory>
+
+class ExposureFilterPrivate;
+class FilterParameterFloatRange;
+
+// Brightens or darkens a BGRA picture by a change of exposure in stops with a black-level
+// offset, through a 256-entry table on blue, green and red; alpha and the overlay pass
+// unchanged.
+//
+// Threads: the table is rebuilt on the thread that changes the parameters and adopted by
+// process on the processing thread; the lock of the private part covers only the hand-over.
 class ExposureFilter : public ImageFilter
 {
     Q_OBJECT
@@ -12,8 +21,15 @@ public:
     explicit ExposureFilter(QObject* parent = nullptr);
     ~ExposureFilter() override;
 
+    FilterParameterFloatRange* exposureParam() const;
+    FilterParameterFloatRange* blackParam() const;
+
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
     QJsonObject paramsToJson() const override;
     bool paramsFromJson(const QJsonObject& params) override;
+
+private:
+    friend class ExposureFilterPrivate;
+    std::unique_ptr<ExposureFilterPrivate> d;
 };

@@ -1,6 +1,7 @@
 #include "filters/filterstack.h"
 
 #include "filters/colorconvert.h"
+#include "filters/filterdeleter.h"
 #include "filters/filterfactory.h"
 #include "filters/filterparameter.h"
 
@@ -555,7 +556,7 @@ bool FilterStack::addFilter(ImageFilter::ImageFilterId id)
         qWarning() << "invalid filter id" << int(id);
         return false;
     }
-    return d->addFilter(std::shared_ptr<ImageFilter>(std::move(filter)));
+    return d->addFilter(FilterDeleter::share(std::move(filter)));
 }
 
 bool FilterStack::addFilter(ImageFilter::ImageFilterId id, const QJsonObject& json, bool applied, int version)
@@ -569,7 +570,7 @@ bool FilterStack::addFilter(ImageFilter::ImageFilterId id, const QJsonObject& js
     if (!filter->fromJson(json, version))
         return false;
     filter->setIsApplied(applied);
-    return d->addFilter(std::shared_ptr<ImageFilter>(std::move(filter)));
+    return d->addFilter(FilterDeleter::share(std::move(filter)));
 }
 
 bool FilterStack::addFilter(const std::shared_ptr<ImageFilter>& filter)

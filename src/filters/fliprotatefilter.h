@@ -2,8 +2,13 @@
 
 #include "filters/imagefilter.h"
 
-// Stand-in for the flip filter: its id, stage, flags and formats, no parameters yet, and
-// pictures pass through unchanged.
+#include <memory>
+
+class FilterParameterBool;
+class FlipRotateFilterPrivate;
+
+// Mirrors the picture left to right, top to bottom or both (a half turn), plane by plane on
+// BGRA and planar YUV 4:2:0, and mirrors the overlay with it.
 class FlipRotateFilter : public ImageFilter
 {
     Q_OBJECT
@@ -12,9 +17,15 @@ public:
     explicit FlipRotateFilter(QObject* parent = nullptr);
     ~FlipRotateFilter() override;
 
+    FilterParameterBool* flipHzParam() const;
+    FilterParameterBool* flipVtParam() const;
+
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
     QList<int> supportedPixelFormats() const override;
     QJsonObject paramsToJson() const override;
     bool paramsFromJson(const QJsonObject& params) override;
+
+private:
+    std::unique_ptr<FlipRotateFilterPrivate> d;
 };

@@ -2,7 +2,7 @@
 #include "filters/ctx/holvikfilterfactory.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
-#include "filters/trimfilter.h"
+#include "filters/ctx/trimfilter.h"
 #include "logcapture.h"
 
 #include <QAbstractItemModelTester>

@@ -4,7 +4,7 @@
 #include "filters/ctx/holvikfilterfactory.h"
 #include "filters/ctx/wheelpointfilter.h"
 #include "filters/frameinfofilter.h"
-#include "filters/trimfilter.h"
+#include "filters/ctx/trimfilter.h"
 #include "filters/wheelpointspeedmodel.h"
 #include "fixtures.h"
 #include "logcapture.h"

@@ -18,7 +18,7 @@
 #include "filters/sharpenfilter.h"
 #include "filters/thresholdfilter.h"
 #include "filters/tonefilter.h"
-#include "filters/trimfilter.h"
+#include "filters/ctx/trimfilter.h"
 
 #include <QDebug>
 #include <QFileInfo>
