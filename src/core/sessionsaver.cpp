@@ -1,5 +1,7 @@
 #include "core/sessionsaver.h"
 
+#include "core/base/samefile.h"
+
 #include "core/base/release.h"
 #include "core/mainctx.h"
 #include "filters/filterdeleter.h"
@@ -19,7 +21,6 @@
 #include <cmath>
 #include <limits>
 
-#include <sys/stat.h>
 
 namespace sessionsaverdetail {
 
@@ -27,21 +28,6 @@ const QString kVersionKey = QStringLiteral("version");
 const QString kMediaKey = QStringLiteral("media");
 const QString kFiltersKey = QStringLiteral("filters");
 const QString kIdKey = QStringLiteral("id");
-
-// The same file by name (through links) or by device and inode (hard links, bind mounts).
-bool isSameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    if (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath())
-        return true;
-    struct stat statA {};
-    struct stat statB {};
-    if (::stat(QFile::encodeName(a).constData(), &statA) != 0 || ::stat(QFile::encodeName(b).constData(), &statB) != 0)
-        return false;
-    return statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino;
-}
 
 } // namespace sessionsaverdetail
 
@@ -172,7 +158,7 @@ Expected<void> SessionSaver::save(const QString& path)
 {
     // The media under examination is evidence: a session never goes over it.
     const QString media = d->mainCtx->url();
-    if (sessionsaverdetail::isSameFile(path, media))
+    if (isSameFile(path, media))
         return failure(tr("refusing to write the session over the open media file %1").arg(media));
 
     const QByteArray bytes = toJson();

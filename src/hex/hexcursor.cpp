@@ -147,3 +147,17 @@ void HexCursor::removeSelection()
     if (HexWidget* view = hexView())
         view->removeSelection();
 }
+
+qint64 HexCursor::find(const QVariant& value, qint64 startOffset, HexSearchMode mode, unsigned options,
+                       HexSearchDirection direction)
+{
+    HexWidget* view = hexView();
+    return view ? view->find(value, startOffset, mode, options, direction) : -1;
+}
+
+qint64 HexCursor::replace(const QVariant& oldValue, const QVariant& newValue, qint64 startOffset, HexSearchMode mode,
+                          unsigned options, HexSearchDirection direction)
+{
+    HexWidget* view = hexView();
+    return view ? view->replace(oldValue, newValue, startOffset, mode, options, direction) : -1;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hex/hexoptions.h"
+#include "hex/hexsearch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -51,6 +52,10 @@ public:
     // The view that owns the cursor (its parent), or null.
     HexWidget* hexView() const;
     QByteArray selectedBytes() const;
+    qint64 find(const QVariant& value, qint64 startOffset, HexSearchMode mode, unsigned options,
+                HexSearchDirection direction);
+    qint64 replace(const QVariant& oldValue, const QVariant& newValue, qint64 startOffset, HexSearchMode mode,
+                   unsigned options, HexSearchDirection direction);
 
 public slots:
     // Forwarded to the owning view.

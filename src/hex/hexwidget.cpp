@@ -980,6 +980,28 @@ void HexWidget::copyAs(CopyMode mode)
     QGuiApplication::clipboard()->setText(formatCopy(copyBytes(), mode));
 }
 
+qint64 HexWidget::find(const QVariant& value, qint64 startOffset, HexSearchMode mode, unsigned options,
+                       HexSearchDirection direction)
+{
+    const HexMatch match = HexTools::search(this, value, startOffset, mode, options, direction);
+    if (match.offset >= 0) {
+        m_cursor->move(match.offset);
+        m_cursor->selectSize(match.length);
+    }
+    return match.offset;
+}
+
+qint64 HexWidget::replace(const QVariant& oldValue, const QVariant& newValue, qint64 startOffset, HexSearchMode mode,
+                          unsigned options, HexSearchDirection direction)
+{
+    const HexMatch match = HexTools::searchAndReplace(this, oldValue, newValue, startOffset, mode, options, direction);
+    if (match.offset >= 0) {
+        m_cursor->move(match.offset);
+        m_cursor->selectSize(match.length);
+    }
+    return match.offset;
+}
+
 // --- setters --------------------------------------------------------------------------------
 
 void HexWidget::setAddressWidth(uint w)

@@ -2,6 +2,7 @@
 
 #include "hex/hexdocument.h"
 #include "hex/hexoptions.h"
+#include "hex/hexsearch.h"
 
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
@@ -121,6 +122,13 @@ public:
     bool isModified() const;
     bool canUndo() const;
     bool canRedo() const;
+
+    // Searches the document (a start offset of -1 is the caret) and selects the match; the
+    // match's offset, negative when there is none.
+    qint64 find(const QVariant& value, qint64 startOffset, HexSearchMode mode, unsigned options,
+                HexSearchDirection direction);
+    qint64 replace(const QVariant& oldValue, const QVariant& newValue, qint64 startOffset, HexSearchMode mode,
+                   unsigned options, HexSearchDirection direction);
 
     // The visible page as drawn: the header (unless hidden) and the lines in view.
     QList<HexPageLine> buildPage() const;

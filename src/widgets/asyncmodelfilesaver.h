@@ -54,10 +54,6 @@ public:
     // The file of the export in progress; empty while none is pending.
     QString selectedFile() const;
 
-    // Whether two paths name the same file: the same canonical path, or the same device and
-    // inode (a hard link). A path that does not exist yet names no existing file.
-    static bool isSameFile(const QString& a, const QString& b);
-
 signals:
     void windowChanged(QWidget* window);
     void fileSelected(const QString& file);

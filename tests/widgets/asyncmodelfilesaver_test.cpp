@@ -1,4 +1,5 @@
 #include "widgets/asyncmodelfilesaver.h"
+#include "core/base/samefile.h"
 #include "widgets/innerprogressdialog.h"
 
 #include <QDir>
@@ -310,11 +311,11 @@ TEST(FileSaverSameFile, ComparesExistingFilesOnly)
     QFile file(a);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_TRUE(AsyncModelFileSaver::isSameFile(a, a));
-    EXPECT_FALSE(AsyncModelFileSaver::isSameFile(a, QString()));
-    EXPECT_FALSE(AsyncModelFileSaver::isSameFile(QString(), QString()));
-    EXPECT_FALSE(AsyncModelFileSaver::isSameFile(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("missing"))));
-    EXPECT_FALSE(AsyncModelFileSaver::isSameFile(a, dir.path()));
+    EXPECT_TRUE(isSameFile(a, a));
+    EXPECT_FALSE(isSameFile(a, QString()));
+    EXPECT_FALSE(isSameFile(QString(), QString()));
+    EXPECT_FALSE(isSameFile(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(isSameFile(a, dir.path()));
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include <memory>
 
+class AsyncModelFileSaver;
+class HexViewPrivate;
 class MainCtx;
 
-// Stand-in for the hex page until the hex widgets exist: it holds the context, whose hex
-// document the real page follows.
+// The "Hex" page: the digest of the open file with its algorithm, an export of the bytes as a
+// hex text dump, and a read-only view of the bytes. The view holds the file's document only
+// while the page is visible. GUI thread only.
 class HexView : public QWidget
 {
     Q_OBJECT
@@ -15,8 +18,12 @@ public:
     explicit HexView(std::shared_ptr<MainCtx> ctx, QWidget* parent = nullptr);
     ~HexView() override;
 
-    MainCtx* mainCtx() const { return m_ctx.get(); }
+    // The page's save dialog, for a dialog runner in tests.
+    AsyncModelFileSaver* saver() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    std::shared_ptr<MainCtx> m_ctx;
+    std::unique_ptr<HexViewPrivate> d;
 };
