@@ -17,6 +17,17 @@ RectangleTool::RectangleTool(QObject* parent)
 {
     connect(this, &RectangleTool::imageRectChanged, this, [this] { m_syncFlag = 1; });
     connect(this, &RectangleTool::aspectRatioChanged, this, [this] {
+        if (m_syncFlag == 1) {
+            // The image rectangle was written last (an editor restoring its crop, say): the visual
+            // one is stale until the next paint, and reshaping it would put the old rectangle
+            // back. The picture rectangle is reshaped instead.
+            if (!hasArea(m_imageRect) || !isFiniteRect(m_imageRect))
+                return;
+            m_imageRect.setBottomRight(constrain(m_imageRect.topLeft(), m_imageRect.bottomRight(), m_aspectRatio));
+            emit imageRectChanged(m_imageRect);
+            emit requestRender();
+            return;
+        }
         if (!hasArea(m_visualRect))
             return;
         m_visualRect.setBottomRight(constrain(m_visualRect.topLeft(), m_visualRect.bottomRight(), m_aspectRatio));

@@ -3,6 +3,7 @@
 // A paint device that records what is drawn on it, in the painter's own coordinates (the
 // engine claims every feature, so the painter hands it untransformed geometry). Texts are
 // compared as strings: the fonts on a test machine are substitutes, never compare pixels.
+#include <QBrush>
 #include <QLineF>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -40,6 +41,7 @@ public:
 
     std::vector<QLineF> lines;
     std::vector<QRectF> rects;
+    std::vector<QBrush> rectBrushes; // the brush each rectangle was filled with
     struct Polygon {
         QPolygonF points;
         bool open; // a polyline
@@ -53,6 +55,7 @@ public:
     {
         lines.clear();
         rects.clear();
+        rectBrushes.clear();
         polygons.clear();
         ellipses.clear();
         paths.clear();
@@ -99,11 +102,19 @@ private:
             for (int i = 0; i < n; ++i)
                 m_owner->lines.emplace_back(l[i]);
         }
-        void drawRects(const QRectF* r, int n) override { m_owner->rects.insert(m_owner->rects.end(), r, r + n); }
+        void drawRects(const QRectF* r, int n) override
+        {
+            for (int i = 0; i < n; ++i) {
+                m_owner->rects.push_back(r[i]);
+                m_owner->rectBrushes.push_back(painter()->brush());
+            }
+        }
         void drawRects(const QRect* r, int n) override
         {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 m_owner->rects.emplace_back(r[i]);
+                m_owner->rectBrushes.push_back(painter()->brush());
+            }
         }
         void drawPolygon(const QPointF* p, int n, PolygonDrawMode mode) override
         {

@@ -222,6 +222,18 @@ TEST_F(QuadToolTest, CursorsFollowWhatAPressWouldDo)
     EXPECT_EQ(w->cursor().shape(), Qt::CrossCursor);
 }
 
+TEST_F(QuadToolTest, TheHandleUnderTheMouseIsFilledWhite)
+{
+    install(&tool);
+    placeCorners();
+    hover(widgetAt(corners[1]) + QPointF(4, 4));
+    auto r = record(tool);
+    ASSERT_EQ(r->rectBrushes.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(r->rectBrushes[i], i == 1 ? QBrush(Qt::white) : QBrush(Qt::NoBrush)) << i;
+    EXPECT_EQ(tool.color(), QColor(0xCE, 0xF5, 0x3A));
+}
+
 TEST_F(QuadToolTest, ARestoredQuadShowsOnAToolWithoutPoints)
 {
     install(&tool);

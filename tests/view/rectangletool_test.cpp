@@ -131,6 +131,20 @@ TEST_F(RectangleToolTest, CornerHandlesResizeHeldToTheRatio)
     release(widgetAt({17, 4}));
 }
 
+TEST_F(RectangleToolTest, ARatioSetRightAfterANewRectangleReshapesTheNewOne)
+{
+    // An editor restoring its crop writes the rectangle, then the ratio, before any paint.
+    install(&tool);
+    draw({10, 10}, {30, 20});
+    paint();
+    tool.setImageRect(QRectF(4, 6, 40, 30));
+    tool.setAspectRatio(QSize(2, 1));
+    paint();
+    EXPECT_TRUE(nearRect(tool.imageRect(), QRectF(4, 6, 60, 30)));
+    paint();
+    EXPECT_TRUE(nearRect(tool.visualRect(), QRectF(visualAt({4, 6}), visualAt({64, 36}))));
+}
+
 TEST_F(RectangleToolTest, NotResizableEveryPressStartsANewRectangleWithoutHandles)
 {
     install(&tool);
@@ -220,6 +234,12 @@ TEST_F(RectangleToolTest, CursorsShowWhatAPressWouldGrab)
         paint();
         EXPECT_EQ(w->cursor().shape(), h.shape) << h.at.x() << "," << h.at.y();
     }
+    // The hovered handle (bottom-right, the last drawn) is filled white, the others not.
+    const auto r = record();
+    ASSERT_EQ(r->rectBrushes.size(), 5u);
+    EXPECT_EQ(r->rectBrushes[0], QBrush(Qt::NoBrush)); // the outline
+    EXPECT_EQ(r->rectBrushes[3], QBrush(Qt::NoBrush));
+    EXPECT_EQ(r->rectBrushes[4], QBrush(Qt::white));
     hover(visualAt({55, 40}));
     paint();
     EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor));
