@@ -212,6 +212,27 @@ TEST_F(RectangleToolTest, DimsTheWholeViewOutsideTheRectangleWhenZoomedOutAndPan
     EXPECT_EQ(layer.pixelColor(inside).alpha(), 0);
 }
 
+TEST_F(RectangleToolTest, OnlyAPressWithTheLeftButtonAloneActs)
+{
+    install(&tool);
+    const QPointF p = widgetAt({10, 10});
+    mouse(QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton | Qt::MiddleButton);
+    mouse(QEvent::MouseMove, widgetAt({30, 20}), Qt::NoButton, Qt::LeftButton | Qt::MiddleButton);
+    paint();
+    EXPECT_TRUE(tool.imageRect().isNull());
+    EXPECT_TRUE(tool.visualRect().isNull());
+    mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+
+    // A release of any button ends the drag.
+    press(p);
+    drag(widgetAt({30, 20}));
+    mouse(QEvent::MouseButtonRelease, widgetAt({30, 20}), Qt::RightButton, Qt::LeftButton);
+    drag(widgetAt({40, 30}));
+    paint();
+    EXPECT_TRUE(nearRect(tool.imageRect(), QRectF(QPointF(10, 10), QPointF(30, 20))));
+}
+
 TEST_F(RectangleToolTest, CursorsShowWhatAPressWouldGrab)
 {
     install(&tool);
