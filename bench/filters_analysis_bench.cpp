@@ -7,6 +7,8 @@
 #include "filters/deinterlacefilter.h"
 #include "filters/filtergraph.h"
 #include "filters/filterparameterenum.h"
+#include "filters/filterparameterfloatrange.h"
+#include "filters/filterparameterintrange.h"
 #include "filters/frameinfofilter.h"
 #include "filters/levelfilter.h"
 #include "filters/motionvectorfilter.h"
