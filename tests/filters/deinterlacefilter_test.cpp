@@ -116,6 +116,20 @@ TEST(DeinterlaceFilter, PrerollCountsDownAndFlushRearmsIt)
     EXPECT_NEAR(lumaAt(out, 10, 10), 90, 2);
 }
 
+TEST(DeinterlaceFilter, AFlushBeforeEveryPictureBreaksNothing)
+{
+    DeinterlaceFilter filter;
+    for (int k = 0; k < 5; ++k) {
+        filter.flush();
+        const int level = 30 + 40 * k;
+        const PictureData out = filter.process(greyPicture(level, -1, k));
+        ASSERT_TRUE(out.frame) << k;
+        EXPECT_EQ(out.frameNumber, k);
+        EXPECT_NEAR(lumaAt(out, 12, 13), level, 2) << k;
+        EXPECT_EQ(filter.prerollCount(), 1);
+    }
+}
+
 TEST(DeinterlaceFilter, ANewParityRebuildsTheGraphWithIt)
 {
     DeinterlaceFilter filter;

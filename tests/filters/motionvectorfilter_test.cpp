@@ -238,7 +238,7 @@ bool chromaIsGrey(const AVFrame* f)
 TEST(MotionVectorFilter, EveryPictureTurnsGreyInBothModes)
 {
     for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P}) {
-        for (const QSize size : {QSize(64, 32), QSize(33, 17)}) {
+        for (const QSize size : {QSize(64, 32), QSize(33, 17), QSize(3, 1), QSize(1, 2)}) {
             for (const int mode : {0, 1}) {
                 MotionVectorFilter filter;
                 filter.analysisMode()->setValue(mode);
@@ -249,11 +249,11 @@ TEST(MotionVectorFilter, EveryPictureTurnsGreyInBothModes)
                 ASSERT_TRUE(out.frame);
                 const char* name = av_get_pix_fmt_name(format);
                 EXPECT_TRUE(chromaIsGrey(out.frame.get())) << name << " " << size.width() << "x" << size.height();
-                EXPECT_EQ(out.frame->data[0][5], 5) << name; // luma untouched
+                EXPECT_EQ(out.frame->data[0][size.width() - 1], size.width() - 1) << name; // luma untouched
                 EXPECT_EQ(in.frame->data[1][0], 128) << name; // the input is never written
                 ASSERT_TRUE(out.hasOverlay());
                 EXPECT_EQ(out.overlay.size(), size);
-                EXPECT_EQ(out.overlay.pixel(3, 3), 0u) << name << ": nothing to draw without side data";
+                EXPECT_EQ(out.overlay.pixel(0, 0), 0u) << name << ": nothing to draw without side data";
             }
         }
     }
