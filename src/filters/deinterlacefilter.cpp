@@ -170,8 +170,10 @@ PictureData DeinterlaceFilter::process(const PictureData& in)
     d->feed(std::move(real));
     // The stand-in successor releases this frame's own picture.
     AVFramePtr standIn = in.frame;
-    standIn->interlaced_frame = 0;
-    standIn->repeat_pict = 0;
+    if (d->cheapStandIn) {
+        standIn->interlaced_frame = 0;
+        standIn->repeat_pict = 0;
+    }
     AVFramePtr out = d->feed(std::move(standIn));
     {
         QMutexLocker lock(&d->mutex);
