@@ -57,35 +57,46 @@ public:
     bool scaleStale = true;
 };
 
-void LevelFilterPrivate::applyLocked(const AVFrame* src, AVFrame* dst, LevelFilter::HistMode mode)
+namespace {
+
+// Constant-initialised, so it exists before any thread could take it.
+std::mutex levelsHandOver;
+
+// One stripe of rows: the table applied and the source's levels counted. Each stripe counts
+// on its own and adds its counts once: the same totals as counting every pixel into shared
+// counters, without the contention.
+//
+// The image library hands stripes to its workers through atomics inside its own code, which
+// no thread checker sees; every stripe therefore takes the hand-over mutex first (released by the
+// caller once all was set up) and `countsMutex` last (taken by the caller before it reads the
+// counts and the picture), so the order of reads and writes is in plain sight.
+class LevelsStripes : public cv::ParallelLoopBody
 {
-    const int width = src->width;
-    const int height = src->height;
-    // B, G, R, A byte order: the channel a colour mode works on.
-    const int channel = mode == LevelFilter::RED ? 2 : mode == LevelFilter::GREEN ? 1 : mode == LevelFilter::BLUE ? 0 : -1;
-    if (channel < 0 && scaleStale) {
-        if (!scale)
-            scale = std::make_unique<levelsmath::ScaleTable>();
-        levelsmath::luminanceScaleTable(lut, *scale);
-        scaleStale = false;
+public:
+    LevelsStripes(const AVFrame* src, AVFrame* dst, int channel, const levelsmath::Table& table,
+                  const levelsmath::ScaleTable* scale)
+        : m_src(src)
+        , m_dst(dst)
+        , m_channel(channel)
+        , m_table(table)
+        , m_scale(scale)
+    {
     }
-    std::array<int64_t, 256> counts{};
-    std::mutex countsMutex;
-    const levelsmath::Table& table = lut;
-    const levelsmath::ScaleTable* scaleTable = scale.get();
-    // Each stripe counts on its own and adds its counts once: the same totals as counting
-    // every pixel into shared counters, without the contention.
-    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+
+    void operator()(const cv::Range& rows) const override
+    {
+        { std::lock_guard handOver(levelsHandOver); }
         std::array<int64_t, 256> local{};
+        const int width = m_src->width;
         for (int y = rows.start; y < rows.end; ++y) {
-            const uint8_t* s = src->data[0] + ptrdiff_t(y) * src->linesize[0];
-            uint8_t* o = dst->data[0] + ptrdiff_t(y) * dst->linesize[0];
-            if (channel >= 0) {
+            const uint8_t* s = m_src->data[0] + ptrdiff_t(y) * m_src->linesize[0];
+            uint8_t* o = m_dst->data[0] + ptrdiff_t(y) * m_dst->linesize[0];
+            if (m_channel >= 0) {
                 std::memcpy(o, s, size_t(width) * 4);
                 for (int x = 0; x < width; ++x) {
-                    const uint8_t v = s[4 * x + channel];
+                    const uint8_t v = s[4 * x + m_channel];
                     ++local[v];
-                    o[4 * x + channel] = table[v];
+                    o[4 * x + m_channel] = m_table[v];
                 }
             } else {
                 for (int x = 0; x < width; ++x) {
@@ -94,7 +105,7 @@ void LevelFilterPrivate::applyLocked(const AVFrame* src, AVFrame* dst, LevelFilt
                     const uint8_t r = s[4 * x + 2];
                     const int level = levelsmath::luminance(r, g, b);
                     ++local[size_t(level)];
-                    const std::array<uint8_t, 256>& row = (*scaleTable)[size_t(level)];
+                    const std::array<uint8_t, 256>& row = (*m_scale)[size_t(level)];
                     o[4 * x] = row[b];
                     o[4 * x + 1] = row[g];
                     o[4 * x + 2] = row[r];
@@ -102,10 +113,44 @@ void LevelFilterPrivate::applyLocked(const AVFrame* src, AVFrame* dst, LevelFilt
                 }
             }
         }
-        std::lock_guard lock(countsMutex);
+        std::lock_guard lock(m_countsMutex);
         for (size_t i = 0; i < local.size(); ++i)
-            counts[i] += local[i];
-    });
+            m_counts[i] += local[i];
+    }
+
+    // Caller's thread, after the loop.
+    std::array<int64_t, 256> counts() const
+    {
+        std::lock_guard lock(m_countsMutex);
+        return m_counts;
+    }
+    void release() const { std::lock_guard handOver(levelsHandOver); }
+
+private:
+    const AVFrame* const m_src;
+    AVFrame* const m_dst;
+    const int m_channel; // B, G, R, A byte index; -1: brightness
+    const levelsmath::Table& m_table;
+    const levelsmath::ScaleTable* const m_scale;
+    mutable std::mutex m_countsMutex;          // guards m_counts
+    mutable std::array<int64_t, 256> m_counts{};
+};
+
+} // namespace
+
+void LevelFilterPrivate::applyLocked(const AVFrame* src, AVFrame* dst, LevelFilter::HistMode mode)
+{
+    const int channel = mode == LevelFilter::RED ? 2 : mode == LevelFilter::GREEN ? 1 : mode == LevelFilter::BLUE ? 0 : -1;
+    if (channel < 0 && scaleStale) {
+        if (!scale)
+            scale = std::make_unique<levelsmath::ScaleTable>();
+        levelsmath::luminanceScaleTable(lut, *scale);
+        scaleStale = false;
+    }
+    const LevelsStripes stripes(src, dst, channel, lut, scale.get());
+    stripes.release();
+    cv::parallel_for_(cv::Range(0, src->height), stripes);
+    const std::array<int64_t, 256> counts = stripes.counts();
     int32_t largest = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
         histogram[i] = int32_t(std::min<int64_t>(counts[i], INT32_MAX));
