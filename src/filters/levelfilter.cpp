@@ -147,10 +147,11 @@ void LevelFilterPrivate::applyLocked(const AVFrame* src, AVFrame* dst, LevelFilt
         levelsmath::luminanceScaleTable(lut, *scale);
         scaleStale = false;
     }
-    const LevelsStripes stripes(src, dst, channel, lut, scale.get());
-    stripes.release();
-    cv::parallel_for_(cv::Range(0, src->height), stripes);
-    const std::array<int64_t, 256> counts = stripes.counts();
+    // On the heap: a fresh allocation carries no trace of earlier stripes run on this stack.
+    const auto stripes = std::make_unique<const LevelsStripes>(src, dst, channel, lut, scale.get());
+    stripes->release();
+    cv::parallel_for_(cv::Range(0, src->height), *stripes);
+    const std::array<int64_t, 256> counts = stripes->counts();
     int32_t largest = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
         histogram[i] = int32_t(std::min<int64_t>(counts[i], INT32_MAX));
