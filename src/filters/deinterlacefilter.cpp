@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <utility>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -51,6 +52,7 @@ public:
     bool cheapStandIn = false;
     int64_t graphPts = 0;
     QString failedDescription; // the source a build last failed for: warned once
+    bool warnedNoPicture = false;
     QString builtChain;
     QString builtOptions;
 };
@@ -155,6 +157,7 @@ PictureData DeinterlaceFilter::process(const PictureData& in)
         d->cheapStandIn = setup.cheapStandIn;
         d->graph = std::move(graph);
         d->graphPts = 0;
+        d->warnedNoPicture = false;
         QMutexLocker lock(&d->mutex);
         d->rebuildNeeded = false;
         d->prerollPending = true;
@@ -179,8 +182,11 @@ PictureData DeinterlaceFilter::process(const PictureData& in)
         QMutexLocker lock(&d->mutex);
         ++d->framesSeen;
     }
-    if (!out)
-        return d->passThrough(in, QStringLiteral("deinterlace filter gave no picture"));
+    if (!out) {
+        // Said once per graph: a graph that fails keeps failing until it is rebuilt.
+        const bool warn = !std::exchange(d->warnedNoPicture, true);
+        return d->passThrough(in, warn ? QStringLiteral("deinterlace filter gave no picture") : QString());
+    }
     if (!av_frame_is_writable(out.get()))
         out = out.writableClone();
     // The graph's timestamps are its own count: the picture keeps its frame's.
