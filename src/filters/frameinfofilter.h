@@ -2,18 +2,47 @@
 
 #include "filters/imagefilter.h"
 
-// Stand-in for the frame-info overlay filter: its id, stage and formats and the media file
-// name it was given, no parameters yet, and pictures pass through unchanged.
+#include <QStringList>
+
+#include <memory>
+
+class FilterParameterBool;
+class FilterParameterColor;
+class FilterParameterEnum;
+class FilterParameterIntRange;
+class FrameInfoFilterPrivate;
+
+// Writes facts about the frame as lines of text on the picture's overlay: its number,
+// duration, timestamp, picture type and the media file's name. The picture itself is never
+// touched.
+//
+// Threads: process runs on the thread that runs the chain; the parameters are changed on the
+// GUI thread. The font and its metrics follow the text size under a mutex of their own.
 class FrameInfoFilter : public ImageFilter
 {
     Q_OBJECT
 
 public:
+    enum TextPosition { TOP_LEFT = 0, BOTTOM_LEFT = 1, BOTTOM_RIGHT = 2, TOP_RIGHT = 3 };
+    Q_ENUM(TextPosition)
+
     explicit FrameInfoFilter(const QString& fileName, QObject* parent = nullptr);
     ~FrameInfoFilter() override;
 
     // Fixed for the life of the filter.
-    QString fileName() const { return m_fileName; }
+    QString fileName() const;
+
+    FilterParameterBool* showFrameNumber() const;
+    FilterParameterBool* showFrameDuration() const;
+    FilterParameterBool* showPts() const;
+    FilterParameterBool* showFrameType() const;
+    FilterParameterBool* showFilename() const;
+    FilterParameterColor* textColor() const;
+    FilterParameterIntRange* textSize() const;
+    FilterParameterEnum* textPosition() const;
+
+    // The lines the switches ask for, for a picture.
+    QStringList lines(const PictureData& picture) const;
 
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
@@ -23,5 +52,5 @@ public:
     bool paramsFromJson(const QJsonObject& params) override;
 
 private:
-    const QString m_fileName;
+    std::unique_ptr<FrameInfoFilterPrivate> d;
 };

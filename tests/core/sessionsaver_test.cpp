@@ -87,6 +87,18 @@ public:
     ImageFilter::ImageFilterId refused = ImageFilter::IMAGE_FILTER_ID_MAX;
 };
 
+// The params of a new frame-info filter as a session file holds them: the filter reads all
+// eight keys.
+#define SESSION_FRAME_INFO_PARAMS                                                                                \
+    R"({"showFrameNumber": {"name": "Frame Number", "enabled": true, "value": true},)"                           \
+    R"("showFrameDuration": {"name": "Frame Duration", "enabled": true, "value": true},)"                         \
+    R"("showPts": {"name": "PTS", "enabled": true, "value": true},)"                                             \
+    R"("showFrameType": {"name": "Frame Type", "enabled": true, "value": true},)"                                \
+    R"("showFilename": {"name": "File Name", "enabled": true, "value": true},)"                                  \
+    R"("textColor": {"name": "Text Color", "enabled": true, "value": "#ffffffff"},)"                             \
+    R"("textSize": {"name": "Text Size", "enabled": true, "value": 12},)"                                        \
+    R"("textPosition": {"name": "Text Position", "enabled": true, "value": 0}})"
+
 QByteArray sessionBytes(const char* json)
 {
     return QByteArray(json);
@@ -246,7 +258,7 @@ TEST_F(SessionSaverTest, AcceptedDocuments)
     };
     const std::vector<Case> cases = {
         {R"({"version": 16777241, "media": "/m/a.mp4", "filters": []})", 16777241, "/m/a.mp4", 0},
-        {R"({"version": 16777239, "media": "/m/b.mp4", "filters": [{"name": "x", "id": 16, "params": {}}]})", 16777239,
+        {R"({"version": 16777239, "media": "/m/b.mp4", "filters": [{"name": "x", "id": 16, "params": )" SESSION_FRAME_INFO_PARAMS R"(}]})", 16777239,
          "/m/b.mp4", 1},
         {R"({"version": 1, "media": "", "filters": [], "extra": [1, 2]})", 1, "", 0},
         {R"({"version": 16777241.0, "media": "/m/c.mp4", "filters": []})", 16777241, "/m/c.mp4", 0},
@@ -406,7 +418,7 @@ TEST_F(SessionSaverTest, MalformedFilesReachTheUserThroughTheContext)
     // closed, and the session file is not taken as the current one (saving over it would lose
     // its chain).
     const QString path = dir.filePath(QStringLiteral("gone.holvik"));
-    ASSERT_TRUE(sessionWrite(path, R"({"version": 16777241, "media": "/nonexistent/clip.mp4", "filters": [{"id": 16, "name": "frame-info", "params": {}}]})"));
+    ASSERT_TRUE(sessionWrite(path, R"({"version": 16777241, "media": "/nonexistent/clip.mp4", "filters": [{"id": 16, "name": "frame-info", "params": )" SESSION_FRAME_INFO_PARAMS R"(}]})"));
     QSignalSpy errors(&ctx, &MainCtx::userError);
     ctx.openSession(path);
     ASSERT_EQ(errors.count(), 1);
@@ -440,7 +452,7 @@ TEST_F(SessionSaverTest, InstantiateFailuresAndSkippedConversions)
     }
 
     ASSERT_TRUE(saver.parse(R"({"version": 16777241, "media": "/m/a.mp4", "filters": [
-        {"name": "frame-info", "id": 16, "params": {}}, {"name": "Levels", "id": 1}]})")
+        {"name": "frame-info", "id": 16, "params": )" SESSION_FRAME_INFO_PARAMS R"(}, {"name": "Levels", "id": 1}]})")
                     .has_value());
     const auto refused = saver.instantiateFilters();
     ASSERT_FALSE(refused.has_value());
@@ -656,7 +668,7 @@ TEST_F(SessionSaverTest, FilterRefusingItsSettingsReachesTheUserOnRestore)
     const QJsonObject root{
         {"version", release::kCurrent},
         {"media", media},
-        {"filters", QJsonArray{QJsonObject{{"name", "frame-info"}, {"id", 16}, {"params", QJsonObject()}},
+        {"filters", QJsonArray{QJsonObject{{"name", "frame-info"}, {"id", 16}, {"params", QJsonDocument::fromJson(SESSION_FRAME_INFO_PARAMS).object()}},
                                QJsonObject{{"name", "session test"}, {"id", 1}, {"params", "not an object"}}}},
     };
     ASSERT_TRUE(sessionWrite(path, QJsonDocument(root).toJson()));

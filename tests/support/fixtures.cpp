@@ -40,6 +40,9 @@ QStringList argumentsFor(Media media)
         return QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=10"} + h264;
     case Media::IndexedH264Short:
         return indexedVideoSource(50) + h264;
+    case Media::IndexedInterlaced:
+        return indexedVideoSource(50) + QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2",
+                                                     "-flags", "+ilme+ildct", "-top", "1", "-pix_fmt", "yuv420p"};
     }
     return {};
 }
@@ -59,6 +62,8 @@ QString fileNameFor(Media media)
         return QStringLiteral("bench-1080p.mp4");
     case Media::IndexedH264Short:
         return QStringLiteral("indexed-h264-50.mp4");
+    case Media::IndexedInterlaced:
+        return QStringLiteral("indexed-interlaced-50.mp4");
     }
     return {};
 }

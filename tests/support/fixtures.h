@@ -16,6 +16,7 @@ enum class Media {
     TwoVideoTracks,      // two H.264 tracks (320x240 and 160x120) and one AAC track
     Benchmark1080p,      // 1920x1080, 25 fps, 10 s, for benchmarks
     IndexedH264Short,    // as IndexedH264 with 50 frames
+    IndexedInterlaced,   // the indexed source as interlaced MPEG-2, top field first, 50 frames
 };
 
 // Path of the fixture, generating it first when missing. Fails the calling test (and returns
