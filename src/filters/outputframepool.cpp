@@ -21,7 +21,8 @@ AVFramePtr OutputFramePool::frame(int width, int height, AVPixelFormat format, A
         m_width = -1;
         m_height = -1;
         std::array<int, 4> linesizes{};
-        if (av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0
+        // Rows padded to 64 pixels keep every row aligned for the vector code of the warps.
+        if (width <= 0 || height <= 0
             || av_image_fill_linesizes(linesizes.data(), format, FFALIGN(width, 64)) < 0)
             throw std::runtime_error("cannot lay out an output picture");
         std::array<uint8_t*, 4> planes{};

@@ -1,7 +1,7 @@
 #include "filters/perspectiverotation.h"
 
 #include "filters/filterparameterfloatrange.h"
-#include "filters/framepool.h"
+#include "filters/outputframepool.h"
 #include "filters/perspectivegeometry.h"
 #include "filters/perspectiverotationquadparameter.h"
 #include "utils/opencvhelpers.h"
@@ -64,7 +64,7 @@ public:
     QPolygonF guide;                        // in input-picture pixels
     QPolygonF shownGuide;                   // the polygon that shows guide under transform
 
-    FramePool pool;      // processing thread only
+    OutputFramePool pool;     // processing thread only
     QImage outputOverlay; // processing thread only; replaced while a result still shares it
     bool warned = false; // processing thread only: the unusable transform was reported
 
@@ -326,7 +326,7 @@ PictureData PerspectiveRotation::process(const PictureData& in)
     d->warned = false;
 
     const cv::Size cvSize(pictureSize.width(), pictureSize.height());
-    AVFramePtr frame = d->pool.take(pictureSize.width(), pictureSize.height(), AVPixelFormat(outputPixelFormat()), {1, 1});
+    AVFramePtr frame = d->pool.frame(pictureSize.width(), pictureSize.height(), AVPixelFormat(outputPixelFormat()), {1, 1});
     cv::Mat target = toCvMat(frame, 0);
     cv::warpPerspective(toCvMat(in.frame, 0), target, transform, cvSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                         cv::Scalar::all(0));

@@ -1,7 +1,7 @@
 #include "filters/resizefilter.h"
 
 #include "filters/filterparameterenum.h"
-#include "filters/framepool.h"
+#include "filters/outputframepool.h"
 #include "filters/resizefiltersizeparam.h"
 #include "utils/opencvhelpers.h"
 
@@ -26,7 +26,7 @@ public:
     {
     }
 
-    FramePool pool;       // processing thread only
+    OutputFramePool pool;      // processing thread only
     QImage outputOverlay; // processing thread only; replaced while a result still shares it
     FilterParameterEnum algo;
     ResizeFilterSizeParam size;
@@ -82,7 +82,7 @@ PictureData ResizeFilter::process(const PictureData& in)
 
     PictureData out;
     out.copyFrameInfo(in);
-    AVFramePtr frame = d->pool.take(target.width(), target.height(), AVPixelFormat(src->format), {1, 1});
+    AVFramePtr frame = d->pool.frame(target.width(), target.height(), AVPixelFormat(src->format), {1, 1});
     cv::Mat scaled = toCvMat(frame, 0);
     cv::resize(toCvMat(in.frame, 0), scaled, cvTarget, 0, 0, interpolation);
     out.frame = std::move(frame);

@@ -1,6 +1,6 @@
 #include "filters/rotatefilter.h"
 
-#include "filters/framepool.h"
+#include "filters/outputframepool.h"
 #include "filters/rotatefilterangleparameter.h"
 #include "utils/opencvhelpers.h"
 
@@ -23,7 +23,7 @@ public:
     }
 
     RotateFilterAngleParameter angle;
-    FramePool pool;       // processing thread only
+    OutputFramePool pool;      // processing thread only
     QImage outputOverlay; // processing thread only; replaced while a result still shares it
     bool warned = false;  // processing thread only: a non-finite angle was reported
 };
@@ -89,7 +89,7 @@ PictureData RotateFilter::process(const PictureData& in)
 
     PictureData out;
     out.copyFrameInfo(in);
-    AVFramePtr frame = d->pool.take(output.width(), output.height(), AV_PIX_FMT_BGRA, src->sample_aspect_ratio);
+    AVFramePtr frame = d->pool.frame(output.width(), output.height(), AV_PIX_FMT_BGRA, src->sample_aspect_ratio);
     cv::Mat turned = toCvMat(frame, 0);
     cv::warpAffine(toCvMat(in.frame, 0), turned, m, cvOutput, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     out.frame = std::move(frame);
