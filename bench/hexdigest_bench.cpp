@@ -1,6 +1,6 @@
 // The digest and the hex dump of a large file next to the command-line tools, each pair in the
 // same run in alternating order on a warm cache; prints the medians and their ratios.
-//   build/bench/bench_hexdigest [GiB]
+//   build/bench/bench_hexdigest [GiB] [dump]
 #include "hex/filedigest.h"
 #include "hex/hexexporter.h"
 
@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPromise>
 #include <QTemporaryDir>
 
@@ -74,7 +75,7 @@ void pair(const char* work, const std::function<void()>& ours, const QString& pr
     const double ma = median(a), mb = median(b);
     const double speedup = mb / ma;
     std::printf("%-28s holvik %8.1f ms   %-22s %8.1f ms   %5.2fx faster   goal %s %.1fx\n", work, ma,
-                qPrintable(program + QLatin1Char(' ') + args.mid(0, args.size() - 1).join(QLatin1Char(' '))), mb,
+                qPrintable(program + QLatin1Char(' ') + args.mid(0, args.size() - 1).filter(QRegularExpression(QStringLiteral("^-"))).join(QLatin1Char(' '))), mb,
                 speedup, goalIsMinimum ? ">=" : "<=", goal);
 }
 
@@ -89,12 +90,16 @@ int main(int argc, char** argv)
     const QString dumpInput = dir.filePath(QStringLiteral("dump.bin"));
     if (!makeFile(big, gib << 30) || !makeFile(dumpInput, qint64(256) << 20))
         return 1;
+    const bool dumpOnly = argc > 2 && QByteArray(argv[2]) == "dump";
     fileDigest(big, 2); // warm the cache
     const auto digest = [&](int algorithm) { return [&, algorithm] { fileDigest(big, algorithm); }; };
-    pair("SHA-256 1 GiB", digest(2), QStringLiteral("sha256sum"), {big}, 3.0, true);
-    pair("SHA-256 1 GiB", digest(2), QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), big}, 0.9, true);
-    pair("SHA-1 1 GiB", digest(1), QStringLiteral("sha1sum"), {big}, 1.0, true);
-    pair("MD5 1 GiB", digest(0), QStringLiteral("md5sum"), {big}, 1.0, true);
+    if (!dumpOnly) {
+        pair("SHA-256 1 GiB", digest(2), QStringLiteral("sha256sum"), {big}, 3.0, true);
+        pair("SHA-256 1 GiB", digest(2), QStringLiteral("openssl"),
+             {QStringLiteral("dgst"), QStringLiteral("-sha256"), big}, 0.9, true);
+        pair("SHA-1 1 GiB", digest(1), QStringLiteral("sha1sum"), {big}, 1.0, true);
+        pair("MD5 1 GiB", digest(0), QStringLiteral("md5sum"), {big}, 1.0, true);
+    }
     const QString out = dir.filePath(QStringLiteral("dump.txt"));
     const auto dump = [&] {
         QPromise<HexExporter::Error> promise;
@@ -102,6 +107,7 @@ int main(int argc, char** argv)
         HexExporter::runExport(promise, dumpInput, out);
         promise.finish();
     };
-    pair("hex dump 256 MiB", dump, QStringLiteral("xxd"), {dumpInput}, 4.0, true);
+    // Both write their dump to a file of the same folder.
+    pair("hex dump 256 MiB", dump, QStringLiteral("xxd"), {dumpInput, dir.filePath(QStringLiteral("xxd.txt"))}, 4.0, true);
     return 0;
 }

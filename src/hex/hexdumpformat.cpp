@@ -7,6 +7,41 @@ namespace HexDumpFormat {
 
 namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
+
+// Both digits of every byte value, so a cell is one two-byte copy.
+struct PairTable
+{
+    char pairs[256][2];
+    constexpr PairTable()
+        : pairs()
+    {
+        for (int b = 0; b < 256; ++b) {
+            pairs[b][0] = kDigits[b >> 4];
+            pairs[b][1] = kDigits[b & 15];
+        }
+    }
+};
+constexpr PairTable kPairs;
+
+struct TextTable
+{
+    char chars[256];
+    constexpr TextTable()
+        : chars()
+    {
+        for (int b = 0; b < 256; ++b)
+            chars[b] = b >= 0x20 && b <= 0x7e ? char(b) : '.';
+    }
+};
+constexpr TextTable kText;
+
+void writeAddress(char* p, quint64 offset, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = kDigits[offset & 15];
+        offset >>= 4;
+    }
+}
 }
 
 int addressWidth(qint64 fileSize)
@@ -36,19 +71,15 @@ QByteArray header(int addressWidth)
 void formatLine(char* line, quint64 offset, const uchar* bytes, int count, int addressWidth)
 {
     char* p = line;
-    for (int i = addressWidth - 1; i >= 0; --i) {
-        p[i] = kDigits[offset & 15];
-        offset >>= 4;
-    }
+    writeAddress(p, offset, addressWidth);
     p += addressWidth;
     std::memcpy(p, " | ", 3);
     p += 3;
     char* text = p + 48 + 2;
     for (int j = 0; j < 16; ++j) {
         if (j < count) {
-            p[0] = kDigits[bytes[j] >> 4];
-            p[1] = kDigits[bytes[j] & 15];
-            text[j] = bytes[j] >= 0x20 && bytes[j] <= 0x7e ? char(bytes[j]) : '.';
+            std::memcpy(p, kPairs.pairs[bytes[j]], 2);
+            text[j] = kText.chars[bytes[j]];
         } else {
             p[0] = p[1] = ' ';
             text[j] = ' ';
@@ -58,6 +89,17 @@ void formatLine(char* line, quint64 offset, const uchar* bytes, int count, int a
     }
     std::memcpy(p, "| ", 2);
     text[16] = '\n';
+}
+
+void fillFullLine(char* line, quint64 offset, const uchar* bytes, int addressWidth)
+{
+    writeAddress(line, offset, addressWidth);
+    char* cells = line + addressWidth + 3;
+    char* text = cells + 48 + 2;
+    for (int j = 0; j < 16; ++j) {
+        std::memcpy(cells + 3 * j, kPairs.pairs[bytes[j]], 2);
+        text[j] = kText.chars[bytes[j]];
+    }
 }
 
 } // namespace HexDumpFormat

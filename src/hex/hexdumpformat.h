@@ -14,5 +14,8 @@ QByteArray header(int addressWidth);
 // lineLength(addressWidth) bytes.
 void formatLine(char* line, quint64 offset, const uchar* bytes, int count, int addressWidth);
 int lineLength(int addressWidth);
+// The same for a full line of 16 bytes over a line that already holds a line's separators (any
+// earlier line of the same width): only the address, the digits and the characters are written.
+void fillFullLine(char* line, quint64 offset, const uchar* bytes, int addressWidth);
 
 } // namespace HexDumpFormat

@@ -183,6 +183,7 @@ void HexExporter::runExport(QPromise<Error>& promise, const QString& inputPath, 
     QByteArray text(qsizetype(kLinesPerBlock) * lineLength, Qt::Uninitialized);
     quint64 offset = 0;
     qint64 written = 0;
+    qint64 templated = 0; // lines of `text` that hold a full line's separators
     for (;;) {
         if (promise.isCanceled())
             return fail(HEX_CANCELED);
@@ -207,7 +208,13 @@ void HexExporter::runExport(QPromise<Error>& promise, const QString& inputPath, 
         char* out = text.data();
         for (qint64 at = 0; at < n; at += 16) {
             const int count = int(std::min<qint64>(16, n - at));
-            HexDumpFormat::formatLine(out, offset, bytes + at, count, width);
+            // The block's lines keep their separators from the block before; a full line only
+            // needs its fields.
+            if (count == 16 && templated > (out - text.data()) / lineLength)
+                HexDumpFormat::fillFullLine(out, offset, bytes + at, width);
+            else
+                HexDumpFormat::formatLine(out, offset, bytes + at, count, width);
+            templated = std::max<qint64>(templated, (out - text.data()) / lineLength + 1);
             out += lineLength;
             offset += count;
             if (count == 16 && ++written % kLinesPerCheck == 0) {

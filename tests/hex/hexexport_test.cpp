@@ -45,6 +45,15 @@ TEST(HexDumpFormat, HeaderAndLinesAt8AndMoreAddressDigits)
     HexDumpFormat::formatLine(line.data(), 0x100000010ull, bytes, 4, 9);
     EXPECT_EQ(line, QByteArray("100000010 | 1A 4F 20 7E ") + QByteArray(36, ' ') + "| .O ~" + QByteArray(12, ' ') + "\n");
     EXPECT_EQ(HexDumpFormat::header(9).size(), line.size());
+
+    // A full line filled over an earlier line of the same width reads as one formatted afresh.
+    uchar full[16];
+    for (int i = 0; i < 16; ++i)
+        full[i] = uchar(i * 17 + 5);
+    QByteArray fresh(HexDumpFormat::lineLength(9), '#');
+    HexDumpFormat::formatLine(fresh.data(), 0x123456789ull, full, 16, 9);
+    HexDumpFormat::fillFullLine(line.data(), 0x123456789ull, full, 9);
+    EXPECT_EQ(line, fresh);
 }
 
 TEST(HexExporter, DumpsByteForByte)
