@@ -99,6 +99,10 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
         // A file that could not be read as media says why, rather than that it has no video.
         const QString reason = trackThumbnailExtractor->failedReason();
         emit q->userError(reason.isEmpty() ? MainCtx::tr("No video track found") : reason, MainCtx::tr("Failed to open media"));
+        // Nothing was opened: an empty track choice would be a dead end, and the models, the
+        // digest and the hex view must not go on working on a file that is not open.
+        q->close();
+        return;
     }
     if (rows != 1) {
         emit actionModel->showTab(ActionModel::TabStreamSelect);
@@ -108,6 +112,7 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
     const int video = row.data(TrackThumbnailExtractor::VideoStreamIndexRole).toInt();
     const int audio = row.data(TrackThumbnailExtractor::AudioStreamIndexRole).toInt();
     player->load(video, audio);
+    emit actionModel->showTab(ActionModel::TabPlayer);
 }
 
 // Runs on the GUI thread while the display thread waits for it (first frame of a new pixel

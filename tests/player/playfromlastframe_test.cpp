@@ -1,0 +1,92 @@
+// Play asked for on the last frame of the range: there is nothing to play, so playback ends
+// at once, PAUSED on that frame, as reaching the frame does.
+#include "player/base/picturedata.h"
+#include "player/packetindex.h"
+#include "player/player.h"
+
+#include "fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<Player::PlayingState> states(const QSignalSpy& spy)
+{
+    QList<Player::PlayingState> out;
+    for (const QList<QVariant>& args : spy)
+        out << args.at(0).value<Player::PlayingState>();
+    return out;
+}
+
+bool pausedOn(Player& player, uint64_t frame)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const PictureDataPtr shown = player.currentPicture();
+            return player.state() == Player::PAUSED && shown && shown->frameNumber == int64_t(frame)
+                   && player.frameNumber() == frame;
+        },
+        20000);
+}
+
+struct Route {
+    const char* what;
+    fixtures::Media media;
+    int audioTrack;
+    bool toggle; // Space and the play button toggle; the player's play() is the other way in
+    uint64_t rangeEnd; // 0: the whole clip
+};
+
+TEST(PlayFromLastFrame, EndsPausedAtOnceWithAndWithoutSound)
+{
+    const Route routes[] = {
+        {"picture only, toggle", fixtures::Media::IndexedH264, -1, true, 0},
+        {"with sound, toggle", fixtures::Media::IndexedH264WithAac, 1, true, 0},
+        {"with sound, play", fixtures::Media::IndexedH264WithAac, 1, false, 0},
+        {"narrowed range", fixtures::Media::IndexedH264, -1, true, 40},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        PacketIndex index;
+        Player player(&index);
+        player.setUrl(fixtures::path(r.media));
+        player.load(0, r.audioTrack);
+        ASSERT_TRUE(pausedOn(player, 0));
+        if (r.rangeEnd != 0) {
+            player.setLastFrame(r.rangeEnd);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.lastFrame() == r.rangeEnd; }, 5000));
+        }
+        const uint64_t last = player.lastFrame();
+        player.seekFrame(int(last), Player::PRECISE);
+        ASSERT_TRUE(pausedOn(player, last));
+
+        QSignalSpy changes(&player, &Player::stateChanged);
+        if (r.toggle)
+            player.togglePause();
+        else
+            player.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 2; }, 5000)) << changes.count();
+        EXPECT_EQ(states(changes), (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
+        // Nothing restarts and nothing moves afterwards.
+        QTest::qWait(300);
+        EXPECT_EQ(changes.count(), 2);
+        EXPECT_EQ(player.state(), Player::PAUSED);
+        EXPECT_EQ(player.frameNumber(), last);
+        EXPECT_EQ(player.currentPicture()->frameNumber, int64_t(last));
+
+        // A step back still lands on the frame before, and playing from there reaches the
+        // end again and pauses on it.
+        player.previousFrame();
+        ASSERT_TRUE(pausedOn(player, last - 1));
+        changes.clear();
+        player.togglePause();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 2; }, 10000)) << changes.count();
+        EXPECT_EQ(states(changes), (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
+        EXPECT_TRUE(pausedOn(player, last));
+    }
+}
+
+} // namespace
