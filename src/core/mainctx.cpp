@@ -112,7 +112,6 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
     const int video = row.data(TrackThumbnailExtractor::VideoStreamIndexRole).toInt();
     const int audio = row.data(TrackThumbnailExtractor::AudioStreamIndexRole).toInt();
     player->load(video, audio);
-    emit actionModel->showTab(ActionModel::TabPlayer);
 }
 
 // Runs on the GUI thread while the display thread waits for it (first frame of a new pixel

@@ -2,6 +2,7 @@
 
 #include "player/player.h"
 #include "utils/iconpaths.h"
+#include "view/captionlabel.h"
 #include "view/controlbarrules.h"
 #include "view/lineeditext.h"
 #include "view/positionreadouts.h"
@@ -54,7 +55,8 @@ public:
 
 void PlayerControlbarPrivate::addCaption(UI<QWidget>& row, const QString& text)
 {
-    row.add<LabelBody>({}, text);
+    // On a narrow screen the captions give way before the controls and their values.
+    row.add<CaptionLabel>({}, text);
     row.layout->addSpacing(6);
     row.add<VtSeparator>([](UI<VtSeparator>& sep) { sep.widget->setFixedSize(1, 14); });
     row.layout->addSpacing(6);

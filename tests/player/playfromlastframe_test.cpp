@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 namespace {
 
 QList<Player::PlayingState> states(const QSignalSpy& spy)
@@ -32,22 +35,20 @@ bool pausedOn(Player& player, uint64_t frame)
         20000);
 }
 
+// How the last frame was reached.
+enum class Arrive { Seek, Step, PlayThrough };
+
 struct Route {
     const char* what;
     fixtures::Media media;
     int audioTrack;
     bool toggle; // Space and the play button toggle; the player's play() is the other way in
     uint64_t rangeEnd; // 0: the whole clip
+    Arrive arrive;
 };
 
-TEST(PlayFromLastFrame, EndsPausedAtOnceWithAndWithoutSound)
+void playFromTheLastFrame(std::span<const Route> routes)
 {
-    const Route routes[] = {
-        {"picture only, toggle", fixtures::Media::IndexedH264, -1, true, 0},
-        {"with sound, toggle", fixtures::Media::IndexedH264WithAac, 1, true, 0},
-        {"with sound, play", fixtures::Media::IndexedH264WithAac, 1, false, 0},
-        {"narrowed range", fixtures::Media::IndexedH264, -1, true, 40},
-    };
     for (const Route& r : routes) {
         SCOPED_TRACE(r.what);
         PacketIndex index;
@@ -60,7 +61,25 @@ TEST(PlayFromLastFrame, EndsPausedAtOnceWithAndWithoutSound)
             ASSERT_TRUE(QTest::qWaitFor([&] { return player.lastFrame() == r.rangeEnd; }, 5000));
         }
         const uint64_t last = player.lastFrame();
-        player.seekFrame(int(last), Player::PRECISE);
+        switch (r.arrive) {
+        case Arrive::Seek:
+            player.seekFrame(int(last), Player::PRECISE);
+            break;
+        case Arrive::Step:
+            player.seekFrame(int(last) - 2, Player::PRECISE);
+            ASSERT_TRUE(pausedOn(player, last - 2));
+            player.nextFrame();
+            ASSERT_TRUE(pausedOn(player, last - 1));
+            player.nextFrame();
+            break;
+        case Arrive::PlayThrough:
+            player.seekFrame(int(last) - 10, Player::PRECISE);
+            ASSERT_TRUE(pausedOn(player, last - 10));
+            player.setSpeed(4.0f);
+            player.play();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+            break;
+        }
         ASSERT_TRUE(pausedOn(player, last));
 
         QSignalSpy changes(&player, &Player::stateChanged);
@@ -87,6 +106,38 @@ TEST(PlayFromLastFrame, EndsPausedAtOnceWithAndWithoutSound)
         EXPECT_EQ(states(changes), (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
         EXPECT_TRUE(pausedOn(player, last));
     }
+}
+
+const Route kRoutes[] = {
+    {"picture only, sought, toggle", fixtures::Media::IndexedH264, -1, true, 0, Arrive::Seek},
+    {"with sound, sought, toggle", fixtures::Media::IndexedH264WithAac, 1, true, 0, Arrive::Seek},
+    {"with sound, sought, play", fixtures::Media::IndexedH264WithAac, 1, false, 0, Arrive::Seek},
+    {"narrowed range, sought", fixtures::Media::IndexedH264, -1, true, 40, Arrive::Seek},
+    {"picture only, stepped", fixtures::Media::IndexedH264, -1, true, 0, Arrive::Step},
+    {"with sound, stepped", fixtures::Media::IndexedH264WithAac, 1, true, 0, Arrive::Step},
+    {"picture only, played through", fixtures::Media::IndexedH264, -1, true, 0, Arrive::PlayThrough},
+    {"with sound, played through", fixtures::Media::IndexedH264WithAac, 1, true, 0, Arrive::PlayThrough},
+    {"narrowed range, played through", fixtures::Media::IndexedH264, -1, true, 90, Arrive::PlayThrough},
+};
+
+TEST(PlayFromLastFrame, EndsPausedAtOnce)
+{
+    playFromTheLastFrame(kRoutes);
+}
+
+// The same with a real sound output (the test script starts a sound server and names it in
+// HOLVIK_PULSE_SERVER; the sound tests run by their suite name).
+TEST(SoundPlayback, PlayFromTheLastFrameEndsPausedAtOnce)
+{
+    const QByteArray server = qgetenv("HOLVIK_PULSE_SERVER");
+    if (server.isEmpty())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    qputenv("PULSE_SERVER", server);
+    std::vector<Route> withSound;
+    for (const Route& r : kRoutes)
+        if (r.audioTrack >= 0)
+            withSound.push_back(r);
+    playFromTheLastFrame(withSound);
 }
 
 } // namespace

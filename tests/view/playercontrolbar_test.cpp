@@ -437,6 +437,28 @@ TEST_F(LoadedControlbar, TypedFramesAndTimesLandOnTheirFramesAndTheReadoutsFollo
     }
 }
 
+// Play on the last frame has nothing to play: the button shows the play picture again at once,
+// following the player's state, and stays so.
+TEST_F(LoadedControlbar, PlayOnTheLastFrameEndsWithThePlayPicture)
+{
+    ASSERT_TRUE(p.showsFrame(0));
+    QToolButton* play = child(*bar, "playBtn");
+    QToolButton* last = child(*bar, "lastfastBtn");
+    ASSERT_TRUE(play && last);
+    click(last);
+    ASSERT_TRUE(p.showsFrame(99));
+    QSignalSpy states(&p.player, &Player::stateChanged);
+    click(play);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.count() >= 2; }, 5000)) << states.count();
+    EXPECT_EQ(states.at(0).at(0).value<Player::PlayingState>(), Player::PLAYING);
+    EXPECT_EQ(states.at(1).at(0).value<Player::PlayingState>(), Player::PAUSED);
+    QTest::qWait(200);
+    EXPECT_EQ(p.player.state(), Player::PAUSED);
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_FALSE(playbackModeButton(play)->isHidden());
+    EXPECT_EQ(p.player.frameNumber(), 99u);
+}
+
 TEST_F(LoadedControlbar, SpeedAndVolumeRoundTripThroughTheLoadedPlayerWithoutEcho)
 {
     LogCapture log;
