@@ -11,9 +11,6 @@ constexpr const char* kProperty = "class";
 void store(QWidget* widget, const QStringList& classes)
 {
     widget->setProperty(kProperty, classes);
-    // Unpolished first: a style sheet only takes back what a removed class had set (its text
-    // colour, say) when the widget is unpolished, so polishing alone would keep the old look.
-    widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }
 
