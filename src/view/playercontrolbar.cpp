@@ -167,7 +167,12 @@ void PlayerControlbarPrivate::setUpPlayButton(QToolButton* play)
     };
     QObject::connect(p, &Player::stateChanged, play, showState);
     showState(p->state());
-    QObject::connect(play, &QToolButton::clicked, p, [p] { p->togglePause(); });
+    // The click's own toggle is taken back: the picture shows what the player does, which a
+    // player with nothing to play (nothing loaded) may be nothing at all.
+    QObject::connect(play, &QToolButton::clicked, p, [p, play, showState] {
+        showState(p->state());
+        p->togglePause();
+    });
     setUpPlaybackModeButton(play);
 }
 

@@ -161,6 +161,13 @@ TEST(PlayerControlbar, PlayButtonAndPlaybackModeButtonFollowThePlayersState)
     EXPECT_EQ(iconImage(play->icon(), QIcon::On), iconImage(QIcon(ICON_PAUSE_24)));
     EXPECT_NE(iconImage(play->icon(), QIcon::Off), iconImage(play->icon(), QIcon::On));
 
+    // Nothing loaded: a click has nothing to start, and the play picture stays.
+    click(play);
+    settle(player, log);
+    EXPECT_TRUE(handledLine(log, "TogglePauseEvent"));
+    EXPECT_EQ(player.state(), Player::STOPPED);
+    EXPECT_FALSE(play->isChecked());
+
     // The index finished: paused. A click asks the player to toggle and follows its answer.
     index.setState(AsyncModel::PROCESSING);
     index.setState(AsyncModel::DONE);
