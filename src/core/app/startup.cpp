@@ -30,33 +30,6 @@ namespace {
 // hanging the quit for ever.
 constexpr int kQuitWaitMs = 10000;
 
-} // namespace
-
-bool stopPlayerAndWait(Player* player, int timeoutMs)
-{
-    QEventLoop loop;
-    const QMetaObject::Connection connection =
-        QObject::connect(player, &Player::stateChanged, &loop, [&loop](Player::PlayingState state) {
-            if (state == Player::STOPPED)
-                loop.exit(0);
-        });
-    bool stopped = true;
-    if (player->state() != Player::STOPPED) {
-        QTimer::singleShot(0, &loop, [player] {
-            qWarning() << "stop player";
-            player->stop();
-        });
-        QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
-        stopped = loop.exec() == 0;
-        if (!stopped)
-            qWarning() << "player did not stop in time";
-    }
-    QObject::disconnect(connection);
-    return stopped;
-}
-
-namespace {
-
 void setIdentity()
 {
     QCoreApplication::setOrganizationDomain(QStringLiteral("Ardentis"));
@@ -117,6 +90,29 @@ void answerTextRequestsWithoutDisplay(int argc, char** argv)
 }
 
 } // namespace
+
+bool stopPlayerAndWait(Player* player, int timeoutMs)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection connection =
+        QObject::connect(player, &Player::stateChanged, &loop, [&loop](Player::PlayingState state) {
+            if (state == Player::STOPPED)
+                loop.exit(0);
+        });
+    bool stopped = true;
+    if (player->state() != Player::STOPPED) {
+        QTimer::singleShot(0, &loop, [player] {
+            qWarning() << "stop player";
+            player->stop();
+        });
+        QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
+        stopped = loop.exec() == 0;
+        if (!stopped)
+            qWarning() << "player did not stop in time";
+    }
+    QObject::disconnect(connection);
+    return stopped;
+}
 
 int runHolvik(int argc, char** argv)
 {
