@@ -221,6 +221,8 @@ TEST(MainWindowOnScreen, AGoodFileAfterAFailedOneShowsOnThePlayerPage)
         // Frame 0 is black, as an empty view is: the next frame shows the view really follows.
         player->nextFrame();
         QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(view, clip, QStringLiteral("after-failed-open-frame1.png")), 1, 10000);
+        // The window on a laptop-sized screen, kept for a person to look at.
+        window.grab().save(QDir::currentPath() + QStringLiteral("/mainwindow-1280.png"));
 
         // "New" leaves nothing behind either: the read-outs go back to their empty state.
         q.ctx->close();
