@@ -6,7 +6,7 @@
 
 #include "fixtures.h"
 
-#include <QSignalSpy>
+#include <QObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,13 +16,17 @@
 
 namespace {
 
-QList<Player::PlayingState> states(const QSignalSpy& spy)
+// The player's state changes as the GUI thread hears them (queued: the player emits them on
+// its own thread).
+class StateLog : public QObject
 {
-    QList<Player::PlayingState> out;
-    for (const QList<QVariant>& args : spy)
-        out << args.at(0).value<Player::PlayingState>();
-    return out;
-}
+public:
+    explicit StateLog(Player* player)
+    {
+        connect(player, &Player::stateChanged, this, [this](Player::PlayingState state) { states << state; });
+    }
+    QList<Player::PlayingState> states;
+};
 
 bool pausedOn(Player& player, uint64_t frame)
 {
@@ -82,16 +86,16 @@ void playFromTheLastFrame(std::span<const Route> routes)
         }
         ASSERT_TRUE(pausedOn(player, last));
 
-        QSignalSpy changes(&player, &Player::stateChanged);
+        StateLog changes(&player);
         if (r.toggle)
             player.togglePause();
         else
             player.play();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 2; }, 5000)) << changes.count();
-        EXPECT_EQ(states(changes), (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.states.size() >= 2; }, 5000)) << changes.states.size();
+        EXPECT_EQ(changes.states, (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
         // Nothing restarts and nothing moves afterwards.
         QTest::qWait(300);
-        EXPECT_EQ(changes.count(), 2);
+        EXPECT_EQ(changes.states.size(), 2);
         EXPECT_EQ(player.state(), Player::PAUSED);
         EXPECT_EQ(player.frameNumber(), last);
         EXPECT_EQ(player.currentPicture()->frameNumber, int64_t(last));
@@ -100,10 +104,10 @@ void playFromTheLastFrame(std::span<const Route> routes)
         // end again and pauses on it.
         player.previousFrame();
         ASSERT_TRUE(pausedOn(player, last - 1));
-        changes.clear();
+        changes.states.clear();
         player.togglePause();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 2; }, 10000)) << changes.count();
-        EXPECT_EQ(states(changes), (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.states.size() >= 2; }, 10000)) << changes.states.size();
+        EXPECT_EQ(changes.states, (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
         EXPECT_TRUE(pausedOn(player, last));
     }
 }

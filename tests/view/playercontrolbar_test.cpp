@@ -454,11 +454,13 @@ TEST_F(LoadedControlbar, PlayOnTheLastFrameEndsWithThePlayPicture)
     ASSERT_TRUE(play && last);
     click(last);
     ASSERT_TRUE(p.showsFrame(99));
-    QSignalSpy states(&p.player, &Player::stateChanged);
+    // Heard on the GUI thread, as the button hears them.
+    QList<Player::PlayingState> states;
+    QObject context;
+    QObject::connect(&p.player, &Player::stateChanged, &context, [&states](Player::PlayingState s) { states << s; });
     click(play);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return states.count() >= 2; }, 5000)) << states.count();
-    EXPECT_EQ(states.at(0).at(0).value<Player::PlayingState>(), Player::PLAYING);
-    EXPECT_EQ(states.at(1).at(0).value<Player::PlayingState>(), Player::PAUSED);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.size() >= 2; }, 5000)) << states.size();
+    EXPECT_EQ(states, (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
     QTest::qWait(200);
     EXPECT_EQ(p.player.state(), Player::PAUSED);
     EXPECT_FALSE(play->isChecked());
