@@ -99,6 +99,10 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
         // A file that could not be read as media says why, rather than that it has no video.
         const QString reason = trackThumbnailExtractor->failedReason();
         emit q->userError(reason.isEmpty() ? MainCtx::tr("No video track found") : reason, MainCtx::tr("Failed to open media"));
+        // Nothing was opened: an empty track choice would be a dead end, and the models, the
+        // digest and the hex view must not go on working on a file that is not open.
+        q->close();
+        return;
     }
     if (rows != 1) {
         emit actionModel->showTab(ActionModel::TabStreamSelect);

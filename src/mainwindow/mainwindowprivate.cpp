@@ -199,6 +199,13 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                     pageStack->setCurrentIndex(page);
             });
             pageStack->setCurrentIndex(0);
+            // With nothing open, or a file on its way, the player page is where the user goes
+            // on: a track choice or another page left from a failed or cancelled open would
+            // hide the next file's picture.
+            QObject::connect(ctx.get(), &MainCtx::sessionStateChanged, pageStack, [actions](MainCtx::SessionState state) {
+                if (state != MainCtx::LOADED)
+                    emit actions->showTab(ActionModel::TabPlayer);
+            });
 
             QWidget* panel = r.vbox({});
             toolboxPanel = panel;

@@ -64,6 +64,12 @@ NavigationBar::NavigationBar(MainCtx* ctx, QWidget* parent)
     connect(ctx, &MainCtx::wheelPointSpeedModelChanged, m_tabBar,
             [this](std::shared_ptr<WheelPointSpeedModel> model) { updateSpeedTab(std::move(model)); });
     connect(m_tabBar, &QTabBar::currentChanged, m_actionModel, [this](int index) { onCurrentChanged(index); });
+    // A click on the current tab shows its page again: pages without a tab (the track choice)
+    // can stand in front while the tab bar still marks another one.
+    connect(m_tabBar, &QTabBar::tabBarClicked, m_actionModel, [this](int index) {
+        if (index >= 0 && index == m_tabBar->currentIndex())
+            emit m_actionModel->showTab(tabIdAt(index));
+    });
     connect(m_actionModel, &ActionModel::showTab, m_tabBar, [this](ActionModel::TabId id) { selectTab(id); });
     connect(ctx, &MainCtx::sessionStateChanged, m_tabBar, [this](MainCtx::SessionState state) {
         switch (state) {

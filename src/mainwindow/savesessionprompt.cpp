@@ -106,7 +106,9 @@ bool maybeSaveSession(QWidget* window, ActionModel* actionModel)
 {
     MainCtx* ctx = actionModel->mainctx();
     SessionSaver* saver = ctx->session();
-    if ((saver && !saver->tainted()) || (!saver && ctx->url().isEmpty()))
+    // A file whose load failed is not open either, though its path is still known.
+    const bool mediaOpen = !ctx->url().isEmpty() && ctx->sessionState() != MainCtx::EMPTY;
+    if ((saver && !saver->tainted()) || (!saver && !mediaOpen))
         return true;
 
     QString question;

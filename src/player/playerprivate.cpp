@@ -5,6 +5,7 @@
 #include "player/clock.h"
 #include "player/conditionwait.h"
 #include "player/demuxread.h"
+#include "player/durationmath.h"
 #include "player/filterrevisionwatcher.h"
 #include "player/packetindex.h"
 #include "player/base/picturedata.h"
@@ -56,7 +57,7 @@ struct PlayerEventHandler {
     void operator()(const PlayEvent&) const
     {
         if (d->state == Player::PAUSED)
-            d->setPaused(false);
+            d->resumePlaying();
         else if (d->state == Player::STOPPED && d->loadingState == Player::LOADED)
             d->setState(Player::PLAYING);
         emit d->q->loadingStateChanged(d->loadingState);
@@ -76,7 +77,7 @@ struct PlayerEventHandler {
         if (d->state == Player::PLAYING)
             d->setPaused(true);
         else if (d->state == Player::PAUSED)
-            d->setPaused(false);
+            d->resumePlaying();
     }
     void operator()(const StepFramesEvent& e) const { d->stepFrames(e.count); }
     void operator()(const SeekPtsEvent& e) const
@@ -303,6 +304,26 @@ void PlayerPrivate::setPaused(bool pause)
     }
 }
 
+void PlayerPrivate::resumePlaying()
+{
+    bool atRangeEnd = false;
+    if (state == Player::PAUSED && loadingState == Player::LOADED && hasVideoDecoder()) {
+        QMutexLocker locker(&propertyMutex);
+        atRangeEnd = frameSought.value_or(frameNumber) >= lastFrame;
+    }
+    if (!atRangeEnd) {
+        setPaused(false);
+        return;
+    }
+    // From the last frame of the range there is nothing to play: playback ends at once, as on
+    // reaching that frame, and whoever follows the state (the play button) hears it start and
+    // end. The workers stay paused; the frame being sought stays the one steps count from.
+    const std::optional<uint64_t> sought = frameSought;
+    setState(Player::PLAYING);
+    setState(Player::PAUSED);
+    frameSought = sought;
+}
+
 void PlayerPrivate::setState(Player::PlayingState newState)
 {
     {
@@ -371,13 +392,12 @@ void PlayerPrivate::checkPauseStatus()
 
 namespace playeropen {
 
-// Duration of a stream in its time base, and in milliseconds (0 when unknown).
-std::pair<int64_t, std::chrono::milliseconds> streamDuration(const AVStream* stream)
+// Duration of a stream in its time base, and in milliseconds (0 when unknown); the
+// container's where the stream carries none.
+std::pair<int64_t, std::chrono::milliseconds> streamDuration(const AVStream* stream, const AVFormatContext* format)
 {
-    const int64_t duration = stream->duration;
-    if (duration == AV_NOPTS_VALUE)
-        return {duration, std::chrono::milliseconds(0)};
-    return {duration, std::chrono::milliseconds(playbackmath::toMicroseconds(duration, stream->time_base) / 1000)};
+    const durationmath::MediaDuration d = durationmath::fromStreamOrContainer(stream->duration, stream->time_base, format->duration);
+    return {d.duration, d.total};
 }
 
 } // namespace playeropen
@@ -451,7 +471,7 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
         decoder->setExactMotionVectors(motionVectorsWanted);
         bool ready = decoder->open(stream);
         if (ready)
-            std::tie(newDuration, newTotal) = playeropen::streamDuration(stream);
+            std::tie(newDuration, newTotal) = playeropen::streamDuration(stream, formatContext.get());
         ready = ready && display->open(stream);
         if (!ready)
             return failure(Player::tr("Could not create video decoder for file %1").arg(path));
@@ -466,7 +486,7 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     if (audioTrack >= 0) {
         AVStream* stream = streams[audioTrack];
         if (videoTrack < 0 || newDuration == AV_NOPTS_VALUE)
-            std::tie(newDuration, newTotal) = playeropen::streamDuration(stream);
+            std::tie(newDuration, newTotal) = playeropen::streamDuration(stream, formatContext.get());
         if (!openAudio(stream))
             return failure(Player::tr("Could not create audio decoder for file %1").arg(path));
     }
@@ -566,6 +586,7 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
     case AsyncModel::UNINITIALIZED:
         break;
     case AsyncModel::DONE:
+        useIndexedDurationIfUnknown();
         setLoadingState(Player::LOADED);
         // A step during loading has paused the player before any picture could be shown:
         // it still needs its first one.
@@ -582,6 +603,35 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
         }
         break;
     }
+}
+
+void PlayerPrivate::useIndexedDurationIfUnknown()
+{
+    const int track = videoStreamIndex;
+    if (track < 0 || track >= streamCount || !streams)
+        return;
+    {
+        QMutexLocker locker(&propertyMutex);
+        if (duration != AV_NOPTS_VALUE)
+            return;
+    }
+    const size_t count = packetIndex->framesCount();
+    if (count == 0)
+        return;
+    const auto ptsOf = [this](int64_t frame) { return indexPtsForFrame(frame).value_or(AV_NOPTS_VALUE); };
+    const int64_t first = int64_t(packetIndex->firstFrame());
+    const int64_t last = int64_t(count) - 1;
+    const durationmath::MediaDuration found = durationmath::fromIndexedFrames(
+        ptsOf(first), last > first ? ptsOf(last - 1) : AV_NOPTS_VALUE, ptsOf(last), streams[track]->time_base);
+    if (found.duration == AV_NOPTS_VALUE)
+        return;
+    {
+        QMutexLocker locker(&propertyMutex);
+        duration = found.duration;
+        totalTime = found.total;
+    }
+    emit q->durationChanged(static_cast<uint64_t>(found.duration));
+    emit q->totalTimeChanged(found.total);
 }
 
 // ---------------------------------------------------------------------------------------

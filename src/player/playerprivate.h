@@ -207,6 +207,11 @@ private:
     Expected<void> open(const QString& path, int videoTrack, int audioTrack);
     void close();
     void onPacketIndexState(AsyncModel::State indexState);
+    // Where neither the stream nor the container gives the length: the end of the last
+    // indexed frame.
+    void useIndexedDurationIfUnknown();
+    // Leaves PAUSED for PLAYING, or ends at once, PAUSED, on the last frame of the range.
+    void resumePlaying();
 
     // Seeking and stepping.
     void stepFrames(int count);

@@ -2,6 +2,7 @@
 
 #include "player/player.h"
 #include "utils/iconpaths.h"
+#include "view/captionlabel.h"
 #include "view/controlbarrules.h"
 #include "view/lineeditext.h"
 #include "view/positionreadouts.h"
@@ -54,7 +55,8 @@ public:
 
 void PlayerControlbarPrivate::addCaption(UI<QWidget>& row, const QString& text)
 {
-    row.add<LabelBody>({}, text);
+    // On a narrow screen the captions give way before the controls and their values.
+    row.add<CaptionLabel>({}, text);
     row.layout->addSpacing(6);
     row.add<VtSeparator>([](UI<VtSeparator>& sep) { sep.widget->setFixedSize(1, 14); });
     row.layout->addSpacing(6);
@@ -165,7 +167,12 @@ void PlayerControlbarPrivate::setUpPlayButton(QToolButton* play)
     };
     QObject::connect(p, &Player::stateChanged, play, showState);
     showState(p->state());
-    QObject::connect(play, &QToolButton::clicked, p, [p] { p->togglePause(); });
+    // The click's own toggle is taken back: the picture shows what the player does, which a
+    // player with nothing to play (nothing loaded) may be nothing at all.
+    QObject::connect(play, &QToolButton::clicked, p, [p, play, showState] {
+        showState(p->state());
+        p->togglePause();
+    });
     setUpPlaybackModeButton(play);
 }
 

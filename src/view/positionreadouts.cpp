@@ -15,11 +15,29 @@
 
 #include <cstdint>
 
+namespace {
+
+// Runs `reset` whenever the player has nothing loaded (after a close, a failed load), so no
+// read-out keeps showing a file that is no longer open.
+template<typename Reset>
+void resetWhenUnloaded(QObject* context, Player* player, Reset reset)
+{
+    QObject::connect(player, &Player::loadingStateChanged, context, [reset](Player::LoadingState state) {
+        if (state == Player::UNLOADED || state == Player::FAILED)
+            reset();
+    });
+}
+
+const QString kUnloadedFrame = QStringLiteral("0");
+const QString kUnloadedTime = QStringLiteral("00:00:00.000");
+
+} // namespace
+
 namespace positionreadouts {
 
 void setupFrameField(gsl::not_null<LineEditExt*> field, gsl::not_null<Player*> player)
 {
-    field->setText(QStringLiteral("0"));
+    field->setText(kUnloadedFrame);
     field->setFixedWidth(QFontMetrics(field->font()).boundingRect(QStringLiteral("888888888888")).width());
     auto* validator = new QIntValidator(field);
     validator->setLocale(QLocale::c());
@@ -45,11 +63,15 @@ void setupFrameField(gsl::not_null<LineEditExt*> field, gsl::not_null<Player*> p
         player->seekFrame(frame, Player::PRECISE);
         field->clearFocus();
     });
+    resetWhenUnloaded(field, player, [field = field.get()] {
+        field->setText(kUnloadedFrame);
+        field->setModified(false);
+    });
 }
 
 void setupTimeField(gsl::not_null<LineEditExt*> field, gsl::not_null<Player*> player)
 {
-    field->setText(QStringLiteral("00:00:00.000"));
+    field->setText(kUnloadedTime);
     QSize contents = QFontMetrics(field->font()).size(0, QStringLiteral("00:00:00.000"));
     const QMargins text = field->textMargins();
     const QMargins frame = field->contentsMargins();
@@ -62,9 +84,12 @@ void setupTimeField(gsl::not_null<LineEditExt*> field, gsl::not_null<Player*> pl
     field->setFixedWidth(field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, nullptr).width());
     new UnfocusEventFilter(field, field);
 
+    // A new position replaces the text, and with it any mark a rejected entry left.
     QObject::connect(player, &Player::timeChanged, field, [field = field.get()](std::chrono::milliseconds time) {
-        if (!field->hasFocus())
-            field->setText(formatTimeMs(time));
+        if (field->hasFocus())
+            return;
+        field->setText(formatTimeMs(time));
+        removeClass(field, QStringLiteral("danger"));
     });
     QObject::connect(field, &QLineEdit::editingFinished, player, [field = field.get(), player = player.get()] {
         if (!field->isModified())
@@ -78,6 +103,11 @@ void setupTimeField(gsl::not_null<LineEditExt*> field, gsl::not_null<Player*> pl
         }
         field->clearFocus();
     });
+    resetWhenUnloaded(field, player, [field = field.get()] {
+        field->setText(kUnloadedTime);
+        field->setModified(false);
+        removeClass(field, QStringLiteral("danger"));
+    });
 }
 
 void setupFrameTypeLabel(gsl::not_null<LabelBody*> label, gsl::not_null<Player*> player)
@@ -89,6 +119,7 @@ void setupFrameTypeLabel(gsl::not_null<LabelBody*> label, gsl::not_null<Player*>
     QObject::connect(player, &Player::frameTypeChanged, label, [label = label.get()](char type) {
         label->setText(QStringLiteral("%1").arg(QLatin1Char(type)));
     });
+    resetWhenUnloaded(label, player, [label = label.get()] { label->setText(QStringLiteral(" ")); });
 }
 
 void setupTotalTimeLabel(gsl::not_null<LabelBody*> label, gsl::not_null<Player*> player)
@@ -99,6 +130,7 @@ void setupTotalTimeLabel(gsl::not_null<LabelBody*> label, gsl::not_null<Player*>
     QObject::connect(player, &Player::totalTimeChanged, label, [label = label.get(), player = player.get()] {
         label->setText(formatTime(player->totalTime()));
     });
+    resetWhenUnloaded(label, player, [label = label.get()] { label->setText(formatTime(std::chrono::milliseconds(0))); });
 }
 
 } // namespace positionreadouts

@@ -89,6 +89,19 @@ void SeekBar::setPlayer(Player* player)
         if (const ParamLoopGuard guard = loop->enter(); guard && !isHandlePressed())
             d->syncValue();
     });
+    // Nothing loaded: the handle goes back to the start of an empty range, not where the last
+    // file left it.
+    connect(player, &Player::loadingStateChanged, this, [this, loop](Player::LoadingState state) {
+        if (state != Player::UNLOADED && state != Player::FAILED)
+            return;
+        if (const ParamLoopGuard guard = loop->enter()) {
+            d->firstFrame = d->lastFrame = 0;
+            d->frameNumber = 0;
+            const QSignalBlocker blocker(this);
+            setRange(0, 1);
+            setValue(0);
+        }
+    });
     d->updateRange();
     connect(this, &QSlider::valueChanged, player, [player, loop](int value) {
         if (const ParamLoopGuard guard = loop->enter())

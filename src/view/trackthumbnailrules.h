@@ -4,6 +4,8 @@
 // tables: which audio track goes with a video track, what a track is called, where its
 // thumbnail is taken and which decoded frames may become it.
 
+#include <cstdint> // before FFmpeg's headers, which need its constant macros in C++
+
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/rational.h>
@@ -11,8 +13,6 @@ extern "C" {
 
 #include <QImage>
 #include <QString>
-
-#include <cstdint>
 #include <span>
 #include <vector>
 

@@ -302,19 +302,42 @@ TEST_F(MainCtxTest, TwoVideoTracksAskForTheTrackChoice)
     EXPECT_EQ(ctx.player()->videoStreamIndex(), 1);
 }
 
-TEST_F(MainCtxTest, FileWithoutVideoRaisesErrorThenShowsEmptyTrackChoice)
+// A file that opens as nothing the player can show (no video track, or not media at all) is
+// reported and then closed: nothing stays half open, and no empty track choice is offered.
+TEST_F(MainCtxTest, FileWithoutVideoOrUnreadableMediaIsReportedAndLeavesNothingOpen)
 {
-    const QString media = fixtures::path(fixtures::Media::AudioOnly);
-    ASSERT_FALSE(media.isEmpty());
-    MainCtx ctx;
-    QStringList order;
-    QObject::connect(&ctx, &MainCtx::userError, [&](const QString& m, const QString& t) { order << m + "|" + t; });
-    QObject::connect(ctx.actionModel(), &ActionModel::showTab, [&](ActionModel::TabId) { order << "tab"; });
-    ctx.openVideo(media);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 2; }, 10000));
-    EXPECT_EQ(order, (QStringList{"No video track found|Failed to open media", "tab"}));
-    EXPECT_EQ(ctx.url(), media);
-    EXPECT_EQ(ctx.player()->loadingState(), Player::UNLOADED);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString corrupt = dir.filePath(QStringLiteral("not a clip é.mp4"));
+    {
+        QFile file(corrupt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    struct Case {
+        QString media;
+        QString message; // start of the error's text
+    };
+    for (const Case& c : {Case{fixtures::path(fixtures::Media::AudioOnly), QStringLiteral("No video track found")},
+                          Case{corrupt, QStringLiteral("Cannot open file: ") + corrupt}}) {
+        SCOPED_TRACE(c.media.toStdString());
+        ASSERT_FALSE(c.media.isEmpty());
+        MainCtx ctx;
+        QStringList order;
+        QObject::connect(&ctx, &MainCtx::userError, [&](const QString& m, const QString& t) { order << m + "|" + t; });
+        QObject::connect(ctx.actionModel(), &ActionModel::showTab, [&](ActionModel::TabId) { order << "tab"; });
+        ctx.openVideo(c.media);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !order.isEmpty(); }, 10000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(order.size(), 1) << order.join(',').toStdString();
+        EXPECT_TRUE(order.at(0).startsWith(c.message)) << order.at(0).toStdString();
+        EXPECT_TRUE(order.at(0).endsWith(QStringLiteral("|Failed to open media"))) << order.at(0).toStdString();
+        EXPECT_TRUE(ctx.url().isEmpty());
+        EXPECT_EQ(ctx.hexDocument(), nullptr);
+        EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
+        EXPECT_EQ(ctx.trackThumbnailExtractor()->status(), TrackThumbnailExtractor::Uninitialized);
+        EXPECT_EQ(ctx.player()->loadingState(), Player::UNLOADED);
+    }
 }
 
 TEST_F(MainCtxTest, MissingFileTellsTheUserAndLoadsNothing)

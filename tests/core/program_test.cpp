@@ -21,13 +21,21 @@ struct ProgramRun {
 class ProgramTest : public ::testing::Test
 {
 protected:
-    ProgramRun run(const QStringList& args, int autoQuitMs = 300)
+    enum class Display { Offscreen, None };
+
+    ProgramRun run(const QStringList& args, int autoQuitMs = 300, Display display = Display::Offscreen)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (display == Display::Offscreen) {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            // A terminal with no display at all, and no platform chosen for the program.
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QLatin1String(name));
+        }
         if (autoQuitMs >= 0)
             env.insert("HOLVIK_AUTOQUIT_MS", QString::number(autoQuitMs));
         process.setProcessEnvironment(env);
@@ -66,6 +74,29 @@ TEST_F(ProgramTest, VersionAndHelp)
                              "Enable hardware acceleration", "Disable hardware acceleration", "--no-hw", "--session <session>",
                              "--video <video>"})
         EXPECT_TRUE(help.out.contains(QLatin1String(text))) << text;
+}
+
+TEST_F(ProgramTest, VersionAndHelpNeedNoDisplay)
+{
+    const ProgramRun version = run({"--version"}, -1, Display::None);
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out.trimmed(), QStringLiteral("Holvik 1.0.25.0"));
+
+    for (const char* option : {"--help", "-h"}) {
+        const ProgramRun help = run({QString::fromLatin1(option)}, -1, Display::None);
+        EXPECT_EQ(help.exitCode, 0) << option << help.err.toStdString();
+        EXPECT_TRUE(help.out.contains(QLatin1String("Media or session to open"))) << option;
+    }
+
+    // With a path of spaces and non-ASCII letters beside it, the request still wins.
+    const ProgramRun withFile = run({QStringLiteral("/tmp/no such ålbum/clip é.mp4"), "--version"}, -1, Display::None);
+    EXPECT_EQ(withFile.exitCode, 0) << withFile.err.toStdString();
+    EXPECT_EQ(withFile.out.trimmed(), QStringLiteral("Holvik 1.0.25.0"));
+
+    // Anything else still needs the display, and says so as before.
+    const ProgramRun window = run({}, -1, Display::None);
+    EXPECT_NE(window.exitCode, 0);
+    EXPECT_TRUE(window.err.contains(QLatin1String("could not connect to display"))) << window.err.toStdString();
 }
 
 TEST_F(ProgramTest, BadCommandLinesEndWithTheParsersMessage)

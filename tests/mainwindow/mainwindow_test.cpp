@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -303,21 +304,49 @@ TEST_F(MainWindowTest, IndexingOverlayFollowsLoadingAndTheIndexProgress)
 
 TEST_F(MainWindowTest, TrackChoiceLoadsAndShowsThePlayerCancelCloses)
 {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
+    const QString media = fixtures::path(fixtures::Media::TwoVideoTracks);
+    ASSERT_FALSE(media.isEmpty());
     auto* selector = qobject_cast<MultistreamSelectorView*>(d()->stack->widget(5));
-    emit actions()->showTab(ActionModel::TabStreamSelect);
-    q.ctx->openVideo(file.fileName());
-    // The listing's own end shows the (empty) track choice: let it come first.
-    TrackThumbnailExtractor* tracks = q.ctx->trackThumbnailExtractor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tracks->status() == TrackThumbnailExtractor::Parsed; }, 10000));
+    q.ctx->openVideo(media);
+    // Two video tracks: the listing's end shows the track choice.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d()->stack->currentIndex() == 5; }, 10000));
     QSignalSpy loading(q.ctx->player(), &Player::loadingStateChanged);
-    emit selector->streamSelected(0, -1);
+    emit selector->streamSelected(1, 2);
     // Loading runs on the player's own thread.
     EXPECT_TRUE(QTest::qWaitFor([&] { return loading.count() >= 1; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return d()->stack->currentIndex() == 0; }, 5000));
+
+    // Cancel on the track choice closes the file and goes back to the player page.
+    q.ctx->openVideo(media);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d()->stack->currentIndex() == 5; }, 10000));
     emit selector->cancel();
     EXPECT_TRUE(q.ctx->url().isEmpty());
+    EXPECT_EQ(d()->stack->currentIndex(), 0);
+}
+
+// A file that opens as nothing (not media) is reported, and the player page stays in front:
+// no empty track choice, and no page left behind for the next file to hide behind.
+TEST_F(MainWindowTest, AFailedOpenLeavesThePlayerPageAndNothingOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("not media ü.mp4"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a clip\n");
+    }
+    emit actions()->showTab(ActionModel::TabStreamSelect);
+    QSignalSpy errors(q.ctx.get(), &MainCtx::userError);
+    q.ctx->openVideo(path);
+    EXPECT_EQ(d()->stack->currentIndex(), 0); // a file on its way shows the player page
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 1; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d()->stack->currentIndex(), 0);
+    EXPECT_TRUE(q.ctx->url().isEmpty());
+    EXPECT_EQ(q.ctx->sessionState(), MainCtx::EMPTY);
+    for (QWidget* box : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(box))
+            box->close();
 }
 
 TEST_F(MainWindowTest, SpeedPageRequestsShowThePlayerAndTheWheelPointEditor)

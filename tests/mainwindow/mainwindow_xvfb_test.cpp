@@ -2,17 +2,24 @@
 #include "player/base/picturedata.h"
 #include "windowtestsupport.h"
 
+#include "../widgets/appearance.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/statusbar.h"
 #include "player/player.h"
 #include "view/playerrenderer.h"
+#include "view/ui/multistreamselectorview.h"
 #include "view/viewgeometry.h"
 #include "widgets/labelcaption.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -122,6 +129,131 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     q.answer = SaveSessionPrompt::DontSave;
     window.close();
     EXPECT_FALSE(window.isVisible());
+}
+
+// Closes the message boxes a failed open showed (they are modal: keys would not reach the
+// window past them). True when there was one.
+bool dismissMessageBoxes()
+{
+    bool any = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            box->close();
+            any = true;
+        }
+    QCoreApplication::processEvents();
+    return any;
+}
+
+// A user's way after a file that did not open: the next good file shows its first picture
+// on the player page, whichever way the first one failed.
+TEST(MainWindowOnScreen, AGoodFileAfterAFailedOneShowsOnThePlayerPage)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs an X display";
+    applyStyle();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Paths with spaces and letters outside ASCII, as analysts' case folders have.
+    const QString good = dir.filePath(QStringLiteral("good clip ø.mp4"));
+    ASSERT_TRUE(QFile::copy(fixtures::path(fixtures::Media::IndexedH264), good));
+    const QString corrupt = dir.filePath(QStringLiteral("damaged file é.mp4"));
+    {
+        QFile file(corrupt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x17'));
+    }
+    const QString audioOnly = dir.filePath(QStringLiteral("only sound ü.m4a"));
+    ASSERT_TRUE(QFile::copy(fixtures::path(fixtures::Media::AudioOnly), audioOnly));
+    const QString twoTracks = dir.filePath(QStringLiteral("two tracks å.mkv"));
+    ASSERT_TRUE(QFile::copy(fixtures::path(fixtures::Media::TwoVideoTracks), twoTracks));
+
+    QuietContext q;
+    MainWindow window(q.ctx);
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    MainWindowPrivate* d = window.privatePart();
+    auto* stack = window.findChild<QStackedWidget*>(QStringLiteral("tabWidget"));
+    ASSERT_NE(stack, nullptr);
+    Player* player = q.ctx->player();
+    auto* selector = qobject_cast<MultistreamSelectorView*>(stack->widget(5));
+    ASSERT_NE(selector, nullptr);
+
+    enum class Failure { NotMedia, NoVideo, Cancelled };
+    for (const Failure failure : {Failure::NotMedia, Failure::NoVideo, Failure::Cancelled}) {
+        SCOPED_TRACE(int(failure));
+        QSignalSpy errors(q.ctx.get(), &MainCtx::userError);
+        switch (failure) {
+        case Failure::NotMedia:
+            q.ctx->openVideo(corrupt);
+            break;
+        case Failure::NoVideo:
+            q.ctx->openVideo(audioOnly);
+            break;
+        case Failure::Cancelled:
+            q.ctx->openVideo(twoTracks);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stack->currentIndex() == 5; }, 20000));
+            selector->findChild<QPushButton*>(QStringLiteral("multistreamCancel"))->click();
+            break;
+        }
+        if (failure != Failure::Cancelled) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 1; }, 20000));
+            EXPECT_TRUE(dismissMessageBoxes());
+        }
+        QCoreApplication::processEvents();
+        // Nothing is open, nothing asks to be saved, and the read-outs show no file.
+        EXPECT_TRUE(q.ctx->url().isEmpty());
+        EXPECT_EQ(stack->currentIndex(), 0);
+        EXPECT_TRUE(maybeSaveSession(&window, q.ctx->actionModel()));
+        EXPECT_TRUE(q.questions.isEmpty());
+
+        q.ctx->openVideo(good);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->loadingState() == Player::LOADED; }, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(player->currentPicture() && player->currentPicture()->frameNumber == 0, 10000);
+        EXPECT_EQ(stack->currentIndex(), 0);
+        EXPECT_EQ(stack->currentWidget(), d->renderer.data());
+        ASSERT_TRUE(d->renderer);
+        QWidget* view = d->renderer->videoWidget();
+        ASSERT_TRUE(view->isVisible());
+        const QSize clip(320, 240);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(view, clip, QStringLiteral("after-failed-open-frame0.png")), 0, 5000);
+        // Frame 0 is black, as an empty view is: the next frame shows the view really follows.
+        player->nextFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(view, clip, QStringLiteral("after-failed-open-frame1.png")), 1, 10000);
+        // The window on a laptop-sized screen, kept for a person to look at.
+        window.grab().save(QDir::currentPath() + QStringLiteral("/mainwindow-1280.png"));
+
+        // "New" leaves nothing behind either: the read-outs go back to their empty state.
+        q.ctx->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->loadingState() == Player::UNLOADED; }, 5000));
+        QCoreApplication::processEvents();
+        auto* total = window.findChild<QLabel*>(QStringLiteral("totalTimeLabel"));
+        ASSERT_NE(total, nullptr);
+        EXPECT_EQ(total->text(), QStringLiteral("00:00"));
+    }
+}
+
+// The window's smallest size fits a 1366 x 768 laptop screen, with a toolbox open too.
+TEST(MainWindowOnScreen, TheSmallestWindowFitsALaptopScreen)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs an X display";
+    appearance::apply(); // the program's font and style too: they set the sizes
+    QuietContext q;
+    MainWindow window(q.ctx);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    const auto fits = [&] {
+        QCoreApplication::processEvents();
+        const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
+        EXPECT_LE(smallest.width(), 1366);
+        EXPECT_LE(smallest.height(), 768);
+    };
+    fits();
+    emit q.ctx->actionModel()->showToolbox(ActionToolbox::About);
+    fits();
+    appearance::restore();
 }
 
 } // namespace

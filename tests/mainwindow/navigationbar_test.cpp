@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,27 @@ TEST_F(NavigationBarTest, ShowTabSelectsItsTabAndOneWithoutTabChangesNothing)
     EXPECT_EQ(tabs()->currentIndex(), 3);
     emit q.ctx->actionModel()->showTab(ActionModel::TabStreamSelect);
     EXPECT_EQ(tabs()->currentIndex(), 3);
+}
+
+// A page without a tab (the track choice) can stand in front while the tab bar marks the
+// player: a click on the marked tab brings its page back.
+TEST_F(NavigationBarTest, ClickingTheCurrentTabShowsItsPageAgain)
+{
+    emit q.ctx->sessionStateChanged(MainCtx::LOADED);
+    bar.resize(1200, 60);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    emit q.ctx->actionModel()->showTab(ActionModel::TabStreamSelect);
+    ASSERT_EQ(tabs()->currentIndex(), 0);
+    QSignalSpy shown(q.ctx->actionModel(), &ActionModel::showTab);
+    QTest::mouseClick(tabs(), Qt::LeftButton, {}, tabs()->tabRect(0).center());
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).value<ActionModel::TabId>(), ActionModel::TabPlayer);
+    // Another tab still announces itself once.
+    shown.clear();
+    QTest::mouseClick(tabs(), Qt::LeftButton, {}, tabs()->tabRect(3).center());
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).value<ActionModel::TabId>(), ActionModel::TabGOP);
 }
 
 TEST_F(NavigationBarTest, SpeedTabFollowsTheModelAndIsNeverAddedTwice)

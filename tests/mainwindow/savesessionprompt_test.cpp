@@ -3,11 +3,15 @@
 #include "core/sessionsaver.h"
 #include "fixtures.h"
 #include "mainwindow/savesessionprompt.h"
+#include "player/player.h"
 #include "widgets/styleclasses.h"
 
 #include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,6 +102,34 @@ TEST_F(MaybeSaveSessionTest, OpenMediaWithoutSessionAsksWithoutPath)
     EXPECT_EQ(q.questions, QStringList(2, QStringLiteral("Save session?")));
     EXPECT_EQ(q.paths, QStringList(2, QString()));
     EXPECT_EQ(q.chooserCalls, 0);
+}
+
+// A file that never opened is nothing to save: neither one the context gave up on (not media,
+// no video track) nor one whose load failed in the player.
+TEST_F(MaybeSaveSessionTest, AFailedOpenGoesOnWithoutAsking)
+{
+    const QString notMedia = dir.filePath(QStringLiteral("not media é.mp4"));
+    {
+        QFile file(notMedia);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a clip\n");
+    }
+    QSignalSpy errors(q.ctx.get(), &MainCtx::userError);
+    for (const QString& path : {notMedia, fixtures::path(fixtures::Media::AudioOnly)}) {
+        SCOPED_TRACE(path.toStdString());
+        errors.clear();
+        q.ctx->openVideo(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 1; }, 10000));
+        EXPECT_TRUE(maybeSaveSession(nullptr, actions()));
+        EXPECT_TRUE(q.questions.isEmpty());
+    }
+
+    openMedia();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return q.ctx->sessionState() == MainCtx::LOADED; }, 20000));
+    emit q.ctx->player()->loadingStateChanged(Player::FAILED); // as a load that fails reports it
+    EXPECT_FALSE(q.ctx->url().isEmpty());
+    EXPECT_TRUE(maybeSaveSession(nullptr, actions()));
+    EXPECT_TRUE(q.questions.isEmpty());
 }
 
 TEST_F(MaybeSaveSessionTest, SaveWhoseDialogIsCancelledKeepsTheWork)

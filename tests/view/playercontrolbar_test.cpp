@@ -161,6 +161,13 @@ TEST(PlayerControlbar, PlayButtonAndPlaybackModeButtonFollowThePlayersState)
     EXPECT_EQ(iconImage(play->icon(), QIcon::On), iconImage(QIcon(ICON_PAUSE_24)));
     EXPECT_NE(iconImage(play->icon(), QIcon::Off), iconImage(play->icon(), QIcon::On));
 
+    // Nothing loaded: a click has nothing to start, and the play picture stays.
+    click(play);
+    settle(player, log);
+    EXPECT_TRUE(handledLine(log, "TogglePauseEvent"));
+    EXPECT_EQ(player.state(), Player::STOPPED);
+    EXPECT_FALSE(play->isChecked());
+
     // The index finished: paused. A click asks the player to toggle and follows its answer.
     index.setState(AsyncModel::PROCESSING);
     index.setState(AsyncModel::DONE);
@@ -435,6 +442,30 @@ TEST_F(LoadedControlbar, TypedFramesAndTimesLandOnTheirFramesAndTheReadoutsFollo
         }
         EXPECT_EQ(totalTime->text(), "00:04");
     }
+}
+
+// Play on the last frame has nothing to play: the button shows the play picture again at once,
+// following the player's state, and stays so.
+TEST_F(LoadedControlbar, PlayOnTheLastFrameEndsWithThePlayPicture)
+{
+    ASSERT_TRUE(p.showsFrame(0));
+    QToolButton* play = child(*bar, "playBtn");
+    QToolButton* last = child(*bar, "lastfastBtn");
+    ASSERT_TRUE(play && last);
+    click(last);
+    ASSERT_TRUE(p.showsFrame(99));
+    // Heard on the GUI thread, as the button hears them.
+    QList<Player::PlayingState> states;
+    QObject context;
+    QObject::connect(&p.player, &Player::stateChanged, &context, [&states](Player::PlayingState s) { states << s; });
+    click(play);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.size() >= 2; }, 5000)) << states.size();
+    EXPECT_EQ(states, (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
+    QTest::qWait(200);
+    EXPECT_EQ(p.player.state(), Player::PAUSED);
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_FALSE(playbackModeButton(play)->isHidden());
+    EXPECT_EQ(p.player.frameNumber(), 99u);
 }
 
 TEST_F(LoadedControlbar, SpeedAndVolumeRoundTripThroughTheLoadedPlayerWithoutEcho)

@@ -158,15 +158,82 @@ TEST(PositionReadouts, TypedTimesSeekAndMalformedOnesMarkTheField)
         EXPECT_FALSE(w.field->hasFocus());
     }
 
-    // The mark stays through the player's updates until an entry is read.
+    // A new position replaces the rejected text, and the mark goes with it.
     ASSERT_NO_FATAL_FAILURE(w.type("bad"));
+    EXPECT_TRUE(styleClasses(w.field).contains("danger"));
     emit player.timeChanged(milliseconds(3'723'004));
     EXPECT_EQ(w.field->text(), "01:02:03.004");
-    EXPECT_TRUE(styleClasses(w.field).contains("danger"));
-    // Focused, the field does not follow.
+    EXPECT_FALSE(styleClasses(w.field).contains("danger"));
+    // Focused, the field does not follow, and a mark stays with the text it is about.
+    ASSERT_NO_FATAL_FAILURE(w.type("bad"));
     ASSERT_NO_FATAL_FAILURE(w.focus());
     emit player.timeChanged(milliseconds(0));
-    EXPECT_EQ(w.field->text(), "01:02:03.004");
+    EXPECT_EQ(w.field->text(), "bad");
+    EXPECT_TRUE(styleClasses(w.field).contains("danger"));
+}
+
+// The mark is a colour from the style sheet: taking the class away must take the colour too,
+// through entries and through the player's updates.
+TEST(PositionReadouts, TheDangerColourComesAndGoesWithTheMark)
+{
+    PacketIndex index;
+    Player player(&index);
+    LogCapture log;
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLineEdit { color: #00ff00; } .danger { color: #dc3545; }"));
+    {
+        ReadoutWindow w;
+        positionreadouts::setupTimeField(w.field, &player);
+        ASSERT_NO_FATAL_FAILURE(w.show());
+        const auto colour = [&] { return w.field->palette().color(QPalette::Text).name().toStdString(); };
+        EXPECT_EQ(colour(), "#00ff00");
+        ASSERT_NO_FATAL_FAILURE(w.type("12:34"));
+        EXPECT_EQ(colour(), "#dc3545");
+        ASSERT_NO_FATAL_FAILURE(w.type("00:00:01.000"));
+        settle(player, log);
+        EXPECT_EQ(colour(), "#00ff00");
+        ASSERT_NO_FATAL_FAILURE(w.type("12:34"));
+        EXPECT_EQ(colour(), "#dc3545");
+        emit player.timeChanged(milliseconds(1000));
+        EXPECT_EQ(colour(), "#00ff00");
+    }
+    qApp->setStyleSheet(sheet);
+}
+
+// With nothing loaded (closed, or a load that failed) the read-outs show no file's values.
+TEST(PositionReadouts, NothingLoadedShowsTheUnloadedValues)
+{
+    PacketIndex index;
+    Player player(&index);
+    LineEditExt frame;
+    LineEditExt time;
+    LabelBody type;
+    LabelBody total;
+    positionreadouts::setupFrameField(&frame, &player);
+    positionreadouts::setupTimeField(&time, &player);
+    positionreadouts::setupFrameTypeLabel(&type, &player);
+    positionreadouts::setupTotalTimeLabel(&total, &player);
+    for (const Player::LoadingState state : {Player::UNLOADED, Player::FAILED}) {
+        SCOPED_TRACE(int(state));
+        emit player.frameNumberChanged(42);
+        emit player.timeChanged(milliseconds(1680));
+        emit player.frameTypeChanged('B');
+        emit player.totalTimeChanged(milliseconds(4000));
+        total.setText(QStringLiteral("00:04"));
+        addClass(&time, QStringLiteral("danger"));
+        ASSERT_EQ(frame.text(), "42");
+        emit player.loadingStateChanged(state);
+        EXPECT_EQ(frame.text(), "0");
+        EXPECT_EQ(time.text(), "00:00:00.000");
+        EXPECT_FALSE(styleClasses(&time).contains("danger"));
+        EXPECT_EQ(type.text(), " ");
+        EXPECT_EQ(total.text(), "00:00");
+    }
+    // Loading and loaded leave them alone.
+    emit player.frameNumberChanged(7);
+    emit player.loadingStateChanged(Player::LOADING);
+    emit player.loadingStateChanged(Player::LOADED);
+    EXPECT_EQ(frame.text(), "7");
 }
 
 TEST(PositionReadouts, FocusSelectsTheWholeText)

@@ -155,6 +155,24 @@ TEST(SeekBar, RangeChangesClampWithoutSeeking)
     EXPECT_EQ(handled(log, "SeekFrameEvent"), 0);
 }
 
+TEST(SeekBar, NothingLoadedPutsTheHandleBackWithoutSeeking)
+{
+    IndexedPlayer p;
+    ASSERT_NO_FATAL_FAILURE(p.load());
+    SeekBar bar;
+    bar.setPlayer(&p.player);
+    LogCapture log;
+    emit p.player.frameNumberChanged(80);
+    ASSERT_EQ(bar.value(), 80);
+    p.player.unload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.player.loadingState() == Player::UNLOADED; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.minimum(), 0);
+    EXPECT_EQ(bar.maximum(), 1);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(handled(log, "SeekFrameEvent"), 0);
+}
+
 TEST(SeekBar, OtherButtonsAndUnbinding)
 {
     IndexedPlayer p;

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -28,6 +29,65 @@ namespace {
 // The player stops in well under a second; the bound only keeps a wedged engine from
 // hanging the quit for ever.
 constexpr int kQuitWaitMs = 10000;
+
+void setIdentity()
+{
+    QCoreApplication::setOrganizationDomain(QStringLiteral("Ardentis"));
+    QCoreApplication::setApplicationName(QStringLiteral("Holvik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.25.0"));
+}
+
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption sessionOption{QStringLiteral("session"), QCoreApplication::translate("main", "Session to open"),
+                                     QCoreApplication::translate("main", "session")};
+    QCommandLineOption videoOption{QStringLiteral("video"), QCoreApplication::translate("main", "Video file to read"),
+                                   QCoreApplication::translate("main", "video")};
+    QCommandLineOption hwOption{QStringLiteral("hw"), QCoreApplication::translate("main", "Enable hardware acceleration")};
+    QCommandLineOption noHwOption{QStringLiteral("no-hw"), QCoreApplication::translate("main", "Disable hardware acceleration")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(QCoreApplication::translate("main", "Holvik"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument(QCoreApplication::translate("main", "file"),
+                                     QCoreApplication::translate("main", "Media or session to open"));
+        parser.addOption(sessionOption);
+        parser.addOption(videoOption);
+        parser.addOption(hwOption);
+        parser.addOption(noHwOption);
+    }
+};
+
+// A request for the help or the version text is answered before the GUI application exists:
+// that one needs a display, and these texts are read on terminals that have none. Returns only
+// when the command line asks for neither (the parser prints and ends the process otherwise).
+void answerTextRequestsWithoutDisplay(int argc, char** argv)
+{
+    bool mayAsk = false;
+    for (int i = 1; i < argc && !mayAsk; ++i) {
+        const QByteArray arg(argv[i]);
+        mayAsk = arg.startsWith('-') && (arg.contains("help") || arg.contains("version") || arg == "-h" || arg == "-v" || arg == "-?");
+    }
+    if (!mayAsk)
+        return;
+    QCoreApplication app(argc, argv);
+    setIdentity();
+    CommandLine line;
+    // Only a clean parse that asks for a text is answered here: anything else (a platform
+    // argument for the GUI application, an error) goes the normal way, where the GUI
+    // application takes its own arguments first.
+    if (!line.parser.parse(QCoreApplication::arguments()))
+        return;
+    const QStringList asked = line.parser.optionNames();
+    const bool textRequest = std::any_of(asked.begin(), asked.end(), [](const QString& name) {
+        return name == QLatin1String("h") || name == QLatin1String("?") || name.startsWith(QLatin1String("help"))
+               || name == QLatin1String("v") || name == QLatin1String("version");
+    });
+    if (textRequest)
+        line.parser.process(app);
+}
 
 } // namespace
 
@@ -58,30 +118,19 @@ int runHolvik(int argc, char** argv)
 {
     logpattern::install();
 
+    answerTextRequestsWithoutDisplay(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
-    QCoreApplication::setOrganizationDomain(QStringLiteral("Ardentis"));
-    QCoreApplication::setApplicationName(QStringLiteral("Holvik"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.25.0"));
+    setIdentity();
     qRegisterMetaType<std::chrono::milliseconds>();
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate("main", "Holvik"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QCoreApplication::translate("main", "file"),
-                                 QCoreApplication::translate("main", "Media or session to open"));
-    const QCommandLineOption sessionOption(QStringLiteral("session"), QCoreApplication::translate("main", "Session to open"),
-                                           QCoreApplication::translate("main", "session"));
-    const QCommandLineOption videoOption(QStringLiteral("video"), QCoreApplication::translate("main", "Video file to read"),
-                                         QCoreApplication::translate("main", "video"));
-    const QCommandLineOption hwOption(QStringLiteral("hw"), QCoreApplication::translate("main", "Enable hardware acceleration"));
-    const QCommandLineOption noHwOption(QStringLiteral("no-hw"),
-                                       QCoreApplication::translate("main", "Disable hardware acceleration"));
-    parser.addOption(sessionOption);
-    parser.addOption(videoOption);
-    parser.addOption(hwOption);
-    parser.addOption(noHwOption);
+    CommandLine line;
+    QCommandLineParser& parser = line.parser;
+    const QCommandLineOption& sessionOption = line.sessionOption;
+    const QCommandLineOption& videoOption = line.videoOption;
+    const QCommandLineOption& hwOption = line.hwOption;
+    const QCommandLineOption& noHwOption = line.noHwOption;
     parser.process(app);
 
     if (!CrashReporter::instance().init())
