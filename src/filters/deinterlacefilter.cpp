@@ -2,6 +2,7 @@
 
 DeinterlaceFilter::DeinterlaceFilter(QObject* parent)
     : ImageFilter(u"Deinterlace", DEINTERLACE, parent)
+    , m_parity(tr("Parity"), 0, {{0, tr("Auto")}, {1, tr("Top First")}, {2, tr("Bottom First")}})
 {
 }
 
@@ -9,7 +10,7 @@ DeinterlaceFilter::~DeinterlaceFilter() = default;
 
 QList<FilterParameter*> DeinterlaceFilter::parameters() const
 {
-    return {};
+    return {&m_parity};
 }
 
 PictureData DeinterlaceFilter::process(const PictureData& in)
