@@ -252,14 +252,15 @@ TEST_F(EditorsOnScreen, MenuFiltersOpenTheirEditorsWhichDriveTheFilters)
         SCOPED_TRACE(step.form);
         const QModelIndex leaf = menuLeafOf(*menu->model(), step.id);
         ASSERT_TRUE(leaf.isValid());
+        const PictureDataPtr shownBefore = player->currentPicture();
         ASSERT_NO_FATAL_FAILURE(clickRow(menu, leaf));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && edited() && edited()->id() == step.id; }, 5000));
         ToolBox* box = editor();
         EXPECT_STREQ(box->metaObject()->className(), step.form);
         EXPECT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, 5000));
         ImageFilter* filter = edited();
-        // The new filter has to reach the shown picture before a change can be seen.
-        QTest::qWait(200);
+        // The paused picture is made again through the new chain before a change is looked for.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->currentPicture() != shownBefore; }, 5000));
         const QImage before = copied();
         step.act(box, filter);
         if (step.changesPicture)
@@ -330,7 +331,6 @@ TEST_F(EditorsOnScreen, ExposureFromASessionAndTheConversionFromTheHistory)
     auto* exposure = qobject_cast<ExposureFilter*>(edited());
     ASSERT_TRUE(exposure);
     EXPECT_TRUE(widgetWithText<QPushButton>(editor(), QStringLiteral("Remove"))); // applied in the session
-    QTest::qWait(200);
     const QImage before = copied();
     QSlider* slider = editor()->findChild<QSlider*>();
     slider->setValue(slider->maximum());
