@@ -54,7 +54,7 @@ inline QStringList rowTexts(ToolBox* box)
     return rows;
 }
 
-// The field of a labelled row (widget or layout's first widget's parent is not needed).
+// The field (widget or layout) of a labelled row.
 inline QLayoutItem* field(ToolBox* box, int row)
 {
     QFormLayout* form = contentForm(box);

@@ -247,7 +247,6 @@ TEST(SimpleEditors, SharpenEditorOutlivesItsFilter)
     emit editor.findChild<HKComboBox*>()->activated(1);
     filter.reset();
     editor.rebuildRows();
-    editor.findChild<QSlider*>();
     emit editor.findChild<HKComboBox*>()->activated(0);
     EXPECT_EQ(rowTexts(&editor), QStringList({"Method"}));
 }
