@@ -7,7 +7,7 @@
 #include "analysis/ui/packetanalysisview.h"
 #include "core/mainctx.h"
 #include "core/menumodel.h"
-#include "editors/makefiltereditor.h"
+#include "editors/factory/makefiltereditor.h"
 #include "filters/filterstack.h"
 #include "hex/ui/hexview.h"
 #include "mainwindow/mainwindow.h"
