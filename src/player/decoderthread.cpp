@@ -133,8 +133,12 @@ void DecoderThread::run()
         QueueResult<AVPacketPtr> packet = m_packets.pop();
         if (!packet)
             continue; // cancelled: a flush or a stop is on its way
+        const bool endMarker = !packet->get();
         const int result = decode(packet->get());
-        if (result == DecodeEnd) {
+        // After the end marker nothing more arrives to decode: whatever the decoding step
+        // answered (a damaged last frame fails), the stream has ended here, or the player
+        // would wait for this thread's pause for ever.
+        if (result == DecodeEnd || endMarker) {
             ++m_endsOfStream;
             qWarning() << "decoder thread DECODE EOF -> pause" << m_name;
             {

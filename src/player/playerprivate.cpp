@@ -393,8 +393,9 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     formatContext = std::move(input);
     if (avformat_find_stream_info(formatContext.get(), nullptr) < 0)
         return failure(Player::tr("Unable to find stream information in file %1").arg(path));
-    streams = formatContext->streams;
-    streamCount = formatContext->nb_streams;
+    // The table as found at open; reading may grow it later (see formatContext).
+    AVStream* const* streams = formatContext->streams;
+    const int64_t streamCount = formatContext->nb_streams;
 
     if (videoTrack >= 0) {
         if (videoTrack >= streamCount)
@@ -537,8 +538,6 @@ void PlayerPrivate::close()
     formatContext.reset();
     videoStreamIndex = -1;
     audioStreamIndex = -1;
-    streams = nullptr;
-    streamCount = 0;
     eofSent = false;
     readErrors = 0;
     videoEndPending = audioEndPending = false;
@@ -1049,8 +1048,11 @@ bool PlayerPrivate::readAndRoutePacket()
             av_packet_unref(packet);
             return step.readAgain;
         }
-        if (packet->stream_index >= 0 && packet->stream_index < streamCount)
-            packet->time_base = streams[packet->stream_index]->time_base;
+        // A packet of a stream that appeared after the open is dropped below; the table is
+        // read from the context, as the read may just have reallocated it.
+        const AVFormatContext* input = formatContext.get();
+        if (packet->stream_index >= 0 && unsigned(packet->stream_index) < input->nb_streams)
+            packet->time_base = input->streams[packet->stream_index]->time_base;
     }
     readNextPacket = true;
     QueueResult<void> pushed;

@@ -103,9 +103,9 @@ public:
     std::unique_ptr<QThread> demuxerThread;
 
     // Demuxer thread only (and the destructor after the thread has ended).
+    // Its stream table grows while reading when a stream appears mid-file (a new transport
+    // stream PID), which reallocates the array: read it afresh after every read, never cache it.
     AVFormatInputPtr formatContext;
-    AVStream** streams = nullptr;
-    int64_t streamCount = 0;
     // Worker threads: created, started, stopped and deleted on the demuxer thread. The frame
     // queue is shared by the video decoder (producer) and the display thread (consumer).
     std::shared_ptr<AVFrameQueue> frameQueue;

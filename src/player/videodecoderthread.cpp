@@ -276,18 +276,20 @@ int VideoDecoderThread::discardRemaining(bool draining)
         return DecodeOk;
     AVFramePtr frame;
     frame.allocate();
+    int errors = 0;
     for (;;) {
         const int result = avcodec_receive_frame(m_codecContext.get(), frame.get());
         if (result == AVERROR(EAGAIN))
             return DecodeOk;
-        if (result == AVERROR_EOF) {
+        if (result == AVERROR_EOF || (result < 0 && ++errors > kMaxDrainErrors)) {
             qWarning() << "avcodec_flush_buffers";
             avcodec_flush_buffers(m_codecContext.get());
             return DecodeEnd;
         }
         if (result < 0) {
+            // One damaged frame among those held: the rest still come out.
             qWarning() << "Error during video decoding" << avErrorText(result);
-            return DecodeError;
+            continue;
         }
         av_frame_unref(frame.get());
     }
@@ -305,24 +307,34 @@ int VideoDecoderThread::decode(AVPacket* packet)
         qWarning() << "Error sending video packet to decoder:" << avErrorText(sent);
         return DecodeError;
     }
+    int drainErrors = 0;
     for (;;) {
         AVFramePtr decoded;
         decoded.allocate();
         const int received = avcodec_receive_frame(context, decoded.get());
         if (received == AVERROR(EAGAIN))
             return DecodeOk;
-        if (received == AVERROR_EOF) {
+        if (received == AVERROR_EOF || (draining && received < 0 && ++drainErrors > kMaxDrainErrors)) {
             qInfo() << "Decode EOF";
+            if (received != AVERROR_EOF)
+                avcodec_flush_buffers(context); // errors without end: give up what it holds
             showHeldFrameAtEnd();
             return DecodeEnd;
         }
         if (received < 0) {
             qWarning() << "Error during video decoding" << avErrorText(received);
+            // Draining, a damaged frame among those the decoder holds does not end the
+            // stream: the frames after it still come out, up to the decoder's end.
+            if (draining)
+                continue;
             return DecodeError;
         }
         AVFramePtr frame = transferToCpu(decoded);
-        if (!frame)
+        if (!frame) {
+            if (draining)
+                continue;
             return DecodeError;
+        }
         // Decoders leave the frame's time base unset; everyone downstream reads it.
         frame->time_base = m_streamTimeBase;
         // Numbered as the packet index numbers it (frames drained at the end of an AVI).

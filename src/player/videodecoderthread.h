@@ -91,6 +91,9 @@ private:
     AVFramePtr transferToCpu(const AVFramePtr& frame) const;
     // What follows a cancelled push at the end of the stream: the rest is received and dropped.
     int discardRemaining(bool draining);
+    // Failed frames in a row while draining after which the decoder counts as ended: each
+    // error is one damaged frame, but a decoder that only fails must not be asked for ever.
+    static constexpr int kMaxDrainErrors = 64;
     // At the end of the stream or range with a seek target still set: clears it and queues
     // the last frames decoded before it.
     void showHeldFrameAtEnd();
