@@ -541,6 +541,7 @@ void PlayerPrivate::close()
     eofSent = false;
     readErrors = 0;
     videoEndPending = audioEndPending = false;
+    undecodableReported.clear();
     if (!readNextPacket && pendingPacket)
         av_packet_unref(pendingPacket.get());
     readNextPacket = true;
@@ -660,9 +661,31 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
         return; // nothing moved
     frameSought.reset();
     const std::optional<int64_t> shownPts = toKeyframe ? packetIndex->keyframePtsForPts(pts) : std::optional<int64_t>(pts);
+    if (shownPts && (result == SeekFeeder::Result::Done || result == SeekFeeder::Result::ReadError))
+        reportUndecodableTarget(*shownPts, toKeyframe ? 0 : skip);
     if (result == SeekFeeder::Result::Done && state == Player::PAUSED && shownPts)
         if (const std::optional<int64_t> frame = packetIndex->frameForPts(*shownPts, toKeyframe ? 0 : skip); frame && *frame >= 0)
             frameSought = static_cast<uint64_t>(*frame);
+}
+
+void PlayerPrivate::reportUndecodableTarget(int64_t pts, int skip)
+{
+    // Still heading for its target only when the player is going away.
+    if (!videoDecoder || videoDecoder->hasSeekTarget())
+        return;
+    const VideoDecoderThread::SeekLanding landing = videoDecoder->seekLanding();
+    const bool answered = landing.targetTimestamp == pts && landing.targetSkip == skip;
+    if (answered && landing.exact())
+        return;
+    const std::optional<int64_t> frame = packetIndex->frameForPts(pts, skip);
+    if (!frame || *frame < 0)
+        return;
+    qWarning() << "frame" << *frame << "could not be decoded; shown instead: timestamp"
+               << (answered && landing.shown ? landing.timestamp : AV_NOPTS_VALUE);
+    if (!undecodableReported.insert(static_cast<uint64_t>(*frame)).second)
+        return; // told already
+    emit q->userError(Player::tr("Frame %1 could not be decoded; the nearest frame that could is shown.").arg(*frame),
+                      Player::tr("Damaged media"));
 }
 
 void PlayerPrivate::seekFast(int64_t pts)

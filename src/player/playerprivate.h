@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class AVFrameQueue;
@@ -138,6 +139,9 @@ public:
     // count from until its picture arrives. Set by seekPrecise; cleared by other seeks and
     // whenever the state leaves PAUSED.
     std::optional<uint64_t> frameSought;
+    // Demuxer thread only: frames the user has been told could not be decoded (once each per
+    // loaded file).
+    std::set<uint64_t> undecodableReported;
     static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
@@ -216,6 +220,9 @@ private:
     bool seekToShownFrame();
     void seekPrecise(int64_t pts, bool toKeyframe, int skip);
     void seekFast(int64_t pts);
+    // After a precise seek to the picture at (pts, skip): when the decoder answered with
+    // another picture (the asked one is damaged or missing), tells the user once.
+    void reportUndecodableTarget(int64_t pts, int skip);
     void clampToRange(int64_t& pts, int& skip) const;
     void flushDecoders();
     SeekFeeder seekFeeder();

@@ -354,6 +354,7 @@ int VideoDecoderThread::decode(AVPacket* packet)
         m_lastDuration = frame->pkt_duration;
 
         int seekTargetMark = 0;
+        bool landOnPrevious = false;
         {
             QMutexLocker locker(&m_stateMutex);
             if (m_seekTarget.timestamp != -1) {
@@ -366,6 +367,18 @@ int VideoDecoderThread::decode(AVPacket* packet)
                     m_previousCount = m_samePtsCount;
                     continue;
                 }
+                // Past the target without meeting it: the target's picture could not be
+                // decoded. The nearer of the pictures around it is shown; a wild timestamp
+                // far beyond the target is not "the next picture".
+                const int64_t target = m_seekTarget.timestamp;
+                const bool exact = timestamp == target && m_samePtsCount == m_seekTarget.skipCount;
+                if (!exact && m_previous) {
+                    const int64_t previous = frameTimestamp(m_previous.get());
+                    const auto distance = [](int64_t a, int64_t b) { return a > b ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a); };
+                    landOnPrevious = previous != AV_NOPTS_VALUE && distance(target, previous) < distance(timestamp, target);
+                }
+                m_landing = SeekLanding{target, m_seekTarget.skipCount, landOnPrevious ? frameTimestamp(m_previous.get()) : timestamp,
+                                        landOnPrevious ? m_previousCount : m_samePtsCount, true};
                 m_seekTarget = SeekTarget{};
                 seekTargetMark = 1;
             }
@@ -383,12 +396,21 @@ int VideoDecoderThread::decode(AVPacket* packet)
             m_beforePrevious.reset();
         }
         if (m_previous) {
-            m_frames->push(m_previous, 0, true, m_previousCount, cancels);
+            // The earlier picture answering the seek goes for display; otherwise it is history.
+            const bool pushed = static_cast<bool>(m_frames->push(m_previous, landOnPrevious ? 1 : 0, !landOnPrevious, m_previousCount, cancels));
             m_previous.reset();
+            if (!pushed)
+                return discardRemaining(draining);
         }
-        if (!m_frames->push(frame, seekTargetMark, false, m_samePtsCount, cancels))
+        if (!m_frames->push(frame, landOnPrevious ? 0 : seekTargetMark, false, m_samePtsCount, cancels))
             return discardRemaining(draining);
     }
+}
+
+VideoDecoderThread::SeekLanding VideoDecoderThread::seekLanding() const
+{
+    QMutexLocker locker(&m_stateMutex);
+    return m_landing;
 }
 
 void VideoDecoderThread::showHeldFrameAtEnd()
@@ -400,6 +422,9 @@ void VideoDecoderThread::showHeldFrameAtEnd()
             return;
         // The stream (or the range) ended before the target: the last picture decoded is
         // shown rather than none, numbered as what it is.
+        m_landing = SeekLanding{m_seekTarget.timestamp, m_seekTarget.skipCount,
+                                m_previous ? frameTimestamp(m_previous.get()) : 0, m_previous ? m_previousCount : 0,
+                                static_cast<bool>(m_previous)};
         m_seekTarget = SeekTarget{};
     }
     qWarning() << "seek target not reached before the end of the stream";
