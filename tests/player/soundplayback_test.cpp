@@ -327,5 +327,39 @@ TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
     EXPECT_LE(gaps.percentile90("after the seek"), 40.0);
 }
 
-} // namespace
+// One video packet stamped 186 s away from its neighbours while the sound plays on: the
+// sound's clock does not hold the picture back across the jump, and playing ends paused at
+// the clip's end in about the clip's own time.
+TEST(SoundPlayback, AWildPictureTimestampDoesNotHoldThePictureBackAndPlayingEnds)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    const QString path = fixtures::generate(
+        "wild-timestamp-aac.ts",
+        fixtures::indexedVideoSource(50) +
+            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-preset",
+                        "veryfast", "-g", "12", "-bf", "0", "-pix_fmt", "yuv420p", "-threads", "1", "-bsf:v",
+                        "setts=pts=if(eq(N\\,30)\\,PTS+186*90000\\,PTS)", "-c:a", "aac", "-shortest", "-f", "mpegts"});
+    ASSERT_FALSE(path.isEmpty());
+    PacketIndex index;
+    Player player(&index);
+    PlayerPrivate* d = PlayerPrivate::get(&player);
+    player.setUrl(path);
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
+    {
+        QMutexLocker locker(&d->displayMutex);
+        ASSERT_TRUE(d->audioDecoder) << "the clip's sound has a decoder";
+    }
+    ASSERT_EQ(player.lastFrameMax(), 49u);
+    QElapsedTimer timer;
+    timer.start();
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 8000)) << "frame " << player.frameNumber();
+    EXPECT_GE(timer.elapsed(), 1500); // paced by the sound, not rushed
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 48u; }, 2000)) << player.frameNumber();
+}
 
+} // namespace
