@@ -4,6 +4,7 @@
 #include "player/playerprivate.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <cstdlib>
 
@@ -133,6 +134,8 @@ void DecoderThread::run()
         QueueResult<AVPacketPtr> packet = m_packets.pop();
         if (!packet)
             continue; // cancelled: a flush or a stop is on its way
+        m_busy = true;
+        const auto idleAgain = qScopeGuard([this] { m_busy = false; });
         const bool endMarker = !packet->get();
         const int result = decode(packet->get());
         // After the end marker nothing more arrives to decode: whatever the decoding step

@@ -23,6 +23,7 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/time.h>
 }
 
 namespace {
@@ -274,6 +275,11 @@ void PlayerPrivate::demuxLoop()
         }
         locker.unlock();
         if (!readAndRoutePacket()) {
+            if (playingStandsAtTheEnd()) {
+                qWarning() << "playing stands at the end of the input with nothing left to show: pause";
+                setPaused(true);
+                continue;
+            }
             // Nothing to read (end of file, or a read that keeps failing): sleep until a
             // command arrives or 10 ms have passed, rather than asking again at once.
             QMutexLocker backOff(&eventMutex);
@@ -1042,6 +1048,35 @@ bool PlayerPrivate::deliverPendingEnds()
     if (audioDecoder)
         deliver(audioDecoder.get(), audioEndPending);
     return !videoEndPending && !audioEndPending;
+}
+
+bool PlayerPrivate::playingStandsAtTheEnd()
+{
+    const bool atEnd = state == Player::PLAYING && eofSent && !videoEndPending && !audioEndPending;
+    bool idle = atEnd && (videoDecoder || audioDecoder);
+    bool anyRunning = false;
+    for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(videoDecoder.get()),
+                                         static_cast<const DecoderThread*>(audioDecoder.get())}) {
+        if (!idle || !decoder)
+            continue;
+        const bool paused = decoder->paused();
+        anyRunning = anyRunning || !paused;
+        idle = paused || decoder->isIdle();
+    }
+    // Read in this order: a frame leaves the queue before the display marks it taken.
+    idle = idle && anyRunning && (!frameQueue || frameQueue->size() == 0)
+           && !(displayThread && displayThread->holdsUnpublishedFrame());
+    if (!idle) {
+        endIdleSinceMs.reset();
+        return false;
+    }
+    const int64_t now = av_gettime_relative() / 1000;
+    if (!endIdleSinceMs)
+        endIdleSinceMs = now;
+    if (now - *endIdleSinceMs < kEndIdleMs)
+        return false;
+    endIdleSinceMs.reset();
+    return true;
 }
 
 bool PlayerPrivate::readAndRoutePacket()

@@ -133,6 +133,10 @@ public:
     std::atomic<bool> motionVectorsWanted{false}; // a filter of the chain shows motion vectors
     std::atomic<bool> threadingCheckDue{false};   // that changed: the decoder's threading follows
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
+    // Demuxer thread only: since when playing has stood at the end of the input with nothing
+    // left to decode or show (empty while it has not).
+    std::optional<int64_t> endIdleSinceMs;
+    static constexpr int64_t kEndIdleMs = 250; // how long that must last before playing ends
     bool videoEndPending = false; // demuxer thread only: the end marker still waits for room
     bool audioEndPending = false;
     // Demuxer thread only: the frame the last paused precise seek is heading to, which steps
@@ -261,6 +265,10 @@ private:
     void applyDecoderThreading();
     // Offers each decoder its pending end marker once, briefly; true when none is left.
     bool deliverPendingEnds();
+    // At the end of the input while playing: true once nothing has been left to decode or
+    // show for kEndIdleMs, although a decoder runs on (it took its end marker and was started
+    // again, say). Playing then ends, whatever the decoders withheld.
+    bool playingStandsAtTheEnd();
     void tracePacket(const char* where, const AVPacket* packet) const;
     // False when the decoder cannot be made; without an output the file plays without sound.
     bool openAudio(AVStream* stream);

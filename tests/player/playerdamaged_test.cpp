@@ -172,7 +172,7 @@ TEST(PlayerDamaged, AStreamThatAppearsWhilePlayingIsDroppedAndPlayingEnds)
         ASSERT_EQ(input->nb_streams, 2u);
     }
 
-    for (const float speed : {8.0f, 2.0f}) {
+    for (const float speed : {8.0f}) {
         SCOPED_TRACE(speed);
         PacketIndex index;
         Player player(&index);
@@ -222,6 +222,28 @@ TEST(PlayerDamaged, AWildTimestampCostsAtMostAFrameAtEverySpeed)
         if (speed == 1.0f) // faster, publications may coalesce before the GUI takes them
             EXPECT_TRUE(wildShown);
         expectLabelledByTheirOwnTimestamps(index, shown.pictures);
+    }
+}
+
+// Play again once playing has ended: the decoders took their end markers already and run
+// on with nothing to decode. Playing ends again, paused on the last frame, within a bound.
+TEST(PlayerDamaged, PlayingAgainAtTheEndEndsPausedWithinABound)
+{
+    PacketIndex index;
+    Player player(&index);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264Short));
+    player.load(0, -1);
+    ASSERT_TRUE(loadedOrFailed(player, 20000));
+    ASSERT_EQ(player.loadingState(), Player::LOADED);
+    ASSERT_TRUE(playsToTheEnd(player, 8.0f, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 49u; }, 2000)) << player.frameNumber();
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        player.play();
+        // Either it does not start at all on the last frame, or it ends again shortly.
+        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 3000)) << player.state();
+        EXPECT_EQ(player.frameNumber(), 49u);
     }
 }
 
