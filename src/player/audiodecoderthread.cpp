@@ -63,7 +63,16 @@ AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player, Environment enviro
     }, Qt::DirectConnection);
 }
 
-AudioDecoderThread::~AudioDecoderThread() { av_channel_layout_uninit(&outputLayout); }
+AudioDecoderThread::~AudioDecoderThread()
+{
+    // The thread has been stopped and waited for; its last act was to release the device
+    // mutex. Taking it here orders everything the thread did (the output's teardown included)
+    // before this one, also in the sanitizer's sight, which does not see QThread::wait.
+    {
+        QMutexLocker joined(&m_deviceMutex);
+    }
+    av_channel_layout_uninit(&outputLayout);
+}
 
 bool AudioDecoderThread::open(AVStream* stream)
 {
@@ -151,12 +160,10 @@ void AudioDecoderThread::run()
 
     DecoderThread::run();
 
-    // The output belongs to this thread: it goes with it.
-    std::unique_ptr<IAudioDevice> gone;
-    {
-        QMutexLocker locker(&m_deviceMutex);
-        gone = std::move(m_device);
-    }
+    // The output belongs to this thread: it goes with it, under the device mutex, whose
+    // release is this thread's last act (see the destructor).
+    QMutexLocker locker(&m_deviceMutex);
+    m_device.reset();
 }
 
 bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate)
