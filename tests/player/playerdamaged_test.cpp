@@ -172,20 +172,18 @@ TEST(PlayerDamaged, AStreamThatAppearsWhilePlayingIsDroppedAndPlayingEnds)
         ASSERT_EQ(input->nb_streams, 2u);
     }
 
-    for (const float speed : {8.0f}) {
-        SCOPED_TRACE(speed);
-        PacketIndex index;
-        Player player(&index);
-        PictureLog shown(&player);
-        player.setUrl(joined);
-        player.load(0, -1);
-        ASSERT_TRUE(loadedOrFailed(player, 20000));
-        ASSERT_EQ(player.loadingState(), Player::LOADED);
-        EXPECT_EQ(player.lastFrameMax(), 399u);
-        ASSERT_TRUE(playsToTheEnd(player, speed, 16000 / int(speed) + 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 399u; }, 2000)) << player.frameNumber();
-        expectLabelledByTheirOwnTimestamps(index, shown.pictures);
-    }
+    PacketIndex index;
+    Player player(&index);
+    PictureLog shown(&player);
+    player.setUrl(joined);
+    player.load(0, -1);
+    ASSERT_TRUE(loadedOrFailed(player, 20000));
+    ASSERT_EQ(player.loadingState(), Player::LOADED);
+    EXPECT_EQ(player.lastFrameMax(), 399u);
+    // 16 s at 8x: two seconds, with room for a slow machine.
+    ASSERT_TRUE(playsToTheEnd(player, 8.0f, 12000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 399u; }, 2000)) << player.frameNumber();
+    expectLabelledByTheirOwnTimestamps(index, shown.pictures);
 }
 
 // One video packet stamped 186 s away from its neighbours: playing does not wait for it (nor
@@ -219,8 +217,9 @@ TEST(PlayerDamaged, AWildTimestampCostsAtMostAFrameAtEverySpeed)
         QTest::qWait(50);
         const bool wildShown = std::any_of(shown.pictures.begin(), shown.pictures.end(),
                                            [](const PictureDataPtr& p) { return p->frameNumber == 49; });
-        if (speed == 1.0f) // faster, publications may coalesce before the GUI takes them
+        if (speed == 1.0f) { // faster, publications may coalesce before the GUI takes them
             EXPECT_TRUE(wildShown);
+        }
         expectLabelledByTheirOwnTimestamps(index, shown.pictures);
     }
 }
