@@ -68,6 +68,8 @@ void SimpleExternalProcessParserPrivate::startProcess(const QString& name, const
     p->setProgram(name);
     p->setArguments(arguments);
     p->setProcessEnvironment(toolEnvironment(QProcessEnvironment::systemEnvironment()));
+    // A tool that reads its input gets an empty one rather than a pipe left open for ever.
+    p->setStandardInputFile(QProcess::nullDevice());
     startFailed = false;
     starting = true;
     p->start(QIODevice::ReadOnly);

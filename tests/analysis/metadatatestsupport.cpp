@@ -48,6 +48,7 @@ if [ $slow = yes ]; then
   printf 'early\n'
   exec sleep 30
 fi
+cat > /dev/null
 printf 'stderr of %s\n' "$tool" >&2
 sleep 0.05
 printf 'stdout of %s %s\n' "$tool" "$*"
