@@ -16,6 +16,7 @@ public:
     // of the previous file never lands in the text of the next one.
     virtual void stopProcess() {}
 
+    // Both owned by the GUI thread, as the reader is.
     QString url;
     QString text;
 };

@@ -4,12 +4,15 @@
 #include "analysis/externalprocessparser.h"
 #include "analysis/ui/externalprocessparserview.h"
 #include "analysis/ui/metadataview.h"
+#include "core/mainctx.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
 #include "player/player.h"
 #include "widgets/asyncmodelfilesaver.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
@@ -97,6 +100,22 @@ TEST(MetadataPageOnScreen, ReportMadeWhileThePlayerIsShownIsThereAndExportsExact
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), text->toPlainText().toUtf8());
+
+    // The open clip is refused as an output, and the user is told through the window.
+    QSignalSpy warnings(q.ctx.get(), &MainCtx::userWarning);
+    page->saver()->setDialogRunner([clip](QFileDialog& dialog) {
+        emit dialog.fileSelected(clip);
+        return int(QDialog::Accepted);
+    });
+    const qint64 clipSize = QFileInfo(clip).size();
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.at(0).at(1).toString(), QStringLiteral("Export"));
+    EXPECT_EQ(QFileInfo(clip).size(), clipSize);
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("never written")));
+    box->buttons().first()->click();
 
     q.answer = SaveSessionPrompt::DontSave;
     window.close();
