@@ -15,7 +15,6 @@
 
 #include <memory>
 
-using namespace metadatatest;
 
 namespace {
 
@@ -178,14 +177,14 @@ TEST(MetadataTextView, OnlyBareSectionTitlesAreColoured)
 
 TEST(MetadataTextView, MediaInfoReportOfTheClipColoursItsThreeSections)
 {
-    const QString clip = avClip();
+    const QString clip = metadatatest::avClip();
     ASSERT_FALSE(clip.isEmpty());
     MediaInfoParser reader;
     reader.setUrl(clip);
     ExternalProcessParserView view;
     view.setModel(&reader);
     view.show();
-    ASSERT_TRUE(waitForState(reader, AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(reader, AsyncModel::DONE));
     EXPECT_EQ(view.toPlainText(), reader.text());
     EXPECT_EQ(colouredLines(view), (QStringList{"General", "Video", "Audio"}));
 }

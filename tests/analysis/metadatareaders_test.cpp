@@ -14,19 +14,18 @@
 #include <functional>
 #include <memory>
 
-using namespace metadatatest;
 
 namespace {
 
 using ReaderFactory = std::function<std::unique_ptr<ExternalProcessParser>()>;
 
-struct Tool {
+struct ToolCase {
     const char* name;
     ReaderFactory make;
     QString reportStart;
 };
 
-const Tool kTools[] = {
+const ToolCase kTools[] = {
     {"mediainfo", [] { return std::make_unique<MediaInfoParser>(); }, QStringLiteral("General\n")},
     {"ffprobe", [] { return std::make_unique<FFProbeParser>(); }, QStringLiteral("[STREAM]\n")},
     {"exiftool", [] { return std::make_unique<ExifParser>(); }, QStringLiteral("ExifTool Version Number         : 12.57\n")},
@@ -36,7 +35,7 @@ QString runToEnd(ExternalProcessParser& reader, const QString& url)
 {
     reader.setUrl(url);
     reader.parse();
-    EXPECT_TRUE(waitForState(reader, AsyncModel::DONE)) << reader.failedReason().toStdString();
+    EXPECT_TRUE(metadatatest::waitForState(reader, AsyncModel::DONE)) << reader.failedReason().toStdString();
     return reader.text();
 }
 
@@ -47,7 +46,7 @@ class RealToolsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        clip = avClip();
+        clip = metadatatest::avClip();
         ASSERT_FALSE(clip.isEmpty());
         ASSERT_TRUE(dir.isValid());
     }
@@ -65,7 +64,7 @@ protected:
 
 TEST_F(RealToolsTest, EachToolReportsOnTheClip)
 {
-    for (const Tool& tool : kTools) {
+    for (const ToolCase& tool : kTools) {
         auto reader = tool.make();
         const QString text = runToEnd(*reader, clip);
         EXPECT_TRUE(text.startsWith(tool.reportStart)) << tool.name << ": " << text.left(200).toStdString();
@@ -98,12 +97,12 @@ TEST_F(RealToolsTest, PathsWithSpacesAndNonAsciiNamesReachEveryTool)
 {
     // A C locale in the program's environment must not hide a non-ASCII name from a tool.
     for (const char* locale : {"C.UTF-8", "C"}) {
-        ScopedEnv all("LC_ALL", locale);
+        metadatatest::ScopedEnv all("LC_ALL", locale);
         for (const QString& name : {QStringLiteral("case 7 clip.mp4"), QStringLiteral("Überwachung ø 監視.mp4")}) {
             const QString path = dir.filePath(name);
             if (!QFile::exists(path))
                 copyAs(name);
-            for (const Tool& tool : kTools) {
+            for (const ToolCase& tool : kTools) {
                 auto reader = tool.make();
                 const QString text = runToEnd(*reader, path);
                 EXPECT_TRUE(text.startsWith(tool.reportStart)) << tool.name << " " << locale << " " << name.toStdString()
@@ -122,7 +121,7 @@ TEST_F(RealToolsTest, RelativeNamesThatLookLikeOptionsOrProtocolsAreReadAsFiles)
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     for (const QString& name : {QStringLiteral("-x.mp4"), QStringLiteral("a:b.mp4")}) {
         copyAs(name);
-        for (const Tool& tool : kTools) {
+        for (const ToolCase& tool : kTools) {
             auto reader = tool.make();
             const QString text = runToEnd(*reader, name);
             EXPECT_TRUE(text.startsWith(tool.reportStart)) << tool.name << " " << name.toStdString() << ": "
@@ -149,7 +148,7 @@ TEST_F(RealToolsTest, ToolThatFailsOnTheFileEndsDoneWithItsOwnMessage)
 class FakeToolsTest : public ::testing::Test
 {
 protected:
-    FakeTools tools;
+    metadatatest::FakeTools tools;
 };
 
 TEST_F(FakeToolsTest, StandardOutputComesBeforeStandardErrorAndThePathIsOneAbsoluteArgument)
@@ -212,12 +211,12 @@ TEST_F(FakeToolsTest, SecondParseKillsTheFirstRunAndAppendsOnlyItsOwnReport)
     const QString first = runToEnd(reader, QStringLiteral("/media/one.mp4"));
     tools.goSlowOnce();
     reader.parse();
-    const qint64 slow = waitForPid(tools, QStringLiteral("one.mp4"), 1);
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("one.mp4"), 1);
     ASSERT_GT(slow, 0);
     EXPECT_EQ(reader.state(), AsyncModel::PROCESSING);
     reader.parse();
-    EXPECT_TRUE(waitForProcessGone(slow));
-    ASSERT_TRUE(waitForState(reader, AsyncModel::DONE));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
+    ASSERT_TRUE(metadatatest::waitForState(reader, AsyncModel::DONE));
     EXPECT_EQ(reader.text(), first + first);
     EXPECT_FALSE(reader.text().contains(QStringLiteral("early")));
 }
@@ -229,12 +228,12 @@ TEST_F(FakeToolsTest, CancelKillsTheRunEmptiesTheTextAndNothingIsAddedLater)
     QSignalSpy texts(&reader, &ExternalProcessParser::textChanged);
     tools.goSlowOnce();
     reader.parse();
-    const qint64 slow = waitForPid(tools, QStringLiteral("one.mp4"), 1);
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("one.mp4"), 1);
     ASSERT_GT(slow, 0);
     reader.cancel();
     EXPECT_EQ(reader.state(), AsyncModel::UNINITIALIZED);
     EXPECT_TRUE(reader.text().isEmpty());
-    EXPECT_TRUE(waitForProcessGone(slow));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
     QCoreApplication::processEvents();
     EXPECT_EQ(reader.state(), AsyncModel::UNINITIALIZED);
     EXPECT_TRUE(reader.text().isEmpty());
@@ -246,16 +245,16 @@ TEST_F(FakeToolsTest, UrlChangeKillsTheRunOfThePreviousFile)
     MediaInfoParser reader;
     reader.setUrl(QStringLiteral("/media/previous-slow.mp4"));
     reader.parse();
-    const qint64 slow = waitForPid(tools, QStringLiteral("previous-slow.mp4"));
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("previous-slow.mp4"));
     ASSERT_GT(slow, 0);
     reader.setUrl(QStringLiteral("/media/next.mp4"));
     EXPECT_EQ(reader.state(), AsyncModel::UNINITIALIZED);
-    EXPECT_TRUE(waitForProcessGone(slow));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
     QCoreApplication::processEvents();
     EXPECT_EQ(reader.state(), AsyncModel::UNINITIALIZED);
     EXPECT_TRUE(reader.text().isEmpty());
     reader.parse();
-    ASSERT_TRUE(waitForState(reader, AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(reader, AsyncModel::DONE));
     EXPECT_EQ(reader.text(), QStringLiteral("stdout of mediainfo /media/next.mp4\nstderr of mediainfo\n"));
 }
 
@@ -264,22 +263,22 @@ TEST_F(FakeToolsTest, DestroyingTheReaderKillsItsTool)
     auto reader = std::make_unique<FFProbeParser>();
     reader->setUrl(QStringLiteral("/media/slow.mp4"));
     reader->parse();
-    const qint64 slow = waitForPid(tools, QStringLiteral("slow.mp4"));
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("slow.mp4"));
     ASSERT_GT(slow, 0);
     reader.reset();
-    EXPECT_TRUE(waitForProcessGone(slow));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
 }
 
 TEST(MetadataReaderStart, ProgramNotFoundEndsFailedNamingIt)
 {
     QTemporaryDir empty;
-    ScopedEnv path("PATH", QFile::encodeName(empty.path()));
-    for (const Tool& tool : kTools) {
+    metadatatest::ScopedEnv path("PATH", QFile::encodeName(empty.path()));
+    for (const ToolCase& tool : kTools) {
         auto reader = tool.make();
         reader->setUrl(QStringLiteral("/media/one.mp4"));
         QSignalSpy states(reader.get(), &AsyncModel::stateChanged);
         reader->parse();
-        ASSERT_TRUE(waitForState(*reader, AsyncModel::FAILED, 10000)) << tool.name;
+        ASSERT_TRUE(metadatatest::waitForState(*reader, AsyncModel::FAILED, 10000)) << tool.name;
         EXPECT_TRUE(reader->failedReason().startsWith(QString::fromLatin1(tool.name) + QStringLiteral(" could not be started: ")))
             << reader->failedReason().toStdString();
         EXPECT_TRUE(reader->text().isEmpty());

@@ -21,11 +21,10 @@
 
 #include <memory>
 
-using namespace metadatatest;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray writtenBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -85,7 +84,7 @@ protected:
         return shown;
     }
 
-    FakeTools tools;
+    metadatatest::FakeTools tools;
     QTemporaryDir out;
     std::unique_ptr<MetadataView> page;
     QStringList preselected;
@@ -116,7 +115,7 @@ TEST_F(MetadataPageTest, UrlChangeRunsTheToolWhileHiddenAndShowingDoesNotRunItAg
 {
     page->setUrl(QStringLiteral("/media/one.mp4"));
     EXPECT_EQ(reader()->state(), AsyncModel::PROCESSING);
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     EXPECT_EQ(reader()->text(), QStringLiteral("stdout of mediainfo /media/one.mp4\nstderr of mediainfo\n"));
     QSignalSpy states(reader(), &AsyncModel::stateChanged);
     page->show();
@@ -141,12 +140,12 @@ TEST_F(MetadataPageTest, OpeningAnotherFileKillsTheRunOfThePreviousOne)
 {
     page->show();
     page->setUrl(QStringLiteral("/media/previous-slow.mp4"));
-    const qint64 slow = waitForPid(tools, QStringLiteral("previous-slow.mp4"));
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("previous-slow.mp4"));
     ASSERT_GT(slow, 0);
     page->setUrl(QString());
     page->setUrl(QStringLiteral("/media/next.mp4"));
-    EXPECT_TRUE(waitForProcessGone(slow));
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     EXPECT_EQ(textView()->toPlainText(), QStringLiteral("stdout of mediainfo /media/next.mp4\nstderr of mediainfo\n"));
 }
 
@@ -155,7 +154,7 @@ TEST_F(MetadataPageTest, ChoosingAnotherSourceKillsTheRunningToolAndRunsTheNewOn
     page->show();
     tools.goSlowOnce();
     page->setUrl(QStringLiteral("/media/one.mp4"));
-    const qint64 slow = waitForPid(tools, QStringLiteral("one.mp4"));
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("one.mp4"));
     ASSERT_GT(slow, 0);
     QPointer<ExternalProcessParser> first = reader();
     source(QStringLiteral("ffprobe"))->click();
@@ -163,8 +162,8 @@ TEST_F(MetadataPageTest, ChoosingAnotherSourceKillsTheRunningToolAndRunsTheNewOn
     EXPECT_TRUE(source(QStringLiteral("ffprobe"))->isChecked());
     EXPECT_EQ(reader()->url(), QStringLiteral("/media/one.mp4"));
     EXPECT_TRUE(textView()->toPlainText().isEmpty());
-    EXPECT_TRUE(waitForProcessGone(slow));
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     EXPECT_EQ(tools.pids(QStringLiteral("one.mp4")).size(), 2); // one start of each tool
     EXPECT_EQ(textView()->toPlainText(), QStringLiteral("stdout of ffprobe -show_streams /media/one.mp4\nstderr of ffprobe\n"));
 
@@ -175,7 +174,7 @@ TEST_F(MetadataPageTest, ChoosingAnotherSourceKillsTheRunningToolAndRunsTheNewOn
     EXPECT_EQ(tools.pids(QStringLiteral("one.mp4")).size(), 2);
 
     source(QStringLiteral("ExifTool"))->click();
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     EXPECT_EQ(textView()->toPlainText(), QStringLiteral("stdout of exiftool /media/one.mp4\nstderr of exiftool\n"));
 }
 
@@ -195,7 +194,7 @@ TEST_F(MetadataPageTest, ExportWritesTheShownTextByteForByte)
 {
     page->show();
     page->setUrl(QStringLiteral("/media/ünïcode case.mp4"));
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     const QString target = out.filePath(QStringLiteral("report.txt"));
     answerWith(target);
     QSignalSpy warnings(page.get(), &MetadataView::userWarning);
@@ -203,7 +202,7 @@ TEST_F(MetadataPageTest, ExportWritesTheShownTextByteForByte)
     ASSERT_EQ(preselected.size(), 1);
     EXPECT_EQ(QFileInfo(preselected.first()).fileName(), QStringLiteral("metadata.txt"));
     EXPECT_EQ(nameFilters, (QStringList{"Text files (*.txt)", "CSV files (*.csv)"}));
-    const QByteArray written = readAll(target);
+    const QByteArray written = writtenBytes(target);
     EXPECT_EQ(written, textView()->toPlainText().toUtf8());
     EXPECT_EQ(written, QByteArray("stdout of mediainfo /media/\xc3\xbcn\xc3\xaf" "code case.mp4\nstderr of mediainfo\n"));
     EXPECT_FALSE(written.contains('\r'));
@@ -223,30 +222,30 @@ TEST_F(MetadataPageTest, ExportBeforeTheReportIsDoneWritesItWhenTheToolEnds)
     exportButton()->click();
     EXPECT_EQ(visibleOverlays().size(), 1);
     EXPECT_FALSE(QFile::exists(target));
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     EXPECT_TRUE(visibleOverlays().isEmpty());
-    EXPECT_EQ(readAll(target), reader()->text().toUtf8());
+    EXPECT_EQ(writtenBytes(target), reader()->text().toUtf8());
 }
 
 TEST_F(MetadataPageTest, ClosingTheExportingOverlayAbandonsTheExport)
 {
     page->show();
     page->setUrl(QStringLiteral("/media/slow.mp4"));
-    const qint64 slow = waitForPid(tools, QStringLiteral("slow.mp4"));
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("slow.mp4"));
     ASSERT_GT(slow, 0);
     const QString target = out.filePath(QStringLiteral("report.txt"));
     answerWith(target);
     exportButton()->click();
     ASSERT_EQ(visibleOverlays().size(), 1);
     visibleOverlays().first()->reject();
-    EXPECT_TRUE(waitForProcessGone(slow));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
     EXPECT_EQ(reader()->state(), AsyncModel::UNINITIALIZED);
     EXPECT_TRUE(visibleOverlays().isEmpty());
     EXPECT_TRUE(page->saver()->selectedFile().isEmpty());
 
     // The next report, of another file, is shown but never written into the abandoned file.
     page->setUrl(QStringLiteral("/media/other.mp4"));
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     EXPECT_TRUE(visibleOverlays().isEmpty());
     EXPECT_FALSE(QFile::exists(target));
 }
@@ -255,7 +254,7 @@ TEST_F(MetadataPageTest, UnwritableOutputsWarnAndLeaveNothing)
 {
     page->show();
     page->setUrl(QStringLiteral("/media/one.mp4"));
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     QDir(out.path()).mkdir(QStringLiteral("folder.txt"));
     const QString targets[] = {
         out.filePath(QStringLiteral("missing/report.txt")),
@@ -285,22 +284,22 @@ TEST_F(MetadataPageTest, TheOpenMediaFileIsRefusedAsOutput)
     }
     page->show();
     page->setUrl(media);
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::DONE));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::DONE));
     QSignalSpy warnings(page.get(), &MetadataView::userWarning);
     answerWith(media);
     exportButton()->click();
     ASSERT_EQ(warnings.count(), 1);
     EXPECT_TRUE(warnings.at(0).at(0).toString().contains(QStringLiteral("never written")));
-    EXPECT_EQ(readAll(media), QByteArray("evidence bytes"));
+    EXPECT_EQ(writtenBytes(media), QByteArray("evidence bytes"));
 }
 
 TEST_F(MetadataPageTest, ToolThatCannotStartShowsWhyAndItsExportWarns)
 {
     QTemporaryDir empty;
-    ScopedEnv path("PATH", QFile::encodeName(empty.path()));
+    metadatatest::ScopedEnv path("PATH", QFile::encodeName(empty.path()));
     page->show();
     page->setUrl(QStringLiteral("/media/one.mp4"));
-    ASSERT_TRUE(waitForState(*reader(), AsyncModel::FAILED, 10000));
+    ASSERT_TRUE(metadatatest::waitForState(*reader(), AsyncModel::FAILED, 10000));
     EXPECT_TRUE(textView()->toPlainText().startsWith(QStringLiteral("mediainfo could not be started: ")))
         << textView()->toPlainText().toStdString();
     QSignalSpy warnings(page.get(), &MetadataView::userWarning);
@@ -316,10 +315,10 @@ TEST_F(MetadataPageTest, ToolThatCannotStartShowsWhyAndItsExportWarns)
 TEST_F(MetadataPageTest, DestroyingThePageKillsItsTool)
 {
     page->setUrl(QStringLiteral("/media/slow.mp4"));
-    const qint64 slow = waitForPid(tools, QStringLiteral("slow.mp4"));
+    const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("slow.mp4"));
     ASSERT_GT(slow, 0);
     page.reset();
-    EXPECT_TRUE(waitForProcessGone(slow));
+    EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
 }
 
 } // namespace

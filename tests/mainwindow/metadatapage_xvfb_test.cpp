@@ -27,7 +27,7 @@
 namespace {
 
 template <typename W>
-W* childWithText(QWidget* parent, const QString& text)
+W* metadataChildWithText(QWidget* parent, const QString& text)
 {
     for (W* w : parent->findChildren<W*>())
         if (w->text() == text)
@@ -35,7 +35,7 @@ W* childWithText(QWidget* parent, const QString& text)
     return nullptr;
 }
 
-bool waitForState(const AsyncModel* model, AsyncModel::State state)
+bool waitForReaderState(const AsyncModel* model, AsyncModel::State state)
 {
     return QTest::qWaitFor([&] { return model->state() == state; }, 30000);
 }
@@ -69,7 +69,7 @@ TEST(MetadataPageOnScreen, ReportMadeWhileThePlayerIsShownIsThereAndExportsExact
     EXPECT_EQ(page->url(), clip);
     QPointer<ExternalProcessParser> reader = text->model();
     ASSERT_TRUE(reader);
-    ASSERT_TRUE(waitForState(reader, AsyncModel::DONE));
+    ASSERT_TRUE(waitForReaderState(reader, AsyncModel::DONE));
     EXPECT_TRUE(reader->text().startsWith(QStringLiteral("General\n")));
 
     QSignalSpy runs(reader.data(), &AsyncModel::stateChanged);
@@ -80,12 +80,12 @@ TEST(MetadataPageOnScreen, ReportMadeWhileThePlayerIsShownIsThereAndExportsExact
     EXPECT_EQ(text->model(), reader.data());
     EXPECT_EQ(text->toPlainText(), reader->text());
 
-    auto* ffprobe = childWithText<QRadioButton>(page, QStringLiteral("ffprobe"));
+    auto* ffprobe = metadataChildWithText<QRadioButton>(page, QStringLiteral("ffprobe"));
     ASSERT_NE(ffprobe, nullptr);
     QTest::mouseClick(ffprobe, Qt::LeftButton);
     EXPECT_TRUE(ffprobe->isChecked());
     EXPECT_TRUE(reader.isNull());
-    ASSERT_TRUE(waitForState(text->model(), AsyncModel::DONE));
+    ASSERT_TRUE(waitForReaderState(text->model(), AsyncModel::DONE));
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("[STREAM]\n")));
 
     QTemporaryDir out;
@@ -94,7 +94,7 @@ TEST(MetadataPageOnScreen, ReportMadeWhileThePlayerIsShownIsThereAndExportsExact
         emit dialog.fileSelected(target);
         return int(QDialog::Accepted);
     });
-    auto* exportButton = childWithText<QPushButton>(page, QStringLiteral("Export"));
+    auto* exportButton = metadataChildWithText<QPushButton>(page, QStringLiteral("Export"));
     ASSERT_NE(exportButton, nullptr);
     QTest::mouseClick(exportButton, Qt::LeftButton);
     QFile written(target);
