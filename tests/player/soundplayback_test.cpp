@@ -1,4 +1,5 @@
 #include "player/audiodecoderthread.h"
+#include "player/base/picturedata.h"
 #include "player/qtaudiodevice.h"
 #include "player/packetindex.h"
 #include "player/player.h"
