@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 if [ "$(id -u)" = 0 ]; then scripts/install-deps.sh; fi
 dir=build-asan
-scripts/build.sh asan "$dir" >/dev/null
+# The build is quiet unless it fails; then its end says why.
+if ! scripts/build.sh asan "$dir" > "$dir.log" 2>&1; then tail -n 60 "$dir.log"; exit 1; fi
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
