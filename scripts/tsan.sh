@@ -21,4 +21,21 @@ for test in test_filters test_player; do
   echo "== $test"
   "$dir/tests/$test" || status=1
 done
+
+# Sound: as in scripts/test.sh, a private sound server with a null sink gives the sound tests
+# an output; they run in a process of their own, pointed at it.
+sound_dir=$(mktemp -d)
+chmod 700 "$sound_dir"
+if XDG_RUNTIME_DIR="$sound_dir" pulseaudio -D --exit-idle-time=-1 -n \
+     --load=module-native-protocol-unix --load="module-null-sink sink_name=nullsink" \
+     --load=module-always-sink 2>/dev/null; then
+  echo "== test_player (sound)"
+  HOLVIK_PULSE_SERVER="unix:$sound_dir/pulse/native" \
+    "$dir/tests/test_player" --gtest_filter='SoundPlayback.*' || status=1
+  XDG_RUNTIME_DIR="$sound_dir" pulseaudio --kill 2>/dev/null || true
+else
+  echo "could not start a sound server: the sound tests did not run" >&2
+  status=1
+fi
+rm -rf "$sound_dir"
 exit $status

@@ -5,4 +5,9 @@ ExportFrameToolbox::ExportFrameToolbox(gsl::not_null<MainCtx*>, QWidget* parent)
 {
 }
 
+ExportFrameToolbox::ExportFrameToolbox(gsl::not_null<ExportFrameFilter*>, QWidget* parent)
+    : ToolBox(parent)
+{
+}
+
 ExportFrameToolbox::~ExportFrameToolbox() = default;

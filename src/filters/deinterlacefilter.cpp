@@ -83,7 +83,7 @@ DeinterlaceFilter::DeinterlaceFilter(QObject* parent)
 
 DeinterlaceFilter::~DeinterlaceFilter() = default;
 
-FilterParameterEnum* DeinterlaceFilter::parity() const
+FilterParameterEnum* DeinterlaceFilter::parityParam() const
 {
     return &d->parity;
 }

@@ -46,7 +46,7 @@ public:
     explicit DeinterlaceFilter(QObject* parent = nullptr);
     ~DeinterlaceFilter() override;
 
-    FilterParameterEnum* parity() const;
+    FilterParameterEnum* parityParam() const;
 
     // The chain and rendered options of the graph last built (empty before); processing
     // thread only.

@@ -84,14 +84,14 @@ FrameInfoFilter::FrameInfoFilter(const QString& fileName, QObject* parent)
 FrameInfoFilter::~FrameInfoFilter() = default;
 
 QString FrameInfoFilter::fileName() const { return d->fileName; }
-FilterParameterBool* FrameInfoFilter::showFrameNumber() const { return &d->showFrameNumber; }
-FilterParameterBool* FrameInfoFilter::showFrameDuration() const { return &d->showFrameDuration; }
-FilterParameterBool* FrameInfoFilter::showPts() const { return &d->showPts; }
-FilterParameterBool* FrameInfoFilter::showFrameType() const { return &d->showFrameType; }
-FilterParameterBool* FrameInfoFilter::showFilename() const { return &d->showFilename; }
-FilterParameterColor* FrameInfoFilter::textColor() const { return &d->textColor; }
-FilterParameterIntRange* FrameInfoFilter::textSize() const { return &d->textSize; }
-FilterParameterEnum* FrameInfoFilter::textPosition() const { return &d->textPosition; }
+FilterParameterBool* FrameInfoFilter::showFrameNumberParam() const { return &d->showFrameNumber; }
+FilterParameterBool* FrameInfoFilter::showFrameDurationParam() const { return &d->showFrameDuration; }
+FilterParameterBool* FrameInfoFilter::showPtsParam() const { return &d->showPts; }
+FilterParameterBool* FrameInfoFilter::showFrameTypeParam() const { return &d->showFrameType; }
+FilterParameterBool* FrameInfoFilter::showFilenameParam() const { return &d->showFilename; }
+FilterParameterColor* FrameInfoFilter::textColorParam() const { return &d->textColor; }
+FilterParameterIntRange* FrameInfoFilter::textSizeParam() const { return &d->textSize; }
+FilterParameterEnum* FrameInfoFilter::textPositionParam() const { return &d->textPosition; }
 
 QList<FilterParameter*> FrameInfoFilter::parameters() const
 {

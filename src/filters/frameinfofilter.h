@@ -32,14 +32,14 @@ public:
     // Fixed for the life of the filter.
     QString fileName() const;
 
-    FilterParameterBool* showFrameNumber() const;
-    FilterParameterBool* showFrameDuration() const;
-    FilterParameterBool* showPts() const;
-    FilterParameterBool* showFrameType() const;
-    FilterParameterBool* showFilename() const;
-    FilterParameterColor* textColor() const;
-    FilterParameterIntRange* textSize() const;
-    FilterParameterEnum* textPosition() const;
+    FilterParameterBool* showFrameNumberParam() const;
+    FilterParameterBool* showFrameDurationParam() const;
+    FilterParameterBool* showPtsParam() const;
+    FilterParameterBool* showFrameTypeParam() const;
+    FilterParameterBool* showFilenameParam() const;
+    FilterParameterColor* textColorParam() const;
+    FilterParameterIntRange* textSizeParam() const;
+    FilterParameterEnum* textPositionParam() const;
 
     // The lines the switches ask for, for a picture.
     QStringList lines(const PictureData& picture) const;

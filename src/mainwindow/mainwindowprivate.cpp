@@ -7,7 +7,7 @@
 #include "analysis/ui/packetanalysisview.h"
 #include "core/mainctx.h"
 #include "core/menumodel.h"
-#include "editors/makefiltereditor.h"
+#include "editors/factory/makefiltereditor.h"
 #include "filters/filterstack.h"
 #include "hex/ui/hexview.h"
 #include "mainwindow/mainwindow.h"
@@ -159,6 +159,7 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                     MetadataView* view = page.widget;
                     view->setUrl(ctx->url());
                     QObject::connect(ctx.get(), &MainCtx::urlChanged, view, &MetadataView::setUrl);
+                    QObject::connect(view, &MetadataView::userWarning, ctx.get(), &MainCtx::userWarning);
                 });
                 // The packet models live as long as the context: they are handed over once.
                 pages[ActionModel::TabFrameAnalysis] = st.add<PacketAnalysisView>([&](UI<PacketAnalysisView>& page) {

@@ -5,6 +5,7 @@
 #include "player/playerprivate.h"
 #include "player/qtaudiodevice.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QThread>
 
@@ -22,6 +23,9 @@ namespace {
 constexpr int64_t kMaxEarlyUs = 10'000'000; // sound further ahead than this is played at once
 constexpr int kFullWaitMs = 5;              // a full device is asked again after this
 constexpr int kDrainStepMs = 10;
+// The output holds well under this much sound; one that never reports itself drained (a
+// stalled sound server) must not keep playing from ending.
+constexpr int kMaxDrainMs = 3000;
 constexpr int kIdleServiceMs = 10;          // a pause reaches the output within this
 constexpr int64_t kMaxHoleUnfilledUs = 20'000;     // timestamp jitter, not a hole
 constexpr int64_t kMaxHoleFilledUs = 5'000'000;    // beyond this the track itself jumps
@@ -59,7 +63,16 @@ AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player, Environment enviro
     }, Qt::DirectConnection);
 }
 
-AudioDecoderThread::~AudioDecoderThread() { av_channel_layout_uninit(&outputLayout); }
+AudioDecoderThread::~AudioDecoderThread()
+{
+    // The thread has been stopped and waited for; its last act was to release the device
+    // mutex. Taking it here orders everything the thread did (the output's teardown included)
+    // before this one, also in the sanitizer's sight, which does not see QThread::wait.
+    {
+        QMutexLocker joined(&m_deviceMutex);
+    }
+    av_channel_layout_uninit(&outputLayout);
+}
 
 bool AudioDecoderThread::open(AVStream* stream)
 {
@@ -147,12 +160,10 @@ void AudioDecoderThread::run()
 
     DecoderThread::run();
 
-    // The output belongs to this thread: it goes with it.
-    std::unique_ptr<IAudioDevice> gone;
-    {
-        QMutexLocker locker(&m_deviceMutex);
-        gone = std::move(m_device);
-    }
+    // The output belongs to this thread: it goes with it, under the device mutex, whose
+    // release is this thread's last act (see the destructor).
+    QMutexLocker locker(&m_deviceMutex);
+    m_device.reset();
 }
 
 bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate)
@@ -204,8 +215,9 @@ int AudioDecoderThread::decode(AVPacket* packet)
     }
     if (!packet) {
         // Wait until the device has played everything, unless a flush, a stop or a seek
-        // comes first (a paused output would never drain).
-        while (updateClock(std::nullopt) && !isFlushing() && !isQuitting() && !hasSeekTarget()) {
+        // comes first (a paused output would never drain), within a bound.
+        const QDeadlineTimer bound(kMaxDrainMs);
+        while (updateClock(std::nullopt) && !isFlushing() && !isQuitting() && !hasSeekTarget() && !bound.hasExpired()) {
             qInfo() << "drain audio";
             if (m_device->waitDrained(kDrainStepMs))
                 break;

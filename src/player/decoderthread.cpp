@@ -4,6 +4,7 @@
 #include "player/playerprivate.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <cstdlib>
 
@@ -133,8 +134,14 @@ void DecoderThread::run()
         QueueResult<AVPacketPtr> packet = m_packets.pop();
         if (!packet)
             continue; // cancelled: a flush or a stop is on its way
+        m_busy = true;
+        const auto idleAgain = qScopeGuard([this] { m_busy = false; });
+        const bool endMarker = !packet->get();
         const int result = decode(packet->get());
-        if (result == DecodeEnd) {
+        // After the end marker nothing more arrives to decode: whatever the decoding step
+        // answered (a damaged last frame fails), the stream has ended here, or the player
+        // would wait for this thread's pause for ever.
+        if (result == DecodeEnd || endMarker) {
             ++m_endsOfStream;
             qWarning() << "decoder thread DECODE EOF -> pause" << m_name;
             {

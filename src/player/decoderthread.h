@@ -52,6 +52,9 @@ public:
     Clock& clock() { return m_clock; }
     // How many times the decoding step has reported the end of the stream (any thread).
     uint64_t endsOfStream() const { return m_endsOfStream; }
+    // Any thread: nothing is queued and no packet is being decoded; the thread waits for
+    // packets (or is paused).
+    bool isIdle() const { return !m_busy.load() && m_packets.size() == 0; }
     const QString& name() const { return m_name; }
 
 signals:
@@ -87,6 +90,7 @@ private:
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_flushing{false};
     std::atomic<uint64_t> m_endsOfStream{0};
+    std::atomic<bool> m_busy{false}; // a packet has been taken and is being decoded
     QWaitCondition m_wake;      // the loop waits here while paused
     QWaitCondition m_flushDone; // flush() waits here
     bool m_paused = false;

@@ -25,6 +25,19 @@ inline constexpr int64_t kLongestSleepUs = 100'000;
 // speed change is noticed in time.
 inline constexpr int64_t kRecheckUs = 50'000;
 
+// A picture whose timestamp lies further than this from the previous picture's, forward or
+// backward, carries a damaged timestamp (or the stream's timeline restarts), not a gap in the
+// recording: so many frame durations, and never less than the floor.
+inline constexpr int64_t kWildJumpFrames = 10;
+inline constexpr int64_t kWildJumpFloorUs = 1'000'000;
+// The frame duration assumed for a stream that states none.
+inline constexpr int64_t kFallbackFrameUs = 40'000;
+
+// The distance between two pictures' timestamps beyond which the second one jumped.
+int64_t wildJumpThreshold(int64_t frameDurationUs);
+// Whether the timestamp went from previousUs to currentUs by more than that.
+bool isWildJump(int64_t previousUs, int64_t currentUs, int64_t frameDurationUs);
+
 enum class Step {
     Show,            // publish now (late pictures are shown, never dropped)
     SleepThenShow,   // sleep sleepUs, then publish
@@ -51,6 +64,14 @@ struct Situation {
     std::expected<int64_t, Clock::TimeError> masterDelayUs = std::unexpected(Clock::NotSet);
     bool audioMaster = false;  // the master is the clock of sound that is playing
     int64_t audioWaitedUs = 0; // how long pictures have waited for that clock to start
+    // The display clock's own answer for the picture's time: used in place of a sound clock
+    // whose answer is a wild jump away, as after a damaged or restarting timeline.
+    std::expected<int64_t, Clock::TimeError> displayDelayUs = std::unexpected(Clock::NotSet);
+    // The picture's timestamp jumped wildly from the previous picture's (isWildJump): it is
+    // paced as one frame duration (at the display clock's speed) after that picture was shown,
+    // whatever the clocks say, so one damaged timestamp costs at most one frame's time.
+    bool wildJump = false;
+    int64_t sincePreviousUs = 0; // since the previous picture was shown
 };
 
 Decision decide(const Situation& situation);

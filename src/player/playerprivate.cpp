@@ -24,6 +24,7 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/time.h>
 }
 
 namespace {
@@ -275,6 +276,11 @@ void PlayerPrivate::demuxLoop()
         }
         locker.unlock();
         if (!readAndRoutePacket()) {
+            if (playingStandsAtTheEnd()) {
+                qWarning() << "playing stands at the end of the input with nothing left to show: pause";
+                setPaused(true);
+                continue;
+            }
             // Nothing to read (end of file, or a read that keeps failing): sleep until a
             // command arrives or 10 ms have passed, rather than asking again at once.
             QMutexLocker backOff(&eventMutex);
@@ -413,8 +419,9 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     formatContext = std::move(input);
     if (avformat_find_stream_info(formatContext.get(), nullptr) < 0)
         return failure(Player::tr("Unable to find stream information in file %1").arg(path));
-    streams = formatContext->streams;
-    streamCount = formatContext->nb_streams;
+    // The table as found at open; reading may grow it later (see formatContext).
+    AVStream* const* streams = formatContext->streams;
+    const int64_t streamCount = formatContext->nb_streams;
 
     if (videoTrack >= 0) {
         if (videoTrack >= streamCount)
@@ -557,11 +564,10 @@ void PlayerPrivate::close()
     formatContext.reset();
     videoStreamIndex = -1;
     audioStreamIndex = -1;
-    streams = nullptr;
-    streamCount = 0;
     eofSent = false;
     readErrors = 0;
     videoEndPending = audioEndPending = false;
+    undecodableReported.clear();
     if (!readNextPacket && pendingPacket)
         av_packet_unref(pendingPacket.get());
     readNextPacket = true;
@@ -711,9 +717,31 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
         return; // nothing moved
     frameSought.reset();
     const std::optional<int64_t> shownPts = toKeyframe ? packetIndex->keyframePtsForPts(pts) : std::optional<int64_t>(pts);
+    if (shownPts && (result == SeekFeeder::Result::Done || result == SeekFeeder::Result::ReadError))
+        reportUndecodableTarget(*shownPts, toKeyframe ? 0 : skip);
     if (result == SeekFeeder::Result::Done && state == Player::PAUSED && shownPts)
         if (const std::optional<int64_t> frame = packetIndex->frameForPts(*shownPts, toKeyframe ? 0 : skip); frame && *frame >= 0)
             frameSought = static_cast<uint64_t>(*frame);
+}
+
+void PlayerPrivate::reportUndecodableTarget(int64_t pts, int skip)
+{
+    // Still heading for its target only when the player is going away.
+    if (!videoDecoder || videoDecoder->hasSeekTarget())
+        return;
+    const VideoDecoderThread::SeekLanding landing = videoDecoder->seekLanding();
+    const bool answered = landing.targetTimestamp == pts && landing.targetSkip == skip;
+    if (answered && landing.exact())
+        return;
+    const std::optional<int64_t> frame = packetIndex->frameForPts(pts, skip);
+    if (!frame || *frame < 0)
+        return;
+    qWarning() << "frame" << *frame << "could not be decoded; shown instead: timestamp"
+               << (answered && landing.shown ? landing.timestamp : AV_NOPTS_VALUE);
+    if (!undecodableReported.insert(static_cast<uint64_t>(*frame)).second)
+        return; // told already
+    emit q->userError(Player::tr("Frame %1 could not be decoded; the nearest frame that could is shown.").arg(*frame),
+                      Player::tr("Damaged media"));
 }
 
 void PlayerPrivate::seekFast(int64_t pts)
@@ -1072,6 +1100,35 @@ bool PlayerPrivate::deliverPendingEnds()
     return !videoEndPending && !audioEndPending;
 }
 
+bool PlayerPrivate::playingStandsAtTheEnd()
+{
+    const bool atEnd = state == Player::PLAYING && eofSent && !videoEndPending && !audioEndPending;
+    bool idle = atEnd && (videoDecoder || audioDecoder);
+    bool anyRunning = false;
+    for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(videoDecoder.get()),
+                                         static_cast<const DecoderThread*>(audioDecoder.get())}) {
+        if (!idle || !decoder)
+            continue;
+        const bool paused = decoder->paused();
+        anyRunning = anyRunning || !paused;
+        idle = paused || decoder->isIdle();
+    }
+    // Read in this order: a frame leaves the queue before the display marks it taken.
+    idle = idle && anyRunning && (!frameQueue || frameQueue->size() == 0)
+           && !(displayThread && displayThread->holdsUnpublishedFrame());
+    if (!idle) {
+        endIdleSinceMs.reset();
+        return false;
+    }
+    const int64_t now = av_gettime_relative() / 1000;
+    if (!endIdleSinceMs)
+        endIdleSinceMs = now;
+    if (now - *endIdleSinceMs < kEndIdleMs)
+        return false;
+    endIdleSinceMs.reset();
+    return true;
+}
+
 bool PlayerPrivate::readAndRoutePacket()
 {
     AVPacket* packet = pendingPacket.get();
@@ -1099,8 +1156,11 @@ bool PlayerPrivate::readAndRoutePacket()
             av_packet_unref(packet);
             return step.readAgain;
         }
-        if (packet->stream_index >= 0 && packet->stream_index < streamCount)
-            packet->time_base = streams[packet->stream_index]->time_base;
+        // A packet of a stream that appeared after the open is dropped below; the table is
+        // read from the context, as the read may just have reallocated it.
+        const AVFormatContext* input = formatContext.get();
+        if (packet->stream_index >= 0 && unsigned(packet->stream_index) < input->nb_streams)
+            packet->time_base = input->streams[packet->stream_index]->time_base;
     }
     readNextPacket = true;
     QueueResult<void> pushed;

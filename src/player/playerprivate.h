@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class AVFrameQueue;
@@ -103,9 +104,9 @@ public:
     std::unique_ptr<QThread> demuxerThread;
 
     // Demuxer thread only (and the destructor after the thread has ended).
+    // Its stream table grows while reading when a stream appears mid-file (a new transport
+    // stream PID), which reallocates the array: read it afresh after every read, never cache it.
     AVFormatInputPtr formatContext;
-    AVStream** streams = nullptr;
-    int64_t streamCount = 0;
     // Worker threads: created, started, stopped and deleted on the demuxer thread. The frame
     // queue is shared by the video decoder (producer) and the display thread (consumer).
     std::shared_ptr<AVFrameQueue> frameQueue;
@@ -132,12 +133,19 @@ public:
     std::atomic<bool> motionVectorsWanted{false}; // a filter of the chain shows motion vectors
     std::atomic<bool> threadingCheckDue{false};   // that changed: the decoder's threading follows
     bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
+    // Demuxer thread only: since when playing has stood at the end of the input with nothing
+    // left to decode or show (empty while it has not).
+    std::optional<int64_t> endIdleSinceMs;
+    static constexpr int64_t kEndIdleMs = 250; // how long that must last before playing ends
     bool videoEndPending = false; // demuxer thread only: the end marker still waits for room
     bool audioEndPending = false;
     // Demuxer thread only: the frame the last paused precise seek is heading to, which steps
     // count from until its picture arrives. Set by seekPrecise; cleared by other seeks and
     // whenever the state leaves PAUSED.
     std::optional<uint64_t> frameSought;
+    // Demuxer thread only: frames the user has been told could not be decoded (once each per
+    // loaded file).
+    std::set<uint64_t> undecodableReported;
     static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
@@ -221,6 +229,9 @@ private:
     bool seekToShownFrame();
     void seekPrecise(int64_t pts, bool toKeyframe, int skip);
     void seekFast(int64_t pts);
+    // After a precise seek to the picture at (pts, skip): when the decoder answered with
+    // another picture (the asked one is damaged or missing), tells the user once.
+    void reportUndecodableTarget(int64_t pts, int skip);
     void clampToRange(int64_t& pts, int& skip) const;
     void flushDecoders();
     SeekFeeder seekFeeder();
@@ -259,6 +270,10 @@ private:
     void applyDecoderThreading();
     // Offers each decoder its pending end marker once, briefly; true when none is left.
     bool deliverPendingEnds();
+    // At the end of the input while playing: true once nothing has been left to decode or
+    // show for kEndIdleMs, although a decoder runs on (it took its end marker and was started
+    // again, say). Playing then ends, whatever the decoders withheld.
+    bool playingStandsAtTheEnd();
     void tracePacket(const char* where, const AVPacket* packet) const;
     // False when the decoder cannot be made; without an output the file plays without sound.
     bool openAudio(AVStream* stream);

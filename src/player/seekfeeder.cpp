@@ -54,7 +54,7 @@ bool SeekFeeder::seekContainer(int64_t timestamp)
     return av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
 
-SeekFeeder::Probe SeekFeeder::probe(int64_t startKeyframe, AVPacket* first)
+SeekFeeder::Probe SeekFeeder::probe(int64_t startKeyframe, AVPacket* first, bool startPastKeyframe)
 {
     AVPacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -80,6 +80,11 @@ SeekFeeder::Probe SeekFeeder::probe(int64_t startKeyframe, AVPacket* first)
             av_packet_unref(packet.get());
             break;
         case seekmath::ProbeVerdict::Overshot:
+            if (startPastKeyframe) {
+                qWarning() << "the stream starts past keyframe" << startKeyframe << ": decoding from its first picture";
+                av_packet_move_ref(first, packet.get());
+                return Probe::Start;
+            }
             return Probe::Overshot;
         }
     }
@@ -116,8 +121,12 @@ SeekFeeder::Result SeekFeeder::seekPrecise(int64_t pts, bool toKeyframe, int ski
             if (!seekContainer(timestamp))
                 continue;
             anySeek = true;
-            // From the beginning too, decoding must start no later than the start keyframe.
-            const Probe probed = probe(start.keyframe, first.get());
+            // From the beginning too, decoding must start no later than the start keyframe;
+            // but when even the beginning lies past it (a damaged first keyframe, timestamps
+            // out of order), nothing earlier exists: decoding starts there, and the decoder
+            // shows the nearest picture it can make.
+            const bool fromBeginning = timestamp == seekmath::kStreamStart;
+            const Probe probed = probe(start.keyframe, first.get(), fromBeginning);
             if (probed == Probe::Start) {
                 positioned = true;
                 break;

@@ -61,7 +61,9 @@ private:
     int seekStream() const;
     bool seekContainer(int64_t timestamp);
     // Reads up to the first video packet to decode; on Start it is left in `first`.
-    Probe probe(int64_t startKeyframe, AVPacket* first);
+    // startPastKeyframe: a packet past the keyframe starts decoding rather than overshooting
+    // (nothing earlier can be read).
+    Probe probe(int64_t startKeyframe, AVPacket* first, bool startPastKeyframe);
     Result feed(AVPacket* first);
     enum class Push { Queued, Canceled, NotNeeded };
     // NotNeeded: the target was reached (or the caller stopped) before there was room.

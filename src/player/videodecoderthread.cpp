@@ -276,18 +276,20 @@ int VideoDecoderThread::discardRemaining(bool draining)
         return DecodeOk;
     AVFramePtr frame;
     frame.allocate();
+    int errors = 0;
     for (;;) {
         const int result = avcodec_receive_frame(m_codecContext.get(), frame.get());
         if (result == AVERROR(EAGAIN))
             return DecodeOk;
-        if (result == AVERROR_EOF) {
+        if (result == AVERROR_EOF || (result < 0 && ++errors > kMaxDrainErrors)) {
             qWarning() << "avcodec_flush_buffers";
             avcodec_flush_buffers(m_codecContext.get());
             return DecodeEnd;
         }
         if (result < 0) {
+            // One damaged frame among those held: the rest still come out.
             qWarning() << "Error during video decoding" << avErrorText(result);
-            return DecodeError;
+            continue;
         }
         av_frame_unref(frame.get());
     }
@@ -305,24 +307,34 @@ int VideoDecoderThread::decode(AVPacket* packet)
         qWarning() << "Error sending video packet to decoder:" << avErrorText(sent);
         return DecodeError;
     }
+    int drainErrors = 0;
     for (;;) {
         AVFramePtr decoded;
         decoded.allocate();
         const int received = avcodec_receive_frame(context, decoded.get());
         if (received == AVERROR(EAGAIN))
             return DecodeOk;
-        if (received == AVERROR_EOF) {
+        if (received == AVERROR_EOF || (draining && received < 0 && ++drainErrors > kMaxDrainErrors)) {
             qInfo() << "Decode EOF";
+            if (received != AVERROR_EOF)
+                avcodec_flush_buffers(context); // errors without end: give up what it holds
             showHeldFrameAtEnd();
             return DecodeEnd;
         }
         if (received < 0) {
             qWarning() << "Error during video decoding" << avErrorText(received);
+            // Draining, a damaged frame among those the decoder holds does not end the
+            // stream: the frames after it still come out, up to the decoder's end.
+            if (draining)
+                continue;
             return DecodeError;
         }
         AVFramePtr frame = transferToCpu(decoded);
-        if (!frame)
+        if (!frame) {
+            if (draining)
+                continue;
             return DecodeError;
+        }
         // Decoders leave the frame's time base unset; everyone downstream reads it.
         frame->time_base = m_streamTimeBase;
         // Numbered as the packet index numbers it (frames drained at the end of an AVI).
@@ -342,6 +354,7 @@ int VideoDecoderThread::decode(AVPacket* packet)
         m_lastDuration = frame->pkt_duration;
 
         int seekTargetMark = 0;
+        bool landOnPrevious = false;
         {
             QMutexLocker locker(&m_stateMutex);
             if (m_seekTarget.timestamp != -1) {
@@ -354,6 +367,18 @@ int VideoDecoderThread::decode(AVPacket* packet)
                     m_previousCount = m_samePtsCount;
                     continue;
                 }
+                // Past the target without meeting it: the target's picture could not be
+                // decoded. The nearer of the pictures around it is shown; a wild timestamp
+                // far beyond the target is not "the next picture".
+                const int64_t target = m_seekTarget.timestamp;
+                const bool exact = timestamp == target && m_samePtsCount == m_seekTarget.skipCount;
+                if (!exact && m_previous) {
+                    const int64_t previous = frameTimestamp(m_previous.get());
+                    const auto distance = [](int64_t a, int64_t b) { return a > b ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a); };
+                    landOnPrevious = previous != AV_NOPTS_VALUE && distance(target, previous) < distance(timestamp, target);
+                }
+                m_landing = SeekLanding{target, m_seekTarget.skipCount, landOnPrevious ? frameTimestamp(m_previous.get()) : timestamp,
+                                        landOnPrevious ? m_previousCount : m_samePtsCount, true};
                 m_seekTarget = SeekTarget{};
                 seekTargetMark = 1;
             }
@@ -371,12 +396,21 @@ int VideoDecoderThread::decode(AVPacket* packet)
             m_beforePrevious.reset();
         }
         if (m_previous) {
-            m_frames->push(m_previous, 0, true, m_previousCount, cancels);
+            // The earlier picture answering the seek goes for display; otherwise it is history.
+            const bool pushed = static_cast<bool>(m_frames->push(m_previous, landOnPrevious ? 1 : 0, !landOnPrevious, m_previousCount, cancels));
             m_previous.reset();
+            if (!pushed)
+                return discardRemaining(draining);
         }
-        if (!m_frames->push(frame, seekTargetMark, false, m_samePtsCount, cancels))
+        if (!m_frames->push(frame, landOnPrevious ? 0 : seekTargetMark, false, m_samePtsCount, cancels))
             return discardRemaining(draining);
     }
+}
+
+VideoDecoderThread::SeekLanding VideoDecoderThread::seekLanding() const
+{
+    QMutexLocker locker(&m_stateMutex);
+    return m_landing;
 }
 
 void VideoDecoderThread::showHeldFrameAtEnd()
@@ -388,6 +422,9 @@ void VideoDecoderThread::showHeldFrameAtEnd()
             return;
         // The stream (or the range) ended before the target: the last picture decoded is
         // shown rather than none, numbered as what it is.
+        m_landing = SeekLanding{m_seekTarget.timestamp, m_seekTarget.skipCount,
+                                m_previous ? frameTimestamp(m_previous.get()) : 0, m_previous ? m_previousCount : 0,
+                                static_cast<bool>(m_previous)};
         m_seekTarget = SeekTarget{};
     }
     qWarning() << "seek target not reached before the end of the stream";

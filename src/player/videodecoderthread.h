@@ -57,6 +57,20 @@ public:
     // Any thread: the last decoding step ended at the frame range's end (not the file's).
     bool stoppedAtRangeEnd() const { return m_stoppedAtRangeEnd; }
 
+    // Where the last seek target was met: the picture sent for display in answer to it. A
+    // target the decoder cannot produce (its frame is damaged or missing) is answered with
+    // the nearest picture it can make, the earlier one when it is closer, otherwise the
+    // later one. Read once hasSeekTarget() is false.
+    struct SeekLanding {
+        int64_t targetTimestamp = -1; // the target answered (-1: none yet)
+        int targetSkip = 0;
+        int64_t timestamp = 0;        // the picture sent, with its rank among equal timestamps
+        int samePtsCount = 0;
+        bool shown = false;           // a picture was sent (none when nothing could be decoded)
+        bool exact() const { return shown && timestamp == targetTimestamp && samePtsCount == targetSkip; }
+    };
+    SeekLanding seekLanding() const;
+
     AVRational avgFrameRate() const;
     QSize videoSize() const;
     bool interlaced() const;
@@ -91,6 +105,9 @@ private:
     AVFramePtr transferToCpu(const AVFramePtr& frame) const;
     // What follows a cancelled push at the end of the stream: the rest is received and dropped.
     int discardRemaining(bool draining);
+    // Failed frames in a row while draining after which the decoder counts as ended: each
+    // error is one damaged frame, but a decoder that only fails must not be asked for ever.
+    static constexpr int kMaxDrainErrors = 64;
     // At the end of the stream or range with a seek target still set: clears it and queues
     // the last frames decoded before it.
     void showHeldFrameAtEnd();
@@ -117,6 +134,7 @@ private:
     int m_previousCount = 0;
     AVFramePtr m_beforePrevious;
     int m_beforePreviousCount = 0;
+    SeekLanding m_landing; // guarded by the state mutex
     int64_t m_lastTimestamp = AV_NOPTS_VALUE; // continued (continuedTimestamp)
     int64_t m_lastDuration = 0;
     int m_samePtsCount = 0;

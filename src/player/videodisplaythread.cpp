@@ -52,6 +52,10 @@ struct VideoDisplayThread::LoopState {
     QSet<QString> warned;        // failure kinds already reported
     std::optional<int64_t> audioWaitStart; // when pictures started waiting for the sound clock
     bool audioClockAbandoned = false;
+    // The timestamp of the last new picture shown, and when it was shown: a picture whose
+    // timestamp jumps wildly from it is paced from that moment (forgotten at a flush).
+    std::optional<int64_t> previousPtsUs;
+    int64_t previousShownAt = 0;
 };
 
 VideoDisplayThread::Timing VideoDisplayThread::Timing::system()
@@ -200,6 +204,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
             loop.prefiltered.reset();
             loop.audioWaitStart.reset();
             loop.audioClockAbandoned = false;
+            loop.previousPtsUs.reset();
         }
         paused = m_paused;
     }
@@ -219,6 +224,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
             loop.current.reset();
             loop.working.reset();
             loop.prefiltered.reset();
+            loop.previousPtsUs.reset();
             if (!m_stopRequested) {
                 // Wait for the flush that follows the cancellation rather than spinning.
                 QMutexLocker wait(&m_threadMutex);
@@ -342,9 +348,18 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
         runFilter(loop, *filter, *back, true);
     }
 
-    if (!skipPacing && pace(loop, ptsUs, mode, filtersStart) == Pace::Abandon)
+    // A damaged timestamp far from its neighbours' is not waited for: it is due one frame
+    // after the picture before it, and the display clock follows it from there.
+    const bool wildJump = newFrame && loop.previousPtsUs && pacingmath::isWildJump(*loop.previousPtsUs, ptsUs, m_frameDuration);
+    if (wildJump)
+        qInfo() << "picture timestamp jumps from" << *loop.previousPtsUs << "us to" << ptsUs << "us: paced as one frame";
+    if (!skipPacing && pace(loop, ptsUs, mode, filtersStart, wildJump) == Pace::Abandon)
         return;
     publish(std::move(back), ptsUs, newFrame);
+    if (newFrame) {
+        loop.previousPtsUs = ptsUs;
+        loop.previousShownAt = m_timing.now();
+    }
 }
 
 HOLVIK_FILTER_CALLS void VideoDisplayThread::preFilter(LoopState& loop, const PictureDataPtr& working)
@@ -453,7 +468,8 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFil
     picture = std::move(result);
 }
 
-VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode, int64_t start)
+VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode, int64_t start,
+                                                  bool wildJump)
 {
     for (;;) {
         {
@@ -469,6 +485,9 @@ VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs
         bool audioMaster = false;
         if (average) {
             situation.waitedUs = m_timing.now() - start;
+        } else if (wildJump) {
+            situation.wildJump = true;
+            situation.sincePreviousUs = m_timing.now() - loop.previousShownAt;
         } else {
             Clock* master = m_playerPrivate ? m_playerPrivate->masterClock() : &m_clock;
             if (!master || loop.audioClockAbandoned)
@@ -476,6 +495,8 @@ VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs
             audioMaster = master != &m_clock && m_playerPrivate && m_playerPrivate->audioActive();
             situation.masterDelayUs = master->delayUntil(ptsUs);
             situation.audioMaster = audioMaster;
+            if (audioMaster)
+                situation.displayDelayUs = m_clock.delayUntil(ptsUs);
             if (audioMaster && !situation.masterDelayUs) {
                 const int64_t now = m_timing.now();
                 if (!loop.audioWaitStart)
@@ -486,8 +507,8 @@ VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs
             }
         }
         const pacingmath::Decision decision = pacingmath::decide(situation);
-        if (average || situation.masterDelayUs) {
-            const int64_t d = average ? decision.sleepUs : *situation.masterDelayUs;
+        if (average || wildJump || situation.masterDelayUs) {
+            const int64_t d = (average || wildJump) ? decision.sleepUs : *situation.masterDelayUs;
             qWarning().noquote() << "delay" << (audioMaster ? "audio" : "display") << QStringLiteral("%1us").arg(d);
         } else if (!audioMaster) {
             qWarning() << "delay unknown video master" << int(situation.masterDelayUs.error());

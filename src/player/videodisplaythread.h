@@ -94,8 +94,8 @@ private:
     void runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked);
     void warnOnce(LoopState& loop, const QString& message);
     // start: when the picture began its filters (AVERAGE mode counts the frame duration from
-    // there).
-    Pace pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode, int64_t start);
+    // there). wildJump: the picture's timestamp jumped wildly from the one shown before it.
+    Pace pace(LoopState& loop, int64_t ptsUs, Player::PlaybackMode mode, int64_t start, bool wildJump);
     // setClock: the picture is a new one, so the display clock moves to its time.
     void publish(PictureDataPtr picture, int64_t ptsUs, bool setClock);
     int64_t toMicroseconds(int64_t timestamp) const;

@@ -36,6 +36,7 @@ public:
     QPointer<QWidget> window;
     AsyncModelFileSaver::DialogRunner runner;
     AsyncModelFileSaver::ProtectedFile protectedFile;
+    bool abandonOnCancel = false;
 };
 
 AsyncModelFileSaver::AsyncModelFileSaver(QObject* parent)
@@ -104,6 +105,11 @@ void AsyncModelFileSaver::setDialogRunner(DialogRunner runner)
 void AsyncModelFileSaver::setProtectedFile(ProtectedFile file)
 {
     d->protectedFile = std::move(file);
+}
+
+void AsyncModelFileSaver::setAbandonOnCancel(bool abandon)
+{
+    d->abandonOnCancel = abandon;
 }
 
 QString AsyncModelFileSaver::selectedFile() const
@@ -178,6 +184,12 @@ void AsyncModelFileSaver::onStateChanged(AsyncModel::State state)
         // Without a window there is nothing to centre on; the dialog then places itself.
         if (parent)
             pinToParent(overlay, PinHCenter, PinVCenter);
+        // Connected first, so the file is gone before the model hears of the cancel.
+        if (d->abandonOnCancel)
+            connect(overlay, &QDialog::rejected, this, [this] {
+                d->selectedFile.clear();
+                d->dropOverlay();
+            });
         if (model) {
             connect(overlay, &QDialog::rejected, model, &AsyncModel::cancel);
             if (model->hasProgress()) {

@@ -47,6 +47,9 @@ public:
     void setDefaultFileName(const QString& name);
     void setDialogRunner(DialogRunner runner);
     void setProtectedFile(ProtectedFile file);
+    // When set, closing the "Exporting" overlay also forgets the chosen file: nothing is
+    // written for it later, whatever state the cancelled model reaches next.
+    void setAbandonOnCancel(bool abandon);
 
     // Runs the file dialog; returns when it is closed.
     void exec();

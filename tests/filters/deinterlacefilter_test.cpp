@@ -137,7 +137,7 @@ TEST(DeinterlaceFilter, ANewParityRebuildsTheGraphWithIt)
     filter.process(greyPicture(50, -1, 1));
     filter.prerollDone();
     EXPECT_TRUE(filter.builtOptions().contains(QStringLiteral("parity=auto"))) << filter.builtOptions().toStdString();
-    filter.parity()->setValue(DeinterlaceFilter::TFF);
+    filter.parityParam()->setValue(DeinterlaceFilter::TFF);
     EXPECT_TRUE(filter.needsPreroll());
     EXPECT_EQ(filter.prerollCount(), 2);
     filter.process(greyPicture(50, -1, 2));
@@ -265,14 +265,14 @@ TEST(DeinterlaceFilterJson, ParamsHoldOnlyTheParity)
     parity.insert(QStringLiteral("value"), 2);
     params.insert(QStringLiteral("parity"), parity);
     EXPECT_TRUE(other.paramsFromJson(params));
-    EXPECT_EQ(other.parity()->value(), DeinterlaceFilter::BFF);
+    EXPECT_EQ(other.parityParam()->value(), DeinterlaceFilter::BFF);
     EXPECT_TRUE(other.needsPreroll());
 
     LogCapture log;
     const QJsonObject bad = QJsonDocument::fromJson(R"({"parity": 1})").object();
     EXPECT_FALSE(other.paramsFromJson(bad));
     EXPECT_TRUE(log.containsSubstring(QtWarningMsg, QStringLiteral("json parser \"parity\" is not an object")));
-    EXPECT_EQ(other.parity()->value(), DeinterlaceFilter::BFF);
+    EXPECT_EQ(other.parityParam()->value(), DeinterlaceFilter::BFF);
 }
 
 } // namespace

@@ -97,8 +97,8 @@ TEST(FrameInfoFilter, LinesFromThePicture)
     noSource.source.reset();
     EXPECT_EQ(unnamed.lines(noSource).at(2), QStringLiteral("PTS: 0.000"));
     EXPECT_EQ(unnamed.lines(noSource).at(3), QStringLiteral("Frame Type: ?"));
-    unnamed.showFrameNumber()->setValue(false);
-    unnamed.showFilename()->setValue(false);
+    unnamed.showFrameNumberParam()->setValue(false);
+    unnamed.showFilenameParam()->setValue(false);
     EXPECT_EQ(unnamed.lines(noSource), (QStringList{"Duration: 1.500", "PTS: 0.000", "Frame Type: ?"}));
 }
 
@@ -164,10 +164,10 @@ TEST(FrameInfoFilter, CornersMarginsAndSizes)
     };
     for (const Case& c : cases) {
         FrameInfoFilter filter(QStringLiteral("x.mp4"));
-        filter.textPosition()->setValue(c.position);
-        filter.textSize()->setValue(c.size);
-        filter.showFrameDuration()->setValue(false);
-        filter.showFrameType()->setValue(false);
+        filter.textPositionParam()->setValue(c.position);
+        filter.textSizeParam()->setValue(c.size);
+        filter.showFrameDurationParam()->setValue(false);
+        filter.showFrameTypeParam()->setValue(false);
         PictureData in = infoPicture(7, 3003, 40'000, AV_PICTURE_TYPE_B);
         in.frame = makeFrame(1280, 720, AV_PIX_FMT_YUV420P);
         in.frameNumber = 123456;
@@ -194,15 +194,15 @@ TEST(FrameInfoFilter, CornersMarginsAndSizes)
 TEST(FrameInfoFilter, NoLinesNoInkAndEarlierDrawingKept)
 {
     FrameInfoFilter filter(QStringLiteral("x.mp4"));
-    for (FilterParameterBool* s : {filter.showFrameNumber(), filter.showFrameDuration(), filter.showPts(),
-                                   filter.showFrameType(), filter.showFilename()})
+    for (FilterParameterBool* s : {filter.showFrameNumberParam(), filter.showFrameDurationParam(), filter.showPtsParam(),
+                                   filter.showFrameTypeParam(), filter.showFilenameParam()})
         s->setValue(false);
     const PictureData bare = filter.process(infoPicture(1, 1, 1, AV_PICTURE_TYPE_I));
     ASSERT_TRUE(bare.hasOverlay());
     EXPECT_TRUE(inkOf(bare.overlay).isEmpty());
 
     FrameInfoFilter drawing(QStringLiteral("x.mp4"));
-    drawing.textColor()->setValue(QColor(255, 0, 0));
+    drawing.textColorParam()->setValue(QColor(255, 0, 0));
     PictureData in = infoPicture(1, 1, 1, AV_PICTURE_TYPE_I);
     in.ensureOverlay();
     in.overlay.fill(qRgba(0, 0, 255, 255));
@@ -220,14 +220,14 @@ TEST(FrameInfoFilter, NoLinesNoInkAndEarlierDrawingKept)
 TEST(FrameInfoFilterJson, EightKeysAndAMissingOne)
 {
     FrameInfoFilter filter(QStringLiteral("x.mp4"));
-    filter.textSize()->setValue(30);
-    filter.showPts()->setValue(false);
+    filter.textSizeParam()->setValue(30);
+    filter.showPtsParam()->setValue(false);
     const QJsonObject params = filter.paramsToJson();
     EXPECT_EQ(params.keys().size(), 8);
     FrameInfoFilter copy(QString{});
     EXPECT_TRUE(copy.paramsFromJson(params));
-    EXPECT_EQ(copy.textSize()->value(), 30);
-    EXPECT_FALSE(copy.showPts()->value());
+    EXPECT_EQ(copy.textSizeParam()->value(), 30);
+    EXPECT_FALSE(copy.showPtsParam()->value());
 
     LogCapture log;
     QJsonObject missing = params;

@@ -2,6 +2,7 @@
 #include "windowtestsupport.h"
 
 #include "filters/filterstack.h"
+#include "filters/sharpenfilter.h"
 #include "filters/wheelpointspeedmodel.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
@@ -234,10 +235,11 @@ class RowsModel : public QAbstractListModel
 {
 public:
     std::vector<std::pair<QString, int>> rows;
+    void* pointer = nullptr; // what the rows' indexes carry (the model itself when unset)
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
     QModelIndex index(int row, int column, const QModelIndex& = {}) const override
     {
-        return row < 0 || row >= int(rows.size()) ? QModelIndex() : createIndex(row, column, const_cast<RowsModel*>(this));
+        return row < 0 || row >= int(rows.size()) ? QModelIndex() : createIndex(row, column, pointer ? pointer : const_cast<RowsModel*>(this));
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -261,8 +263,10 @@ TEST(FindFilterRow, FirstRowOfTheKindOrNone)
 
 TEST_F(MainWindowTest, EditorOfARowOpensInThePanelOnThePlayerPage)
 {
+    SharpenFilter filter; // the stack's rows carry their filter
     RowsModel model;
     model.rows = {{"Sharpen", 3}};
+    model.pointer = &filter;
     emit actions()->showTab(ActionModel::TabHex);
     d()->showEditor(model.index(0, 0));
     ASSERT_TRUE(d()->currentToolbox);

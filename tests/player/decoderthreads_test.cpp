@@ -58,6 +58,7 @@ public:
     }
 
     std::atomic<int> decoded{0};
+    std::atomic<int> endResult{DecodeEnd}; // what the step answers for the end marker
     std::atomic<int> flushedOnThread{0}; // afterFlush calls made on this thread
     std::atomic<bool> flushedElsewhere{false};
 
@@ -65,7 +66,7 @@ protected:
     int decode(AVPacket* packet) override
     {
         ++decoded;
-        return packet ? static_cast<int>(packet->pts) : DecodeEnd;
+        return packet ? static_cast<int>(packet->pts) : endResult.load();
     }
     void afterFlush() override
     {
@@ -123,6 +124,23 @@ TEST(DecoderThread, EndOfStreamPausesErrorsGoOnLaterPacketsWait)
     EXPECT_EQ(decoder.decoded, 3);
     decoder.setPaused(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.decoded == 4; }, 2000));
+}
+
+// A damaged last frame makes the end marker's decoding fail: the stream has ended all the
+// same, or the player would wait for this thread's pause for ever.
+TEST(DecoderThread, AnEndMarkerWhoseDecodingFailsStillEndsTheStream)
+{
+    for (const int result : {int(DecoderThread::DecodeError), int(DecoderThread::DecodeOk)}) {
+        SCOPED_TRACE(result);
+        ScriptedDecoder decoder;
+        decoder.endResult = result;
+        decoder.start();
+        decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+        decoder.pushPacket(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000));
+        EXPECT_EQ(decoder.decoded, 2);
+        EXPECT_EQ(decoder.endsOfStream(), 1u);
+    }
 }
 
 TEST(DecoderThread, FlushRunsOnTheDecoderThreadBeforeItReturnsAndKeepsPaused)
@@ -436,6 +454,67 @@ TEST(VideoDecoderThread, ASeekTargetAmongFramesOfOneTimestampIsReachedByItsRank)
     EXPECT_FALSE(decoder.hasSeekTarget());
     decoder.stop();
     decoder.wait();
+}
+
+// A target the stream does not hold (its frame damaged or missing) is answered with the
+// nearer of the pictures around it, the later one on a tie; a wild timestamp past the target
+// is not taken for the next picture. The landing says what was shown.
+TEST(VideoDecoderThread, ATargetThatCannotBeMetIsAnsweredWithTheNearestPicture)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int64_t, uint8_t>> packets;
+        int64_t target;
+        uint8_t shown;         // fill of the picture marked as the target's
+        int64_t shownPts;
+        bool exact;
+        std::vector<uint8_t> after; // fills queued behind it
+    };
+    const std::vector<Case> cases = {
+        {"met", {{0, 10}, {40, 11}, {80, 12}, {120, 13}}, 80, 12, 80, true, {13}},
+        {"missing, a tie: the later", {{0, 10}, {40, 11}, {120, 13}, {160, 14}}, 80, 13, 120, false, {14}},
+        {"missing, the later is nearer", {{0, 10}, {40, 11}, {120, 13}}, 90, 13, 120, false, {}},
+        {"missing, the earlier is nearer", {{0, 10}, {40, 11}, {120, 13}}, 70, 11, 40, false, {13}},
+        {"a wild timestamp past it", {{0, 10}, {40, 11}, {9'000'000, 12}, {120, 13}}, 80, 11, 40, false, {12, 13}},
+        {"the stream ends before it", {{0, 10}, {40, 11}}, 80, 11, 40, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawStream raw;
+        auto frames = std::make_shared<AVFrameQueue>(8);
+        VideoDecoderThread decoder(nullptr, frames, nullptr, false);
+        ASSERT_TRUE(decoder.open(raw.stream));
+        decoder.setSeekTarget(c.target, 0);
+        decoder.start();
+        for (const auto& [pts, fill] : c.packets)
+            ASSERT_TRUE(decoder.pushPacket(RawStream::packet(pts, fill).get()));
+        decoder.pushPacket(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000));
+        EXPECT_FALSE(decoder.hasSeekTarget());
+
+        std::vector<QueuedFrame> queued;
+        {
+            AVFrameQueue::Locker locker = frames->lock();
+            while (QueueResult<QueuedFrame> taken = frames->pop(locker, 0))
+                queued.push_back(std::move(*taken));
+        }
+        ASSERT_FALSE(queued.empty());
+        EXPECT_EQ(rawFill(queued[0].frame.get()), c.shown);
+        EXPECT_EQ(queued[0].seekTarget, 1);
+        std::vector<uint8_t> after;
+        for (size_t i = 1; i < queued.size(); ++i) {
+            EXPECT_EQ(queued[i].seekTarget, 0);
+            after.push_back(rawFill(queued[i].frame.get()));
+        }
+        EXPECT_EQ(after, c.after);
+        const VideoDecoderThread::SeekLanding landing = decoder.seekLanding();
+        EXPECT_EQ(landing.targetTimestamp, c.target);
+        EXPECT_TRUE(landing.shown);
+        EXPECT_EQ(landing.timestamp, c.shownPts);
+        EXPECT_EQ(landing.exact(), c.exact);
+        decoder.stop();
+        decoder.wait();
+    }
 }
 
 TEST(VideoDecoderThread, FlushReturnsAfterTheDisplayEmptiedItsQueue)

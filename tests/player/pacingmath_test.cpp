@@ -103,4 +103,74 @@ TEST(PacingMath, ASoundClockThatNeverStartsIsGivenUpAfterTheBound)
     EXPECT_EQ(polls, 50);
 }
 
+struct JumpCase {
+    const char* what;
+    int64_t previousUs;
+    int64_t currentUs;
+    int64_t frameDurationUs;
+    bool wild;
+};
+
+TEST(PacingMath, WildTimestampJumpsAreTenFramesOrASecondAway)
+{
+    const std::vector<JumpCase> cases = {
+        {"next frame at 25 fps", 5'000'000, 5'040'000, 40'000, false},
+        {"a second ahead at 25 fps: a gap, paced", 5'000'000, 6'000'000, 40'000, false},
+        {"just over a second ahead", 5'000'000, 6'000'001, 40'000, true},
+        {"191.69 s among neighbours at 5 s", 5'000'000, 191'690'000, 40'000, true},
+        {"back from there", 191'690'000, 5'040'000, 40'000, true},
+        {"a frame back: late, not wild", 5'040'000, 5'000'000, 40'000, false},
+        {"a second back", 6'000'000, 4'999'999, 40'000, true},
+        {"1 fps: ten frames is ten seconds", 0, 10'000'000, 1'000'000, false},
+        {"1 fps: beyond ten frames", 0, 10'000'001, 1'000'000, true},
+        {"no frame rate: 40 ms assumed", 0, 1'000'001, 0, true},
+        {"timestamps at the ends of the range", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), 40'000, true},
+        {"same timestamp", 7, 7, 40'000, false},
+    };
+    for (const JumpCase& c : cases)
+        EXPECT_EQ(pacingmath::isWildJump(c.previousUs, c.currentUs, c.frameDurationUs), c.wild) << c.what;
+    EXPECT_EQ(pacingmath::wildJumpThreshold(std::numeric_limits<int64_t>::max()), std::numeric_limits<int64_t>::max());
+}
+
+Situation jumped(int64_t frameDuration, double speed, int64_t sincePrevious, std::expected<int64_t, Clock::TimeError> master)
+{
+    Situation s = pts(master, true);
+    s.frameDurationUs = frameDuration;
+    s.displaySpeed = speed;
+    s.wildJump = true;
+    s.sincePreviousUs = sincePrevious;
+    return s;
+}
+
+Situation soundAway(int64_t soundDelay, std::expected<int64_t, Clock::TimeError> displayDelay)
+{
+    Situation s = pts(soundDelay, true);
+    s.displayDelayUs = displayDelay;
+    return s;
+}
+
+// A picture with a wild timestamp is due one frame after the picture before it, whatever the
+// clocks say; sound a wild jump away from the picture hands the pacing to the display clock.
+TEST(PacingMath, AWildTimestampCostsOneFrameAndSoundOutOfStepDoesNotHoldThePicture)
+{
+    const std::vector<PacingCase> cases = {
+        {"186 s ahead, just after the previous picture", jumped(40'000, 1.0, 0, 186'000'000), {Step::SleepThenShow, 40'000}},
+        {"at 8x", jumped(40'000, 8.0, 0, 186'000'000), {Step::SleepThenShow, 5'000}},
+        {"partly waited", jumped(40'000, 1.0, 30'000, 186'000'000), {Step::SleepThenShow, 10'000}},
+        {"the frame's time has passed", jumped(40'000, 1.0, 40'000, -186'000'000), {Step::Show, 0}},
+        {"no frame rate: 40 ms", jumped(0, 1.0, 0, 186'000'000), {Step::SleepThenShow, 40'000}},
+        {"clock standing still", jumped(40'000, 0.0, 0, 186'000'000), {Step::Abandon, 0}},
+        {"sound 186 s behind the picture", soundAway(186'000'000, 40'000), {Step::SleepThenShow, 40'000}},
+        {"sound 60 s ahead of the picture", soundAway(-60'000'000, 40'000), {Step::SleepThenShow, 40'000}},
+        {"out of step, display clock not set", soundAway(186'000'000, std::unexpected(Clock::NotSet)), {Step::Show, 0}},
+        {"sound a second ahead: still in step", soundAway(1'000'000, 40'000), {Step::SleepThenAsk, 50'000}},
+        {"display clock alone: its delay stands", pts(186'000'000), {Step::SleepThenAsk, 50'000}},
+    };
+    for (const PacingCase& c : cases) {
+        const Decision got = pacingmath::decide(c.situation);
+        EXPECT_EQ(got.step, c.expected.step) << c.what;
+        EXPECT_EQ(got.sleepUs, c.expected.sleepUs) << c.what;
+    }
+}
+
 } // namespace

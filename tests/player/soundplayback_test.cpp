@@ -11,6 +11,10 @@
 #include "player/playbackmath.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QThread>
 #include <QTest>
 
@@ -327,5 +331,95 @@ TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
     EXPECT_LE(gaps.percentile90("after the seek"), 40.0);
 }
 
-} // namespace
+// One video packet stamped 186 s away from its neighbours while the sound plays on: the
+// sound's clock does not hold the picture back across the jump, and playing ends paused at
+// the clip's end in about the clip's own time.
+TEST(SoundPlayback, AWildPictureTimestampDoesNotHoldThePictureBackAndPlayingEnds)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    const QString path = fixtures::generate(
+        "wild-timestamp-aac.ts",
+        fixtures::indexedVideoSource(50) +
+            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-preset",
+                        "veryfast", "-g", "12", "-bf", "0", "-pix_fmt", "yuv420p", "-threads", "1", "-bsf:v",
+                        "setts=pts=if(eq(N\\,30)\\,PTS+186*90000\\,PTS)", "-c:a", "aac", "-shortest", "-f", "mpegts"});
+    ASSERT_FALSE(path.isEmpty());
+    PacketIndex index;
+    Player player(&index);
+    PlayerPrivate* d = PlayerPrivate::get(&player);
+    player.setUrl(path);
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
+    {
+        QMutexLocker locker(&d->displayMutex);
+        ASSERT_TRUE(d->audioDecoder) << "the clip's sound has a decoder";
+    }
+    ASSERT_EQ(player.lastFrameMax(), 49u);
+    QElapsedTimer timer;
+    timer.start();
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 8000)) << "frame " << player.frameNumber();
+    EXPECT_GE(timer.elapsed(), 1500); // paced by the sound, not rushed
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 48u; }, 2000)) << player.frameNumber();
+}
 
+// Damaged files with sound (seeded byte flips, near the end as well): each plays to its end
+// at normal speed, the sound's clock pacing the pictures, and ends paused within a bound of
+// the clip's own time.
+TEST(SoundPlayback, DamagedFilesWithSoundEndPausedWithinABound)
+{
+    if (!useTestSoundServer())
+        GTEST_SKIP() << "no sound server: run through scripts/test.sh";
+    const QStringList sound = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2"};
+    const QStringList h264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-threads", "1"};
+    struct Case {
+        const char* file;
+        QStringList arguments;
+        double share;
+        double from;
+    };
+    const std::vector<Case> cases = {
+        {"sound-flip.ts", h264 + QStringList{"-c:a", "aac", "-shortest", "-f", "mpegts"}, 0.002, 0.0},
+        {"sound-flip.ts", h264 + QStringList{"-c:a", "aac", "-shortest", "-f", "mpegts"}, 0.005, 0.8},
+        {"sound-flip.mkv", h264 + QStringList{"-c:a", "aac", "-shortest"}, 0.005, 0.8},
+        {"sound-flip.webm", QStringList{"-c:v", "libvpx", "-g", "12", "-b:v", "300k", "-threads", "1", "-c:a", "libopus", "-shortest"}, 0.005, 0.8},
+    };
+    for (const Case& c : cases) {
+        const QString clip = fixtures::generate(c.file, fixtures::indexedVideoSource(50) + sound + c.arguments);
+        ASSERT_FALSE(clip.isEmpty());
+        const QString path = fixtures::directory() + QStringLiteral("/flipped-%1-%2").arg(c.from).arg(c.file);
+        if (!QFileInfo::exists(path)) {
+            QFile in(clip);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            QByteArray bytes = in.readAll();
+            QRandomGenerator generator(21);
+            const qsizetype start = qsizetype(bytes.size() * c.from);
+            for (qsizetype i = 0; i < std::max<qsizetype>(1, qsizetype((bytes.size() - start) * c.share)); ++i) {
+                const qsizetype at = start + qsizetype(generator.bounded(quint32(bytes.size() - start)));
+                bytes[at] = char(bytes[at] ^ (1 << generator.bounded(8)));
+            }
+            QSaveFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+            ASSERT_TRUE(out.commit());
+        }
+        SCOPED_TRACE(path.toStdString());
+        PacketIndex index;
+        Player player(&index);
+        player.setUrl(path);
+        player.load(0, 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player.loadingState() == Player::FAILED || (player.loadingState() == Player::LOADED && player.currentPicture()); },
+            20000));
+        if (player.loadingState() == Player::FAILED)
+            continue; // refused with its message (the corpus test checks those)
+        player.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 8000)) << "frame " << player.frameNumber();
+    }
+}
+
+} // namespace

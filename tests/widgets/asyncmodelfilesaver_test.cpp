@@ -229,6 +229,29 @@ TEST_F(FileSaverTest, JobThatIgnoresCancelKeepsTheSaverWaiting)
     EXPECT_EQ(saved.count(), 1);
 }
 
+TEST_F(FileSaverTest, AbandonOnCancelForgetsTheFileWhateverTheJobDoesNext)
+{
+    // A job whose cancel returns it to the start, as a reader that is simply run again.
+    job.failOnCancel = false;
+    saver.setAbandonOnCancel(true);
+    QObject::connect(&saver, &AsyncModelFileSaver::fileSelected, &job, [&] { job.setState(AsyncModel::PROCESSING); });
+    QSignalSpy saved(&saver, &AsyncModelFileSaver::saveFile);
+    QSignalSpy failed(&saver, &AsyncModelFileSaver::saveFailed);
+    answerWith(QStringLiteral("/tmp/out.txt"));
+    saver.exec();
+    ASSERT_EQ(visibleOverlays().size(), 1);
+    visibleOverlays().first()->reject();
+    EXPECT_EQ(job.cancels, 1);
+    EXPECT_TRUE(saver.selectedFile().isEmpty());
+    job.setState(AsyncModel::UNINITIALIZED);
+    EXPECT_TRUE(visibleOverlays().isEmpty());
+    job.setState(AsyncModel::PROCESSING);
+    job.setState(AsyncModel::DONE);
+    EXPECT_TRUE(visibleOverlays().isEmpty());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(failed.count(), 0);
+}
+
 TEST_F(FileSaverTest, DestroyingTheSaverTakesItsOverlay)
 {
     auto* local = new AsyncModelFileSaver;

@@ -1,0 +1,353 @@
+// Needs a real X display: the main window is shown with a clip open, and the editors are
+// driven as the user drives them and captured as artefacts.
+#include "../mainwindow/windowtestsupport.h"
+
+#include "core/menumodel.h"
+#include "editors/imagefiltereditor.h"
+#include "filters/ctx/holvikfilterfactory.h"
+#include "filters/ctx/trimfilter.h"
+#include "filters/deinterlacefilter.h"
+#include "filters/exposurefilter.h"
+#include "filters/filterparameterbool.h"
+#include "filters/filterparameterenum.h"
+#include "filters/filterparameterfloatrange.h"
+#include "filters/filterparameterintrange.h"
+#include "filters/filterstack.h"
+#include "filters/frameinfofilter.h"
+#include "filters/tonefilter.h"
+#include "fixtures.h"
+#include "mainwindow/framecopy.h"
+#include "mainwindow/historyview.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowprivate.h"
+#include "mainwindow/menutreeview.h"
+#include "player/player.h"
+#include "widgets/labelbody.h"
+#include "widgets/toolbox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace editorsxvfbtest {
+
+HolvikFilterFactory g_factory;
+
+class FactoryEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { FilterFactory::setInstance(&g_factory); }
+    void TearDown() override { FilterFactory::setInstance(nullptr); }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+void applyStyle()
+{
+    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
+    QFile sheet(QStringLiteral(":/css/style.qss"));
+    if (sheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+}
+
+void clickRow(QTreeView* view, const QModelIndex& index)
+{
+    if (index.parent().isValid())
+        view->expand(index.parent());
+    view->scrollTo(index);
+    QApplication::processEvents();
+    const QRect rect = view->visualRect(index);
+    ASSERT_TRUE(rect.isValid()) << index.data().toString().toStdString();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QModelIndex menuLeafOf(const QAbstractItemModel& menu, ImageFilter::ImageFilterId id)
+{
+    for (int category = 0; category < menu.rowCount(); ++category) {
+        const QModelIndex parent = menu.index(category, 0);
+        for (int row = 0; row < menu.rowCount(parent); ++row) {
+            const QModelIndex leaf = menu.index(row, 0, parent);
+            if (leaf.data(MenuModel::NodeTypeRole).toInt() == MenuModel::FilterType
+                && leaf.data(MenuModel::FilterIdRole).toInt() == int(id))
+                return leaf;
+        }
+    }
+    return {};
+}
+
+QModelIndex historyRowOf(const HistoryView& history, ImageFilter::ImageFilterId id)
+{
+    const QAbstractItemModel* model = history.model();
+    const QModelIndex root = model->index(0, 0);
+    for (int row = 0; row < model->rowCount(root); ++row)
+        if (model->index(row, 0, root).data(FilterStack::FilterIdRole).toInt() == int(id))
+            return model->index(row, 0, root);
+    return {};
+}
+
+bool inStack(FilterStack* stack, ImageFilter::ImageFilterId id)
+{
+    for (int row = 0; row < stack->rowCount(); ++row)
+        if (stack->index(row).data(FilterStack::FilterIdRole).toInt() == int(id))
+            return true;
+    return false;
+}
+
+template <typename W>
+W* widgetWithText(QWidget* root, const QString& text)
+{
+    for (W* w : root->findChildren<W*>())
+        if (w->text() == text)
+            return w;
+    return nullptr;
+}
+
+class EditorsOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            GTEST_SKIP() << "needs an X display";
+        applyStyle();
+        g_factory.setMainCtx(q.ctx.get());
+        window = std::make_unique<MainWindow>(q.ctx);
+        window->resize(1600, 1000);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
+        ASSERT_FALSE(clip.isEmpty());
+        q.ctx->openVideo(clip);
+        ASSERT_TRUE(waitLoaded());
+        showBusyFrame();
+    }
+
+    // Frame 0 of the clip is black, which flips and sharpens to itself: show frame 37, whose
+    // bars (bits 0, 2 and 5) are neither symmetric nor flat.
+    void showBusyFrame()
+    {
+        Player* player = q.ctx->player();
+        player->seekFrame(37, Player::PRECISE);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const PictureDataPtr picture = player->currentPicture();
+                return picture && picture->frameNumber == 37 && player->state() == Player::PAUSED;
+            },
+            10000));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        g_factory.setMainCtx(nullptr);
+    }
+
+    bool waitLoaded()
+    {
+        Player* player = q.ctx->player();
+        return QTest::qWaitFor(
+            [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
+            30000);
+    }
+
+    ToolBox* editor() const { return window->privatePart()->currentToolbox; }
+
+    QImage copied() const
+    {
+        const PictureDataPtr picture = q.ctx->player()->currentPicture();
+        return picture ? frameWithOverlay(*picture) : QImage();
+    }
+
+    ImageFilter* edited() const
+    {
+        FilterStack* stack = q.ctx->filterStack();
+        return stack->editIndex() >= 0 ? stack->filterAtRow(stack->editIndex()).get() : nullptr;
+    }
+
+    // Leaves a picture of the editor in the build tree.
+    void capture(const QString& name)
+    {
+        QApplication::processEvents();
+        const QString dir = QStringLiteral(HOLVIK_ARTEFACT_DIR);
+        EXPECT_TRUE(editor()->grab().save(dir + QStringLiteral("/editor-") + name + QStringLiteral(".png")));
+    }
+
+    bool pictureChangesFrom(const QImage& before)
+    {
+        return QTest::qWaitFor([&] { return copied() != before; }, 10000);
+    }
+
+    QuietContext q;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(EditorsOnScreen, MenuFiltersOpenTheirEditorsWhichDriveTheFilters)
+{
+    MenuTreeView* menu = window->privatePart()->menuView;
+    ASSERT_TRUE(menu);
+    FilterStack* stack = q.ctx->filterStack();
+    Player* player = q.ctx->player();
+
+    struct Step {
+        ImageFilter::ImageFilterId id;
+        const char* form;
+        const char* artefact;
+        bool apply;
+        bool changesPicture;
+        std::function<void(ToolBox*, ImageFilter*)> act;
+    };
+    const Step steps[] = {
+        {ImageFilter::DEINTERLACE, "DeinterlaceFilterEditor", "deinterlace", true, false,
+         [](ToolBox* box, ImageFilter* f) {
+             widgetWithText<QRadioButton>(box, QStringLiteral("Bottom First"))->click();
+             EXPECT_EQ(qobject_cast<DeinterlaceFilter*>(f)->parityParam()->value(), 2);
+         }},
+        {ImageFilter::FLIP, "FlipFilterEditor", "flip", true, true,
+         [](ToolBox* box, ImageFilter*) { widgetWithText<QCheckBox>(box, QStringLiteral("Horizontal"))->click(); }},
+        // Left unapplied: the stack drops it when editing moves on, while its editor waits
+        // to be deleted.
+        {ImageFilter::FRAME_INFO, "FrameInfoFilterEditor", "frameinfo", false, false,
+         [](ToolBox* box, ImageFilter* f) {
+             widgetWithText<QCheckBox>(box, QStringLiteral("PTS"))->click();
+             EXPECT_FALSE(qobject_cast<FrameInfoFilter*>(f)->showPtsParam()->value());
+         }},
+        {ImageFilter::SHARPEN, "SharpenFilterEditor", "sharpen", true, true,
+         [](ToolBox* box, ImageFilter*) {
+             QSlider* strength = box->findChild<QSlider*>();
+             strength->setValue(strength->maximum());
+         }},
+        // At the top every byte, alpha included, becomes 0.
+        {ImageFilter::THRESHOLD, "ThresholdFilterEditor", "threshold", true, true,
+         [](ToolBox* box, ImageFilter*) { box->findChild<QSlider*>()->setValue(box->findChild<QSlider*>()->maximum()); }},
+        {ImageFilter::TONE, "ToneFilterEditor", "tone", true, true,
+         [](ToolBox* box, ImageFilter*) { box->findChild<QSlider*>()->setValue(box->findChild<QSlider*>()->maximum()); }},
+        {ImageFilter::TRIM, "TrimFilterEditor", "trim", true, false,
+         [player](ToolBox* box, ImageFilter*) {
+             const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
+             ASSERT_EQ(edits.size(), 2);
+             edits[1]->selectAll();
+             QTest::keyClicks(edits[1], QStringLiteral("60"));
+             QTest::keyClick(edits[1], Qt::Key_Return);
+             edits[0]->selectAll();
+             QTest::keyClicks(edits[0], QStringLiteral("10"));
+             QTest::keyClick(edits[0], Qt::Key_Return);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return player->firstFrame() == 10 && player->lastFrame() == 60; }, 5000));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.form);
+        const QModelIndex leaf = menuLeafOf(*menu->model(), step.id);
+        ASSERT_TRUE(leaf.isValid());
+        const PictureDataPtr shownBefore = player->currentPicture();
+        ASSERT_NO_FATAL_FAILURE(clickRow(menu, leaf));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && edited() && edited()->id() == step.id; }, 5000));
+        ToolBox* box = editor();
+        EXPECT_STREQ(box->metaObject()->className(), step.form);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, 5000));
+        ImageFilter* filter = edited();
+        // The paused picture is made again through the new chain before a change is looked for.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->currentPicture() != shownBefore; }, 5000));
+        const QImage before = copied();
+        step.act(box, filter);
+        if (step.changesPicture)
+            EXPECT_TRUE(pictureChangesFrom(before));
+        if (step.apply) {
+            QPushButton* apply = widgetWithText<QPushButton>(box, QStringLiteral("Apply"));
+            ASSERT_TRUE(apply);
+            apply->click();
+            EXPECT_TRUE(filter->isApplied());
+            EXPECT_EQ(apply->text(), QStringLiteral("Remove"));
+        }
+        capture(QString::fromLatin1(step.artefact));
+    }
+    for (const Step& step : steps)
+        EXPECT_EQ(inStack(stack, step.id), step.apply) << step.form;
+
+    // Reset on the tone editor still open: every widget shows the defaults again.
+    ToolBox* tone = editor();
+    ASSERT_STREQ(tone->metaObject()->className(), "TrimFilterEditor");
+    HistoryView* history = window->privatePart()->historyView;
+    ASSERT_TRUE(history);
+    ASSERT_NO_FATAL_FAILURE(clickRow(history, historyRowOf(*history, ImageFilter::TONE)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && QByteArray(editor()->metaObject()->className()) == "ToneFilterEditor"; }, 5000));
+    tone = editor();
+    auto* toneFilter = qobject_cast<ToneFilter*>(edited());
+    ASSERT_TRUE(toneFilter);
+    EXPECT_NE(toneFilter->brightnessParam()->value(), toneFilter->brightnessParam()->defaultValue());
+    widgetWithText<QPushButton>(tone, QStringLiteral("Reset"))->click();
+    EXPECT_FALSE(toneFilter->isApplied());
+    EXPECT_TRUE(widgetWithText<QPushButton>(tone, QStringLiteral("Apply")));
+    const QList<QLineEdit*> edits = tone->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 3);
+    const FilterParameterFloatRange* params[] = {toneFilter->brightnessParam(), toneFilter->contrastParam(), toneFilter->gammaParam()};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(params[i]->value(), params[i]->defaultValue());
+        EXPECT_EQ(edits[i]->text(), QString::number(params[i]->defaultValue(), 'f', 2));
+    }
+}
+
+TEST_F(EditorsOnScreen, ExposureFromASessionAndTheConversionFromTheHistory)
+{
+    FilterStack* stack = q.ctx->filterStack();
+    ASSERT_TRUE(stack->addFilter(ImageFilter::EXPOSURE));
+    stack->filterAtRow(stack->editIndex())->setIsApplied(true);
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("exposure.holvik"));
+    q.ctx->saveSession(session);
+    Player* player = q.ctx->player();
+    QSignalSpy loading(player, &Player::loadingStateChanged);
+    q.ctx->openSession(session);
+    // Reopened: the clip loads again and the chain comes back with its first frame.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& args : loading)
+                if (args.at(0).value<Player::LoadingState>() == Player::LOADING)
+                    return player->loadingState() == Player::LOADED;
+            return false;
+        },
+        30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inStack(stack, ImageFilter::EXPOSURE) && inStack(stack, ImageFilter::COLOR_CONVERT); }, 30000));
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_NO_FATAL_FAILURE(showBusyFrame());
+
+    HistoryView* history = window->privatePart()->historyView;
+    ASSERT_TRUE(history);
+    ASSERT_NO_FATAL_FAILURE(clickRow(history, historyRowOf(*history, ImageFilter::EXPOSURE)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && QByteArray(editor()->metaObject()->className()) == "ExposureFilterEditor"; }, 5000));
+    auto* exposure = qobject_cast<ExposureFilter*>(edited());
+    ASSERT_TRUE(exposure);
+    EXPECT_TRUE(widgetWithText<QPushButton>(editor(), QStringLiteral("Remove"))); // applied in the session
+    const QImage before = copied();
+    QSlider* slider = editor()->findChild<QSlider*>();
+    slider->setValue(slider->maximum());
+    EXPECT_EQ(exposure->exposureParam()->value(), slider->maximum() * exposure->exposureParam()->step);
+    EXPECT_TRUE(pictureChangesFrom(before));
+    capture(QStringLiteral("exposure"));
+
+    ASSERT_NO_FATAL_FAILURE(clickRow(history, historyRowOf(*history, ImageFilter::COLOR_CONVERT)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && QByteArray(editor()->metaObject()->className()) == "ColorConvertEditor"; }, 5000));
+    auto* sentence = editor()->findChild<LabelBody*>();
+    ASSERT_TRUE(sentence);
+    EXPECT_TRUE(sentence->text().startsWith(QStringLiteral("This node is automatically created, converting from ")));
+    EXPECT_FALSE(widgetWithText<QPushButton>(editor(), QStringLiteral("Apply")));
+    EXPECT_FALSE(widgetWithText<QPushButton>(editor(), QStringLiteral("Reset")));
+    capture(QStringLiteral("colorconvert"));
+    // Editing moved on from the applied exposure: it stays.
+    EXPECT_TRUE(inStack(stack, ImageFilter::EXPOSURE));
+}
+
+} // namespace editorsxvfbtest

@@ -1,0 +1,372 @@
+// Damaged media through the whole player: streams that appear while playing, timestamps that
+// jump, frames that cannot be decoded, and seeded byte flips in every container. Each file
+// ends loaded and played, or refused with a message, within its bound; the input is never
+// written.
+#include "player/packetindex.h"
+#include "player/base/picturedata.h"
+#include "player/player.h"
+#include "utils/ffmpegholders.h"
+
+#include "fixtures.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+// Every picture the player announces, once each.
+class PictureLog : public QObject
+{
+public:
+    explicit PictureLog(Player* player)
+    {
+        connect(player, &Player::imageReady, this, [this, player] {
+            PictureDataPtr picture = player->currentPicture();
+            if (picture && (pictures.empty() || pictures.back() != picture))
+                pictures.push_back(picture);
+        });
+    }
+    std::vector<PictureDataPtr> pictures;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A copy of a fixture with a share of its bytes flipped at seeded places in [from, end), made
+// once in the fixture folder (atomically, as tests run in parallel).
+QString flippedCopy(const QString& source, const QString& name, double share, quint32 seed, double from = 0.0)
+{
+    const QString target = fixtures::directory() + QLatin1Char('/') + name;
+    if (QFileInfo::exists(target))
+        return target;
+    QByteArray bytes = readAll(source);
+    if (bytes.isEmpty()) {
+        ADD_FAILURE() << "empty fixture " << source.toStdString();
+        return {};
+    }
+    QRandomGenerator generator(seed);
+    const qsizetype start = qsizetype(bytes.size() * from);
+    const qsizetype flips = std::max<qsizetype>(1, qsizetype((bytes.size() - start) * share));
+    for (qsizetype i = 0; i < flips; ++i) {
+        const qsizetype at = start + qsizetype(generator.bounded(quint32(bytes.size() - start)));
+        bytes[at] = char(bytes[at] ^ (1 << generator.bounded(8)));
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        ADD_FAILURE() << "cannot write " << target.toStdString();
+    return target;
+}
+
+QByteArray digestOf(const QString& path)
+{
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
+}
+
+// The main video track, as the program chooses it; 0 when the file cannot say.
+int videoTrackOf(const QString& path)
+{
+    const AVFormatInputPtr input = openInput(path);
+    if (!input)
+        return 0;
+    const int best = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    return best >= 0 ? best : 0;
+}
+
+// Every picture is numbered as the index numbers its own timestamp: never another frame's
+// number, and no number for a timestamp the index does not hold.
+void expectLabelledByTheirOwnTimestamps(const PacketIndex& index, const std::vector<PictureDataPtr>& pictures)
+{
+    for (const PictureDataPtr& picture : pictures) {
+        if (picture->frameNumber >= 0) {
+            EXPECT_EQ(index.ptsForFrame(picture->frameNumber), std::optional<int64_t>(picture->pts))
+                << "picture labelled " << picture->frameNumber << " has timestamp " << picture->pts;
+        } else {
+            EXPECT_FALSE(index.frameForPts(picture->pts).has_value()) << "unlabelled picture at " << picture->pts;
+        }
+    }
+}
+
+bool loadedOrFailed(Player& player, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] { return player.loadingState() == Player::FAILED || (player.state() == Player::PAUSED && player.currentPicture()); },
+        timeoutMs);
+}
+
+// Plays at the speed to the end; false when it did not pause again within the bound.
+bool playsToTheEnd(Player& player, float speed, int boundMs)
+{
+    player.setSpeed(speed);
+    player.play();
+    if (!QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000))
+        return false;
+    return QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, boundMs);
+}
+
+QString undecodableMessage(int64_t frame)
+{
+    return QStringLiteral("Frame %1 could not be decoded; the nearest frame that could is shown.").arg(frame);
+}
+
+bool told(const QSignalSpy& errors, const QString& message)
+{
+    for (const QList<QVariant>& error : errors)
+        if (error.at(0).toString() == message)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+
+// A transport stream whose middle carries a second PID (sound) that the opening does not
+// see: the demuxer's stream table grows while playing. Its packets are dropped and the
+// picture plays on to the end.
+TEST(PlayerDamaged, AStreamThatAppearsWhilePlayingIsDroppedAndPlayingEnds)
+{
+    const QStringList h264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-pix_fmt", "yuv420p", "-threads", "1"};
+    // 8 s without sound (beyond what the opening analyses), 2 s with sound, then 6 s of busy
+    // picture without sound (beyond what the opening reads at the end for the duration).
+    const QString first = fixtures::generate("late-pid-1.ts", fixtures::indexedVideoSource(200) + h264 + QStringList{"-f", "mpegts"});
+    const QString second = fixtures::generate(
+        "late-pid-2.ts", QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000:duration=2"} +
+                             h264 + QStringList{"-c:a", "aac", "-shortest", "-output_ts_offset", "8", "-f", "mpegts"});
+    const QString third = fixtures::generate(
+        "late-pid-3.ts", QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6"} + h264 +
+                             QStringList{"-output_ts_offset", "10", "-f", "mpegts"});
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty() || third.isEmpty());
+    const QString joined = fixtures::directory() + QStringLiteral("/late-pid.ts");
+    if (!QFileInfo::exists(joined)) {
+        QSaveFile out(joined);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(readAll(first) + readAll(second) + readAll(third));
+        ASSERT_TRUE(out.commit());
+    }
+
+    // The fixture does what it is for: one stream after the opening, two once read through.
+    {
+        AVFormatInputPtr input = openInput(joined); // opened and analysed as the player does
+        ASSERT_TRUE(input);
+        ASSERT_EQ(input->nb_streams, 1u);
+        AVPacketPtr packet(av_packet_alloc());
+        while (av_read_frame(input.get(), packet.get()) >= 0)
+            av_packet_unref(packet.get());
+        ASSERT_EQ(input->nb_streams, 2u);
+    }
+
+    PacketIndex index;
+    Player player(&index);
+    PictureLog shown(&player);
+    player.setUrl(joined);
+    player.load(0, -1);
+    ASSERT_TRUE(loadedOrFailed(player, 20000));
+    ASSERT_EQ(player.loadingState(), Player::LOADED);
+    EXPECT_EQ(player.lastFrameMax(), 399u);
+    // 16 s at 8x: two seconds, with room for a slow machine.
+    ASSERT_TRUE(playsToTheEnd(player, 8.0f, 12000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 399u; }, 2000)) << player.frameNumber();
+    expectLabelledByTheirOwnTimestamps(index, shown.pictures);
+}
+
+// One video packet stamped 186 s away from its neighbours: playing does not wait for it (nor
+// for the way back), at any speed; the rest of the clip is paced as before.
+TEST(PlayerDamaged, AWildTimestampCostsAtMostAFrameAtEverySpeed)
+{
+    const QString wild = fixtures::generate(
+        "wild-timestamp.ts", fixtures::indexedVideoSource(50) +
+                                 QStringList{"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf", "0", "-pix_fmt",
+                                             "yuv420p", "-threads", "1", "-bsf:v", "setts=pts=if(eq(N\\,30)\\,PTS+186*90000\\,PTS)",
+                                             "-f", "mpegts"});
+    ASSERT_FALSE(wild.isEmpty());
+    for (const float speed : {1.0f, 8.0f}) {
+        SCOPED_TRACE(speed);
+        PacketIndex index;
+        Player player(&index);
+        PictureLog shown(&player);
+        player.setUrl(wild);
+        player.load(0, -1);
+        ASSERT_TRUE(loadedOrFailed(player, 20000));
+        ASSERT_EQ(player.loadingState(), Player::LOADED);
+        // The wild frame sorts last in the index.
+        ASSERT_EQ(player.lastFrameMax(), 49u);
+        EXPECT_GT(*index.ptsForFrame(49), *index.ptsForFrame(48) + 180 * 90000);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(playsToTheEnd(player, speed, 15000));
+        const double clipMs = 2000.0 / speed;
+        EXPECT_GE(timer.elapsed(), qint64(clipMs * 0.8)); // still paced, not rushed
+        EXPECT_LT(timer.elapsed(), qint64(clipMs + 3000));
+        QTest::qWait(50);
+        const bool wildShown = std::any_of(shown.pictures.begin(), shown.pictures.end(),
+                                           [](const PictureDataPtr& p) { return p->frameNumber == 49; });
+        if (speed == 1.0f) { // faster, publications may coalesce before the GUI takes them
+            EXPECT_TRUE(wildShown);
+        }
+        expectLabelledByTheirOwnTimestamps(index, shown.pictures);
+    }
+}
+
+// Play again once playing has ended: the decoders took their end markers already and run
+// on with nothing to decode. Playing ends again, paused on the last frame, within a bound.
+TEST(PlayerDamaged, PlayingAgainAtTheEndEndsPausedWithinABound)
+{
+    PacketIndex index;
+    Player player(&index);
+    player.setUrl(fixtures::path(fixtures::Media::IndexedH264Short));
+    player.load(0, -1);
+    ASSERT_TRUE(loadedOrFailed(player, 20000));
+    ASSERT_EQ(player.loadingState(), Player::LOADED);
+    ASSERT_TRUE(playsToTheEnd(player, 8.0f, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 49u; }, 2000)) << player.frameNumber();
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        player.play();
+        // Either it does not start at all on the last frame, or it ends again shortly.
+        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 3000)) << player.state();
+        EXPECT_EQ(player.frameNumber(), 49u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Seeded byte flips in every container.
+
+struct Container {
+    const char* name;
+    const char* file;
+    QStringList arguments;
+};
+
+QStringList h264Arguments()
+{
+    return {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-threads", "1"};
+}
+
+std::vector<Container> containers()
+{
+    return {
+        {"mp4-index-at-end", "flip-clip.mp4", h264Arguments()},
+        {"mp4-index-in-front", "flip-clip-front.mp4", h264Arguments() + QStringList{"-movflags", "+faststart"}},
+        {"mkv", "flip-clip.mkv", h264Arguments()},
+        {"ts", "flip-clip.ts", h264Arguments() + QStringList{"-f", "mpegts"}},
+        {"avi", "flip-clip.avi", h264Arguments()},
+        {"mpeg-ps", "flip-clip.mpg",
+         {"-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-q:v", "4", "-threads", "1", "-f", "vob"}},
+        {"webm", "flip-clip.webm", {"-c:v", "libvpx", "-g", "12", "-b:v", "300k", "-threads", "1"}},
+    };
+}
+
+class FlippedBytes : public testing::TestWithParam<int>
+{
+};
+
+// Each damaged file loads and plays to its end at 8x within a bound, or is refused with a
+// message; three seeks then show pictures numbered as their own timestamps, and every seek
+// that shows another frame than the one asked says so.
+TEST_P(FlippedBytes, LoadPlayAndSeekEndWithinTheirBounds)
+{
+    const Container container = containers().at(size_t(GetParam()));
+    SCOPED_TRACE(container.name);
+    const QString clip = fixtures::generate(container.file, fixtures::indexedVideoSource(50) + container.arguments);
+    ASSERT_FALSE(clip.isEmpty());
+    struct Damage {
+        const char* tag;
+        double share;
+        quint32 seed;
+        double from;
+    };
+    const std::vector<Damage> damages = {
+        {"0.1%", 0.001, 11, 0.0},
+        {"1%", 0.01, 12, 0.0},
+        {"0.5% in the last fifth", 0.005, 13, 0.8},
+    };
+    for (const Damage& damage : damages) {
+        const QString name = QStringLiteral("flipped-%1-%2-%3").arg(damage.seed).arg(container.name, QFileInfo(clip).fileName());
+        const QString path = flippedCopy(clip, name, damage.share, damage.seed, damage.from);
+        SCOPED_TRACE(damage.tag);
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = digestOf(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        {
+            PacketIndex index;
+            Player player(&index);
+            PictureLog shown(&player);
+            QSignalSpy errors(&player, &Player::userError);
+            player.setUrl(path);
+            player.load(videoTrackOf(path), -1);
+            ASSERT_TRUE(loadedOrFailed(player, 20000)) << player.loadingState() << " " << player.state();
+            if (player.loadingState() == Player::FAILED) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, 2000));
+                EXPECT_FALSE(errors.at(0).at(0).toString().isEmpty());
+                continue;
+            }
+            // A 2 s clip at 8x: a quarter of a second, with room for a slow machine.
+            EXPECT_TRUE(playsToTheEnd(player, 8.0f, 10000)) << "still " << player.state() << " at frame " << player.frameNumber();
+            ASSERT_EQ(player.state(), Player::PAUSED);
+
+            const uint64_t last = player.lastFrameMax();
+            const auto settle = [&](const std::function<void()>& command) {
+                const size_t pictures = shown.pictures.size();
+                const qsizetype told = errors.count();
+                command();
+                // A seek shows a picture, or says that none could be decoded.
+                (void)QTest::qWaitFor([&] { return shown.pictures.size() > pictures || errors.count() > told; }, 5000);
+                QTest::qWait(20);
+            };
+            const uint64_t middle = last / 2;
+            const qsizetype toldBefore = errors.count();
+            settle([&] { player.seekFrame(int64_t(middle), Player::PRECISE); });
+            ASSERT_FALSE(shown.pictures.empty());
+            const PictureDataPtr landed = shown.pictures.back();
+            if (landed->frameNumber != int64_t(middle)) {
+                EXPECT_TRUE(told(errors, undecodableMessage(int64_t(middle))))
+                    << "asked " << middle << ", shown " << landed->frameNumber << " in silence";
+            } else {
+                EXPECT_EQ(errors.count(), toldBefore);
+            }
+            settle([&] { player.nextFrame(); player.nextFrame(); player.nextFrame(); });
+            settle([&] { player.previousFrame(); player.previousFrame(); });
+            EXPECT_EQ(player.state(), Player::PAUSED);
+            expectLabelledByTheirOwnTimestamps(index, shown.pictures);
+            // Each frame is reported once at most.
+            QStringList messages;
+            for (const QList<QVariant>& error : errors)
+                messages << error.at(0).toString();
+            EXPECT_EQ(messages.removeDuplicates(), 0) << messages.join(u'\n').toStdString();
+
+            QElapsedTimer timer;
+            timer.start();
+            player.stop();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::STOPPED; }, 5000));
+        }
+        EXPECT_EQ(digestOf(path), before);
+        EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryContainer, FlippedBytes, testing::Range(0, 7),
+                         [](const testing::TestParamInfo<int>& info) {
+                             std::string name = containers().at(size_t(info.param)).name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
