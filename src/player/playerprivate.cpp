@@ -614,7 +614,8 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
 void PlayerPrivate::useIndexedDurationIfUnknown()
 {
     const int track = videoStreamIndex;
-    if (track < 0 || track >= streamCount || !streams)
+    // Read from the format context itself: reading may have grown its stream table.
+    if (!formatContext || track < 0 || track >= int(formatContext->nb_streams))
         return;
     {
         QMutexLocker locker(&propertyMutex);
@@ -628,7 +629,7 @@ void PlayerPrivate::useIndexedDurationIfUnknown()
     const int64_t first = int64_t(packetIndex->firstFrame());
     const int64_t last = int64_t(count) - 1;
     const durationmath::MediaDuration found = durationmath::fromIndexedFrames(
-        ptsOf(first), last > first ? ptsOf(last - 1) : AV_NOPTS_VALUE, ptsOf(last), streams[track]->time_base);
+        ptsOf(first), last > first ? ptsOf(last - 1) : AV_NOPTS_VALUE, ptsOf(last), formatContext->streams[track]->time_base);
     if (found.duration == AV_NOPTS_VALUE)
         return;
     {
