@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/base/asyncmodel.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class FilterParameterEnum;
+class MainCtx;
+class VideoConverterPrivate;
+
+// Converts the open media into another file with the outside "ffmpeg": rewrapped with the streams
+// copied, or transcoded. Builds the argument list from its properties, reads ffmpeg's progress
+// lines into the job's progress and maps the process's end to DONE or FAILED. The media under
+// examination is never an output. GUI thread only; ffmpeg is a separate process.
+class VideoConverter : public AsyncModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString fileOut READ fileOut WRITE setFileOut NOTIFY fileOutChanged)
+    Q_PROPERTY(VCODEC video READ video WRITE setVideo NOTIFY videoChanged)
+    Q_PROPERTY(ACODEC audio READ audio WRITE setAudio NOTIFY audioChanged)
+    Q_PROPERTY(VCONTAINER video_container READ video_container WRITE setVideo_container NOTIFY video_containerChanged)
+    Q_PROPERTY(VAQUALITY quality READ quality WRITE setQuality NOTIFY qualityChanged)
+    Q_PROPERTY(VFRAMERATE framerate READ framerate WRITE setFramerate NOTIFY framerateChanged)
+public:
+    enum class VCONTAINER { COPY = 0, MKV = 1, AVI = 2, TS = 3, MP4 = 4, M4V = 5, OGV = 6, WEBM = 7, WMV = 8, MOV = 9 };
+    Q_ENUM(VCONTAINER)
+    enum class VCODEC { COPY = 0, H264 = 1, VP9 = 2 };
+    Q_ENUM(VCODEC)
+    enum class ACODEC { COPY = 0, AAC = 1, MP3 = 2, OPUS = 3, AC3 = 4, VORBIS = 5, FLAC = 6 };
+    Q_ENUM(ACODEC)
+    enum class VAQUALITY { LOW = 0, MID = 1, HIGH = 2, MAX = 3 };
+    Q_ENUM(VAQUALITY)
+    enum class VFRAMERATE {
+        COPY = 0,
+        TEN = 1,
+        TWELVE = 2,
+        TWELVEDOTFIVE = 3,
+        FIFTEEN = 4,
+        TWENTYTHREEDOTNINETYEIGHT = 5,
+        TWENTYFOUR = 6,
+        TWENTYFIVE = 7,
+        TWENTYNINEDOTNINETYSEVEN = 8,
+        THIRTY = 9,
+        FIFTY = 10,
+        FIFTYNINEDOTNINETYFOUR = 11,
+        SIXTY = 12,
+    };
+    Q_ENUM(VFRAMERATE)
+
+    // What one conversion is asked to do; the argument list follows from it alone.
+    struct Settings
+    {
+        QString url;
+        QString fileOut;
+        int method = 0; // 0 rewrap, 1 transcode
+        VCONTAINER container = VCONTAINER::COPY;
+        VCODEC video = VCODEC::COPY;
+        ACODEC audio = ACODEC::COPY;
+        VAQUALITY quality = VAQUALITY::LOW;
+        VFRAMERATE framerate = VFRAMERATE::COPY;
+    };
+
+    explicit VideoConverter(MainCtx* mainCtx, QObject* parent = nullptr);
+    ~VideoConverter() override;
+
+    QString url() const;
+    QString fileOut() const;
+    VCODEC video() const;
+    ACODEC audio() const;
+    VCONTAINER video_container() const;
+    VAQUALITY quality() const;
+    VFRAMERATE framerate() const;
+    void setUrl(const QString& url);
+    void setFileOut(const QString& fileOut);
+    void setVideo(VCODEC video);
+    void setAudio(ACODEC audio);
+    void setVideo_container(VCONTAINER container);
+    void setQuality(VAQUALITY quality);
+    void setFramerate(VFRAMERATE framerate);
+    FilterParameterEnum* method() const;
+
+    void convert();
+    // Kills a running ffmpeg; the job ends FAILED "canceled".
+    void cancel() override;
+
+    static QStringList arguments(const Settings& settings);
+    static QString videoCodecName(VCODEC codec);
+    static QString audioCodecName(ACODEC codec);
+    static QString containerFormat(VCONTAINER container);
+    static QString containerFormatForFile(const QString& path);
+    static std::pair<QString, QString> qualityArgs(VAQUALITY quality, VCODEC codec);
+    static QString frameRateArg(VFRAMERATE framerate);
+    // The frame number of one progress line, or nothing when the line is not a "frame" line.
+    // Sets `wellFormed` false for a "frame" line that does not split in two at "=".
+    static std::optional<int> progressFrame(const QString& line, bool* wellFormed = nullptr);
+
+signals:
+    void urlChanged(const QString& url);
+    void fileOutChanged(const QString& fileOut);
+    void videoChanged(VideoConverter::VCODEC video);
+    void audioChanged(VideoConverter::ACODEC audio);
+    void video_containerChanged(VideoConverter::VCONTAINER container);
+    void qualityChanged(VideoConverter::VAQUALITY quality);
+    void framerateChanged(VideoConverter::VFRAMERATE framerate);
+
+private:
+    void runProcess(const QStringList& args);
+    void onReadyRead();
+    void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onError(QProcess::ProcessError error);
+    void releaseProcess();
+
+    std::unique_ptr<VideoConverterPrivate> d;
+};
