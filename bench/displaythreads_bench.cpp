@@ -1,9 +1,14 @@
 // The 1080p clip through the video decoder and display threads with the colour conversion
 // to BGRA, unpaced (the display clock runs a thousand times fast): pictures per second
-// against the clip's frame rate. Goal: at least 2.5 times the frame rate.
+// against the clip's frame rate (goal: at least 2.5 times) and against the peer doing the
+// same work in the same run, `ffmpeg -threads <the decoder's count> -i clip -pix_fmt bgra
+// -f null -` (goal: at least 0.9 times its rate). Each iteration runs both back to back,
+// alternating which goes first, so load from elsewhere on the machine falls on both alike;
+// the ratio is the median of the per-pair ratios.
 #include "fixtures.h"
 #include "filters/colorconvert.h"
 #include "player/avframequeue.h"
+#include "player/ffprober.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 #include "player/playerprivate.h"
@@ -12,12 +17,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -25,6 +35,31 @@ void dropMessages(QtMsgType type, const QMessageLogContext&, const QString& mess
 {
     if (type >= QtCriticalMsg)
         fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Seconds ffmpeg's own transcoding loop takes (its -benchmark "rtime", process start and
+// opening left out as they are on our side).
+std::optional<double> ffmpegSeconds(const QString& file, int threads)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-hide_banner", "-nostats", "-benchmark", "-threads", QString::number(threads),
+                            "-i", file, "-map", "0:v:0", "-pix_fmt", "bgra", "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return std::nullopt;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("rtime=([0-9.]+)s")).match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }
 
 } // namespace
@@ -40,7 +75,13 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
     double frameRate = 0;
     int64_t pictures = 0;
     double seconds = 0;
+    double ffmpegTotal = 0;
+    std::vector<double> ratios;
+    bool ffmpegFirst = false;
     for (auto _ : state) {
+        std::optional<double> ffmpeg;
+        if (ffmpegFirst)
+            ffmpeg = ffmpegSeconds(file, proberThreadCount(AV_CODEC_ID_H264, QThread::idealThreadCount()));
         Player player(&index);
         PlayerPrivate* d = PlayerPrivate::get(&player);
         auto convert = std::make_shared<ColorConvert>();
@@ -87,7 +128,8 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
                 ++shown;
             }
         }
-        seconds += timer.nsecsElapsed() / 1e9;
+        const double ourSeconds = timer.nsecsElapsed() / 1e9;
+        seconds += ourSeconds;
         pictures += 250;
         const bool complete = last == 249;
         feeding = false;
@@ -102,16 +144,32 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
             state.SkipWithError("the last picture was not published in time");
             break;
         }
+        if (!ffmpegFirst)
+            ffmpeg = ffmpegSeconds(file, proberThreadCount(AV_CODEC_ID_H264, QThread::idealThreadCount()));
+        ffmpegFirst = !ffmpegFirst;
+        if (!ffmpeg || *ffmpeg <= 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+        ffmpegTotal += *ffmpeg;
+        ratios.push_back(*ffmpeg / ourSeconds); // our rate over ffmpeg's, for the same 250 pictures
     }
     qInstallMessageHandler(previous);
+    if (ratios.empty())
+        return;
     const double fps = pictures / seconds;
     state.counters["fps"] = fps;
     state.counters["x_frame_rate"] = fps / frameRate;
+    state.counters["ffmpeg_fps"] = pictures / ffmpegTotal;
+    state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_DecodeFilterPublish1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DecodeFilterPublish1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
+    // A headless machine has no display to open.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
