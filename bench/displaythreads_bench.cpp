@@ -91,6 +91,8 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
         auto frames = std::make_shared<AVFrameQueue>();
         VideoDisplayThread display(d, frames);
         VideoDecoderThread decoder(d, frames, &display, false);
+        // As the player opens it while no filter shows motion vectors.
+        decoder.setExactMotionVectors(false);
         AVFormatInputPtr input = openInput(file);
         AVStream* stream = input->streams[0];
         frameRate = av_q2d(stream->avg_frame_rate);

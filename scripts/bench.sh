@@ -12,6 +12,8 @@ if [[ -z ${HOLVIK_BENCH_NO_BUILD:-} ]]; then
   HOLVIK_JOBS=${HOLVIK_JOBS:-3} scripts/build.sh release "$dir" >&2
 fi
 bench=$dir/bench
+# The start-up benchmark starts the program of the same build folder.
+[[ -x $dir/src/holvik ]] && export HOLVIK_BINARY=$(realpath "$dir/src/holvik")
 out=$dir/bench-results
 mkdir -p "$out"
 
