@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -37,9 +38,21 @@ void dropMessages(QtMsgType type, const QMessageLogContext&, const QString& mess
         fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// Seconds ffmpeg's own transcoding loop takes (its -benchmark "rtime", process start and
-// opening left out as they are on our side).
-std::optional<double> ffmpegSeconds(const QString& file, int threads)
+struct Timing {
+    double seconds = 0;    // wall clock
+    double cpuSeconds = 0; // all threads, user and system
+};
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What ffmpeg's own transcoding loop takes (its -benchmark "rtime", "utime" and "stime"),
+// process start and opening left out as they are on our side.
+std::optional<Timing> ffmpegTiming(const QString& file, int threads)
 {
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-nostdin", "-hide_banner", "-nostats", "-benchmark", "-threads", QString::number(threads),
@@ -47,10 +60,11 @@ std::optional<double> ffmpegSeconds(const QString& file, int threads)
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
         return std::nullopt;
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("rtime=([0-9.]+)s")).match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+        QRegularExpression(QStringLiteral("utime=([0-9.]+)s stime=([0-9.]+)s rtime=([0-9.]+)s"))
+            .match(QString::fromUtf8(ffmpeg.readAllStandardError()));
     if (!match.hasMatch())
         return std::nullopt;
-    return match.captured(1).toDouble();
+    return Timing{match.captured(3).toDouble(), match.captured(1).toDouble() + match.captured(2).toDouble()};
 }
 
 double median(std::vector<double> values)
@@ -76,12 +90,14 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
     int64_t pictures = 0;
     double seconds = 0;
     double ffmpegTotal = 0;
+    double cpu = 0;
+    double ffmpegCpu = 0;
     std::vector<double> ratios;
     bool ffmpegFirst = false;
     for (auto _ : state) {
-        std::optional<double> ffmpeg;
+        std::optional<Timing> ffmpeg;
         if (ffmpegFirst)
-            ffmpeg = ffmpegSeconds(file, proberThreadCount(AV_CODEC_ID_H264, QThread::idealThreadCount()));
+            ffmpeg = ffmpegTiming(file, proberThreadCount(AV_CODEC_ID_H264, QThread::idealThreadCount()));
         Player player(&index);
         PlayerPrivate* d = PlayerPrivate::get(&player);
         auto convert = std::make_shared<ColorConvert>();
@@ -104,6 +120,7 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
         std::atomic<bool> feeding{true};
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = processCpuSeconds();
         decoder.start();
         display.start();
         std::unique_ptr<QThread> feeder(QThread::create([&] {
@@ -131,6 +148,7 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
             }
         }
         const double ourSeconds = timer.nsecsElapsed() / 1e9;
+        cpu += processCpuSeconds() - cpuStart;
         seconds += ourSeconds;
         pictures += 250;
         const bool complete = last == 249;
@@ -147,14 +165,15 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
             break;
         }
         if (!ffmpegFirst)
-            ffmpeg = ffmpegSeconds(file, proberThreadCount(AV_CODEC_ID_H264, QThread::idealThreadCount()));
+            ffmpeg = ffmpegTiming(file, proberThreadCount(AV_CODEC_ID_H264, QThread::idealThreadCount()));
         ffmpegFirst = !ffmpegFirst;
-        if (!ffmpeg || *ffmpeg <= 0) {
+        if (!ffmpeg || ffmpeg->seconds <= 0) {
             state.SkipWithError("ffmpeg failed");
             break;
         }
-        ffmpegTotal += *ffmpeg;
-        ratios.push_back(*ffmpeg / ourSeconds); // our rate over ffmpeg's, for the same 250 pictures
+        ffmpegTotal += ffmpeg->seconds;
+        ffmpegCpu += ffmpeg->cpuSeconds;
+        ratios.push_back(ffmpeg->seconds / ourSeconds); // our rate over ffmpeg's, for the same 250 pictures
     }
     qInstallMessageHandler(previous);
     if (ratios.empty())
@@ -164,6 +183,9 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
     state.counters["x_frame_rate"] = fps / frameRate;
     state.counters["ffmpeg_fps"] = pictures / ffmpegTotal;
     state.counters["ratio"] = median(ratios);
+    // Processor time per picture, which load from elsewhere disturbs less than the rate.
+    state.counters["cpu_ms_per_picture"] = cpu / pictures * 1000;
+    state.counters["ffmpeg_cpu_ms_per_picture"] = ffmpegCpu / pictures * 1000;
 }
 BENCHMARK(BM_DecodeFilterPublish1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

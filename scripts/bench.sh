@@ -76,6 +76,9 @@ r = bench("displaythreads")
 n = "BM_DecodeFilterPublish1080p"
 row("Decode + BGRA + publish 1080p (pictures/s)", fmt(get(r, n, "fps")), fmt(get(r, n, "ffmpeg_fps")),
     fmt(get(r, n, "ratio"), 2), "≥ 0.9")
+cpu, peer_cpu = get(r, n, "cpu_ms_per_picture"), get(r, n, "ffmpeg_cpu_ms_per_picture")
+row("Decode + BGRA + publish 1080p (CPU ms/picture)", fmt(cpu, 2), fmt(peer_cpu, 2),
+    fmt(cpu / peer_cpu if cpu and peer_cpu else None, 2), "—")
 
 try:
     text = open(os.path.join(out, "playback.log")).read()
