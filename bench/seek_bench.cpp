@@ -1,6 +1,6 @@
 // Precise seeking: the time from the seek request to the published picture, for seeks to
 // random frames and for backward steps, on a 1080p clip with 250-frame groups and on a 4K
-// clip, against the floor of this design: FFmpeg decoding the same track from the governing
+// clip with 25-frame groups, against the floor of this design: FFmpeg decoding the same track from the governing
 // keyframe up to the target, with the player's threading and a decoder kept open across
 // samples as the player keeps its own.
 //
@@ -61,9 +61,10 @@ QString clip1080pGop250()
     return indexedClip("bench-1080p-gop250-indexed.mp4", "1920x1080", 20, 250);
 }
 
-QString clip4kGop100()
+// Groups of a second, as cameras write them.
+QString clip4kGop25()
 {
-    return indexedClip("bench-2160p-gop100-indexed.mp4", "3840x2160", 8, 100);
+    return indexedClip("bench-2160p-gop25-indexed.mp4", "3840x2160", 4, 25);
 }
 
 double quantile(std::vector<double> values, double q)
@@ -292,21 +293,21 @@ void BM_BackwardStep1080pGop250(benchmark::State& state)
 {
     runSeeks(state, clip1080pGop250, Kind::BackwardSteps);
 }
-void BM_PreciseSeekRandomFrames2160pGop100(benchmark::State& state)
+void BM_PreciseSeekRandomFrames2160pGop25(benchmark::State& state)
 {
-    runSeeks(state, clip4kGop100, Kind::RandomFrames);
+    runSeeks(state, clip4kGop25, Kind::RandomFrames);
 }
-void BM_BackwardStep2160pGop100(benchmark::State& state)
+void BM_BackwardStep2160pGop25(benchmark::State& state)
 {
-    runSeeks(state, clip4kGop100, Kind::BackwardSteps);
+    runSeeks(state, clip4kGop25, Kind::BackwardSteps);
 }
 
 } // namespace
 
 BENCHMARK(BM_PreciseSeekRandomFrames1080pGop250)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BackwardStep1080pGop250)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_PreciseSeekRandomFrames2160pGop100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_BackwardStep2160pGop100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PreciseSeekRandomFrames2160pGop25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BackwardStep2160pGop25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -94,8 +94,8 @@ row("Play 1080p unpaced (× real time)", fmt(ours, 1), fmt(theirs, 1),
 r = bench("seek")
 for name, work in (("BM_PreciseSeekRandomFrames1080pGop250", "Precise seek, random, 1080p GOP 250 (ms)"),
                    ("BM_BackwardStep1080pGop250", "Step back, 1080p GOP 250 (ms)"),
-                   ("BM_PreciseSeekRandomFrames2160pGop100", "Precise seek, random, 4K GOP 100 (ms)"),
-                   ("BM_BackwardStep2160pGop100", "Step back, 4K GOP 100 (ms)")):
+                   ("BM_PreciseSeekRandomFrames2160pGop25", "Precise seek, random, 4K GOP 25 (ms)"),
+                   ("BM_BackwardStep2160pGop25", "Step back, 4K GOP 25 (ms)")):
     ratio = get(r, name, "ratio")
     spread = f" ({get(r, name, 'ratio_p25'):.2f}–{get(r, name, 'ratio_p75'):.2f})" if ratio else ""
     row(work, fmt(get(r, name, "player_ms")), fmt(get(r, name, "floor_ms")),
