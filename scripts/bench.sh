@@ -52,9 +52,9 @@ out = sys.argv[1]
 def bench(name):
     try:
         with open(os.path.join(out, name + ".json")) as f:
-            return {b["name"]: b for b in json.load(f)["benchmarks"]}
+            return json.load(f)["benchmarks"]
     except (OSError, ValueError, KeyError):
-        return {}
+        return []
 
 rows = []
 def row(work, ours, peer, ratio, goal):
@@ -64,11 +64,19 @@ def fmt(value, digits=0):
     return "—" if value is None else f"{value:.{digits}f}"
 
 def get(results, name, counter):
-    b = results.get(name)
-    return None if b is None or b.get("error_occurred") else b.get(counter)
+    """The counter of benchmark `name` (arguments included, as "BM_X/1920/1080"): its median
+    where it runs repetitions, else its one run."""
+    base, _, aggregate = name.partition("@")
+    for b in results:
+        if b["name"] != base and not b["name"].startswith(base + "/"):
+            continue
+        if (b.get("aggregate_name") or "") != aggregate:
+            continue
+        return None if b.get("error_occurred") else b.get(counter)
+    return None
 
 r = bench("packetindex")
-n = "BM_PacketIndexVsFfmpeg1080p_median"
+n = "BM_PacketIndexVsFfmpeg1080p@median"
 row("Index 1080p (ms)", fmt(get(r, n, "index_ms")), fmt(get(r, n, "ffmpeg_ms")),
     fmt(get(r, n, "ratio"), 2), "≤ 1.1")
 
@@ -102,21 +110,21 @@ for name, work in (("BM_PreciseSeekRandomFrames1080pGop250", "Precise seek, rand
         (fmt(ratio, 2) + spread) if ratio else "—", "≤ 1.3 (median of pairs)")
 
 r = bench("startup")
-row("Start-up to shown window, offscreen (ms)", fmt(get(r, "BM_StartupToShownWindow_median", "real_time")),
+row("Start-up to shown window, offscreen (ms)", fmt(get(r, "BM_StartupToShownWindow@median", "real_time")),
     "—", "—", "—")
 row("Start-up to first paint, no file (ms)", fmt(get(r, "BM_StartupToFirstPaint", "median_ms")), "—", "—", "—")
 row("Start-up to first paint, 1080p file (ms)", fmt(get(r, "BM_StartupWithFileToFirstPaint", "median_ms")),
     "—", "—", "—")
 
 r = bench("trackthumbnails")
-row("List two 1080p tracks (ms)", fmt(get(r, "BM_ListTwoTracks1080p_median", "real_time")), "—", "—", "—")
-row("Reset while listing, GUI blocked (ms)", fmt(get(r, "BM_ResetWhileListing_median", "real_time"), 1),
+row("List two 1080p tracks (ms)", fmt(get(r, "BM_ListTwoTracks1080p@median", "real_time")), "—", "—", "—")
+row("Reset while listing, GUI blocked (ms)", fmt(get(r, "BM_ResetWhileListing@median", "real_time"), 1),
     "—", "—", "—")
 
 r = bench("videosurface")
 for size, label in (("1920/1080", "1080p"), ("3840/2160", "4K")):
     row(f"GL upload + draw {label} (ms)",
-        fmt(get(r, f"BM_GLUploadAndDraw/{size}/iterations:30_median", "real_time"), 2), "—", "—", "—")
+        fmt(get(r, f"BM_GLUploadAndDraw/{size}@median", "real_time"), 2), "—", "—", "—")
 
 headers = ("Work", "Holvik", "Peer (same run)", "Ratio", "Goal")
 widths = [max(len(str(x[i])) for x in rows + [headers]) for i in range(5)]
