@@ -32,9 +32,9 @@ namespace {
 // hanging the quit for ever.
 constexpr int kQuitWaitMs = 10000;
 
-// Developer hook for the start-up benchmark (HOLVIK_QUIT_AFTER_FIRST_PAINT): at the window's
-// first paint it prints the monotonic clock in nanoseconds ("first-paint <ns>") and quits once
-// that paint has been flushed to the screen.
+// Developer hook for the start-up benchmark (HOLVIK_QUIT_AFTER_FIRST_PAINT): once the window's
+// first paint has been flushed to the screen it prints the monotonic clock in nanoseconds
+// ("first-paint <ns>") and quits.
 class FirstPaintQuit : public QObject
 {
 public:
@@ -43,10 +43,12 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            std::printf("first-paint %lld\n", monotonicNs());
-            std::fflush(stdout);
-            // Queued: runs after this paint pass has been flushed to the window.
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            // Queued: runs after this paint pass, children and flush included.
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first-paint %lld\n", monotonicNs());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         }
         return QObject::eventFilter(watched, event);
     }
