@@ -6,11 +6,12 @@
 //   the start of the process to the end of the window's first paint (the program reports it
 //   and quits), with no file and with a 1080p clip on the command line; median of 9.
 // Without a display the program runs itself again under xvfb-run.
+#include "rerununderxvfb.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,8 +19,6 @@
 #include <algorithm>
 #include <ctime>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -132,20 +131,8 @@ BENCHMARK(BM_StartupWithFileToFirstPaint)->Unit(benchmark::kMillisecond)->UseMan
 
 int main(int argc, char** argv)
 {
-    // The first-paint figures need an X display: without one, run again under Xvfb.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("HOLVIK_BENCH_IN_XVFB")) {
-        const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-        if (!xvfbRun.isEmpty()) {
-            setenv("HOLVIK_BENCH_IN_XVFB", "1", 1);
-            std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                    const_cast<char*>("-screen 0 1920x1080x24")};
-            for (int i = 0; i < argc; ++i)
-                args.push_back(argv[i]);
-            args.push_back(nullptr);
-            const QByteArray program = xvfbRun.toLocal8Bit();
-            execv(program.constData(), args.data());
-        }
-    }
+    // The first-paint figures need an X display.
+    rerunUnderXvfbWhenHeadless(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

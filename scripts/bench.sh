@@ -30,7 +30,7 @@ run displaythreads "$bench/bench_displaythreads"
 run seek "$bench/bench_seek"
 run startup "$bench/bench_startup"
 run trackthumbnails "$bench/bench_trackthumbnails"
-run videosurface env QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$bench/bench_videosurface"
+run videosurface "$bench/bench_videosurface"
 
 # Playback of the 1080p clip unpaced, against ffmpeg decoding it with the same thread count.
 echo "running playback" >&2
