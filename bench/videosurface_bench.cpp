@@ -1,9 +1,10 @@
 // The frame path of the OpenGL video surface: a new 1080p or 4K BGRA frame handed over, its
-// texture uploaded and the quad drawn and shown. Run on an X display, e.g.
-//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_videosurface
-// Each iteration alternates between two frames, so every iteration uploads.
+// texture uploaded and the quad drawn and shown, on an X display (without one the program
+// runs itself again under xvfb-run). Each iteration alternates between two frames, so every iteration uploads.
 #include "view/glvideowidget.h"
 #include "view/videosurface.h"
+
+#include "rerununderxvfb.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,6 +85,7 @@ BENCHMARK(BM_GLUploadAndDraw)
 
 int main(int argc, char** argv)
 {
+    rerunUnderXvfbWhenHeadless(argc, argv);
     // Measure the work, not the wait for the display's refresh.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);

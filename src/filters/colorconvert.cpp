@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QMutex>
 #include <QSize>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -39,6 +41,31 @@ const char* colorConvertFormatName(int format)
 {
     const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
     return name ? name : "none";
+}
+
+// One thread converts a 1080p picture to BGRA in about 3 ms, as long as the decoder takes to
+// decode it: the scaler splits each picture into bands on threads of its own. More than four
+// gains little and takes cores from the decoder.
+constexpr int kMaxScalerThreads = 4;
+
+// Null when libswscale refuses the pair of formats or the options.
+SwsContextPtr makeScaler(QSize size, AVPixelFormat input, AVPixelFormat output)
+{
+    // libswscale asserts on formats it does not know: ask first.
+    if (sws_isSupportedInput(input) <= 0 || sws_isSupportedOutput(output) <= 0)
+        return nullptr;
+    SwsContextPtr scaler(sws_alloc_context());
+    if (!scaler)
+        return nullptr;
+    SwsContext* s = scaler.get();
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, kMaxScalerThreads);
+    if (av_opt_set_int(s, "srcw", size.width(), 0) < 0 || av_opt_set_int(s, "srch", size.height(), 0) < 0
+        || av_opt_set_int(s, "src_format", input, 0) < 0 || av_opt_set_int(s, "dstw", size.width(), 0) < 0
+        || av_opt_set_int(s, "dsth", size.height(), 0) < 0 || av_opt_set_int(s, "dst_format", output, 0) < 0
+        || av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0) < 0 || av_opt_set_int(s, "threads", threads, 0) < 0
+        || sws_init_context(s, nullptr, nullptr) < 0)
+        return nullptr;
+    return scaler;
 }
 
 } // namespace
@@ -143,12 +170,7 @@ PictureData ColorConvert::process(const PictureData& in)
         d->scaler.reset();
         d->pool.reset();
         d->lastSize = QSize();
-        // libswscale asserts on formats it does not know: ask first.
-        const bool known = sws_isSupportedInput(AVPixelFormat(inputFormat)) > 0
-                           && sws_isSupportedOutput(AVPixelFormat(outputFormat)) > 0;
-        SwsContextPtr scaler(!known ? nullptr : sws_getContext(size.width(), size.height(), AVPixelFormat(inputFormat), size.width(),
-                                            size.height(), AVPixelFormat(outputFormat), SWS_BILINEAR, nullptr,
-                                            nullptr, nullptr));
+        SwsContextPtr scaler = makeScaler(size, AVPixelFormat(inputFormat), AVPixelFormat(outputFormat));
         if (!scaler)
             throw std::runtime_error("cannot convert " + std::string(colorConvertFormatName(inputFormat)) + " to "
                                      + colorConvertFormatName(outputFormat));
@@ -185,7 +207,15 @@ PictureData ColorConvert::process(const PictureData& in)
         throw std::runtime_error("cannot lay out " + std::string(colorConvertFormatName(outputFormat)));
     f->extended_data = f->data;
 
-    sws_scale(d->scaler.get(), src->data, src->linesize, 0, size.height(), f->data, f->linesize);
+    // The frame interface runs the scaler's threads; it references its source, which costs a
+    // copy for a picture that does not own its memory through buffers: those take the
+    // single-call path.
+    const int scaled = src->buf[0] ? sws_scale_frame(d->scaler.get(), f, src)
+                                   : sws_scale(d->scaler.get(), src->data, src->linesize, 0, size.height(), f->data,
+                                               f->linesize);
+    if (scaled < 0)
+        throw std::runtime_error("conversion from " + std::string(colorConvertFormatName(inputFormat)) + " to "
+                                 + colorConvertFormatName(outputFormat) + " failed");
     out.overlay = in.overlay;
     out.copyFrameInfo(in);
     return out;

@@ -50,6 +50,17 @@ void setSoftwareThreads(AVCodecContext* context, bool exactMotionVectors)
     context->thread_type = exactMotionVectors ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
+// Motion vectors and the encoding parameters cost the decoder time and memory on every
+// picture, and only a filter that shows them reads them: asked for only while one does.
+void setSideDataExport(AVCodecContext* context, bool motionVectorsWanted)
+{
+    constexpr int exported = AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+    if (motionVectorsWanted)
+        context->export_side_data |= exported;
+    else
+        context->export_side_data &= ~exported;
+}
+
 } // namespace
 
 bool VideoDecoderThread::open(AVStream* stream)
@@ -78,9 +89,9 @@ bool VideoDecoderThread::open(AVStream* stream)
     m_streamTimeBase = stream->time_base;
 
     const Hardware hardware = setupHardware(codec);
-    context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
     m_stream = stream;
     const bool exact = m_exactMotionVectors;
+    setSideDataExport(context, exact);
     if (hardware == Hardware::Software)
         setSoftwareThreads(context, exact);
     m_openedExact = exact;
@@ -98,7 +109,7 @@ bool VideoDecoderThread::open(AVStream* stream)
         }
         context->opaque = this;
         context->pkt_timebase = stream->time_base;
-        context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+        setSideDataExport(context, exact);
         setSoftwareThreads(context, exact);
         result = avcodec_open2(context, codec, nullptr);
     }
@@ -128,8 +139,8 @@ bool VideoDecoderThread::open(AVStream* stream)
     return true;
 }
 
-// Opens a new software context with the threading that the motion vectors ask for; the old
-// one stays when that fails.
+// Opens a new software context with the threading and the side data that the motion vectors
+// ask for; the old one stays when that fails.
 bool VideoDecoderThread::openSoftwareContext(const AVCodec* codec)
 {
     const bool exact = m_exactMotionVectors;
@@ -142,7 +153,7 @@ bool VideoDecoderThread::openSoftwareContext(const AVCodec* codec)
     context->opaque = this;
     context->get_format = &VideoDecoderThread::getFormat;
     context->pkt_timebase = m_stream->time_base;
-    context->export_side_data |= AV_CODEC_EXPORT_DATA_MVS | AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+    setSideDataExport(context, exact);
     setSoftwareThreads(context, exact);
     const int result = avcodec_open2(context, codec, nullptr);
     if (result < 0) {

@@ -46,7 +46,8 @@ public:
     // True when frames come from a hardware device.
     bool isHardwareDecoding() const { return m_hardwarePixelFormat != AV_PIX_FMT_NONE; }
     // Motion vectors exported by frame threads differ from run to run: while a filter shows
-    // them the software decoder runs slice threads only, otherwise frame threads as well.
+    // them the software decoder runs slice threads only and exports the motion vectors and
+    // encoding parameters; otherwise it runs frame threads as well and exports neither.
     // Set before open(), or later from the demuxer thread: the decoder is then opened again
     // on this thread by the next flush.
     void setExactMotionVectors(bool exact) { m_exactMotionVectors = exact; }

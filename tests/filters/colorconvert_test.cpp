@@ -1,13 +1,18 @@
 #include "filters/colorconvert.h"
 #include "framesupport.h"
 #include "logcapture.h"
+#include "utils/ffmpegholders.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 extern "C" {
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -140,6 +145,57 @@ TEST(ColorConvert, RefusesAPictureNotInItsInputFormat)
     EXPECT_THROW(node->process(PictureData()), std::runtime_error);
     // The node still works for the right format afterwards.
     EXPECT_EQ(node->process(pictureOf(makeFrame(64, 32, AV_PIX_FMT_YUV420P))).frame->format, AV_PIX_FMT_BGRA);
+}
+
+// The conversion runs in bands on several threads: every pixel must be what one pass over the
+// whole picture gives, at the common sizes and at odd ones, also for a picture whose pixels
+// are not held by buffers of its own.
+TEST(ColorConvert, BandsGiveThePixelsOfOnePass)
+{
+    struct Case {
+        int width;
+        int height;
+        bool ownBuffers;
+    };
+    for (const Case c : {Case{1920, 1080, true}, Case{333, 187, true}, Case{640, 360, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.ownBuffers ? "" : " borrowed"));
+        AVFramePtr frame = makeFrame(c.width, c.height, AV_PIX_FMT_YUV420P, 0,
+                                     [](int x, int y) { return uint8_t((x * 7 + y * 13 + (x * y) % 17) & 255); });
+        for (int plane = 1; plane < 3; ++plane)
+            for (int y = 0; y < (c.height + 1) / 2; ++y)
+                for (int x = 0; x < (c.width + 1) / 2; ++x)
+                    frame->data[plane][y * frame->linesize[plane] + x] = uint8_t((x * 3 + y * 5 + plane * 60) & 255);
+        AVFramePtr input;
+        if (c.ownBuffers) {
+            input = frame;
+        } else {
+            // Pixels that another picture owns, as a filter may hand them on.
+            input.allocate();
+            input->format = frame->format;
+            input->width = frame->width;
+            input->height = frame->height;
+            for (int plane = 0; plane < 3; ++plane) {
+                input->data[plane] = frame->data[plane];
+                input->linesize[plane] = frame->linesize[plane];
+            }
+        }
+        auto node = makeNode(AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGRA);
+        const PictureData out = node->process(pictureOf(input));
+        ASSERT_TRUE(out.frame);
+
+        SwsContextPtr single(sws_getContext(c.width, c.height, AV_PIX_FMT_YUV420P, c.width, c.height, AV_PIX_FMT_BGRA,
+                                            SWS_BILINEAR, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(single);
+        std::vector<uint8_t> expected(size_t(c.width) * 4 * c.height);
+        uint8_t* planes[4] = {expected.data(), nullptr, nullptr, nullptr};
+        int lines[4] = {c.width * 4, 0, 0, 0};
+        sws_scale(single.get(), frame->data, frame->linesize, 0, c.height, planes, lines);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            differing += std::memcmp(out.frame->data[0] + ptrdiff_t(y) * out.frame->linesize[0],
+                                     expected.data() + ptrdiff_t(y) * lines[0], size_t(lines[0])) != 0;
+        EXPECT_EQ(differing, 0) << "rows differ";
+    }
 }
 
 TEST(ColorConvert, FormatsWithoutAScalerThrowAndRecover)

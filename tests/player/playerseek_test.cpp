@@ -21,6 +21,11 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <utility>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 // Seeks, steps and the frame range through the player's commands, on a loaded clip of 100
 // frames (GOP 12, B-frames) that carries its frame number in the pixels.
@@ -467,7 +472,17 @@ TEST(PlayerSeek, AModeChangeWhilePausedKeepsThePictureForFilterEdits)
     EXPECT_TRUE(p.settlesOn(40));
 }
 
-TEST(PlayerSeek, TheDecoderRunsSliceThreadsOnlyWhileAFilterShowsMotionVectors)
+// What the decoder attached to the shown picture: motion vectors, encoding parameters.
+std::pair<bool, bool> sideDataShown(const Player& player)
+{
+    const PictureDataPtr picture = player.currentPicture();
+    if (!picture || !picture->source)
+        return {false, false};
+    return {av_frame_get_side_data(picture->source.get(), AV_FRAME_DATA_MOTION_VECTORS) != nullptr,
+            av_frame_get_side_data(picture->source.get(), AV_FRAME_DATA_VIDEO_ENC_PARAMS) != nullptr};
+}
+
+TEST(PlayerSeek, TheDecoderRunsSliceThreadsAndExportsMotionVectorsOnlyWhileAFilterShowsThem)
 {
     LoadedPlayer p;
     ASSERT_TRUE(p.loaded);
@@ -482,6 +497,7 @@ TEST(PlayerSeek, TheDecoderRunsSliceThreadsOnlyWhileAFilterShowsMotionVectors)
     EXPECT_EQ(decoder->frameThreaded(), manyCores);
     player.seekFrame(30, Player::PRECISE);
     ASSERT_TRUE(p.settlesOn(30));
+    EXPECT_EQ(sideDataShown(player), std::make_pair(false, false)) << "nobody reads them";
 
     player.setFilters({std::make_shared<MotionVectorFilter>()});
     EXPECT_TRUE(QTest::qWaitFor([&] { return decoder->openedForExactMotionVectors(); }, 5000));
@@ -489,10 +505,15 @@ TEST(PlayerSeek, TheDecoderRunsSliceThreadsOnlyWhileAFilterShowsMotionVectors)
     EXPECT_TRUE(p.settlesOn(30)) << "the shown picture is decoded again";
     player.nextFrame();
     EXPECT_TRUE(p.settlesOn(31));
+    // Frame 31 of the clip (GOP 12) is predicted: it has motion vectors.
+    EXPECT_EQ(sideDataShown(player), std::make_pair(true, true));
 
     player.setFilters({});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !decoder->openedForExactMotionVectors(); }, 5000));
     EXPECT_EQ(decoder->frameThreaded(), manyCores);
     EXPECT_TRUE(p.settlesOn(31));
+    player.nextFrame();
+    EXPECT_TRUE(p.settlesOn(32));
+    EXPECT_EQ(sideDataShown(player), std::make_pair(false, false));
 }
 

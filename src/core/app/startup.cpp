@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFont>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -88,6 +91,37 @@ void answerTextRequestsWithoutDisplay(int argc, char** argv)
     if (textRequest)
         line.parser.process(app);
 }
+
+// Developer hook for the start-up benchmark (HOLVIK_QUIT_AFTER_FIRST_PAINT): once the window's
+// first paint has been flushed to the screen it prints the monotonic clock in nanoseconds
+// ("first-paint <ns>") and quits.
+class FirstPaintQuit : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // Queued: runs after this paint pass, children and flush included.
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first-paint %lld\n", monotonicNs());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static long long monotonicNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    }
+    bool m_seen = false;
+};
 
 } // namespace
 
@@ -183,6 +217,8 @@ int runHolvik(int argc, char** argv)
         // ends the event loop without closing the window, so no save prompt waits for a user.
         if (const QByteArray autoQuit = qgetenv("HOLVIK_AUTOQUIT_MS"); !autoQuit.isEmpty())
             QTimer::singleShot(autoQuit.toInt(), &app, [] { QCoreApplication::exit(0); });
+        if (qEnvironmentVariableIsSet("HOLVIK_QUIT_AFTER_FIRST_PAINT"))
+            window.installEventFilter(new FirstPaintQuit(&window));
 
         QPointer<QMessageBox> notice;
         if (ctx->isNewVersion())
