@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <thread>
 
 extern "C" {
@@ -163,6 +164,32 @@ TEST_F(WheelPointFilterTest, RecordsFrameAndTimeAndSignalsOnlyChanges)
     filter.process(picture(6, 5120, {0, 12800}));
     EXPECT_EQ(filter.time(), milliseconds(0));
     EXPECT_EQ(frames.count(), 4);
+}
+
+// The toolbox stamps a key point with the frame and time of the picture on screen while the
+// display thread moves on: the two are read together, never from two pictures.
+TEST_F(WheelPointFilterTest, FrameAndTimeAreReadAsOnePair)
+{
+    constexpr int kPictures = 300;
+    std::vector<PictureData> pictures;
+    for (int i = 0; i < kPictures; ++i)
+        pictures.push_back(picture(i, int64_t(i) * 512, {1, 12800})); // 40 ms apart
+    std::atomic<bool> done{false};
+    std::thread display([&] {
+        for (const PictureData& p : pictures)
+            filter.process(p);
+        done = true;
+    });
+    int mismatches = 0;
+    while (!done) {
+        const WheelPointFilter::Position at = filter.position();
+        if (at.frameNumber >= 0 && at.time != milliseconds(at.frameNumber * 40))
+            ++mismatches;
+    }
+    display.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(filter.frameNumber(), kPictures - 1);
+    EXPECT_EQ(filter.time(), milliseconds((kPictures - 1) * 40));
 }
 
 TEST_F(WheelPointFilterTest, KeyPointsUnitsAndWheelBaseRoundTrip)
