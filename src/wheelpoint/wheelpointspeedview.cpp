@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 using std::chrono::milliseconds;
 
