@@ -261,9 +261,17 @@ TEST_F(SpeedViewTest, EditButtonClicksOnlyOnAPressAndReleaseInOneCell)
     ASSERT_EQ(edits.count(), 2);
     EXPECT_EQ(edits[1][0].toInt(), 25);
 
-    // Released over another key point: nothing. A right click, an interval row: nothing.
+    // Released over another key point: nothing, and the pressed cell is no longer filled.
+    const auto cornerColour = [&](int row) {
+        const QRect cell = table->visualRect(table->model()->index(row, M::MODIFY_ROW));
+        return viewport->grab().toImage().pixelColor(cell.topLeft() + QPoint(2, 2));
+    };
+    const QColor pressed(56, 56, 56);
     QTest::mousePress(viewport, Qt::LeftButton, {}, centre(0, M::MODIFY_ROW));
+    EXPECT_EQ(cornerColour(0), pressed);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(2, M::MODIFY_ROW));
+    EXPECT_NE(cornerColour(0), pressed);
+    // A right click, an interval row: nothing.
     QTest::mouseClick(viewport, Qt::RightButton, {}, centre(2, M::MODIFY_ROW));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(1, M::MODIFY_ROW));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(1, M::DELETE_ROW));
