@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -31,6 +32,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -59,6 +62,19 @@ protected:
         QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED; }, 10000);
         factory.setMainCtx(nullptr);
         FilterFactory::setInstance(nullptr);
+    }
+
+    // A session file over the fixture holding one filter entry.
+    QString writeSession(const QString& name, const QByteArray& filter)
+    {
+        const QString session = dir.filePath(name);
+        QFile file(session);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        QByteArray mediaJson = QJsonDocument(QJsonArray{media}).toJson(QJsonDocument::Compact);
+        mediaJson = mediaJson.mid(1, mediaJson.size() - 2);
+        file.write(R"({"version": 16777241, "media": )" + mediaJson + R"(, "filters": [)" + filter + "]}");
+        return session;
     }
 
     bool hasSpeedTab() const
@@ -120,14 +136,8 @@ TEST_F(SpeedSessionTest, ASessionsKeyPointsExportAsTheExactTable)
           {"Fx": 250, "Fy": 300, "Rx": 100, "Ry": 100, "frame": 10, "time": 400},
           {"Fx": 400, "Fy": 500, "Rx": 340, "Ry": 420, "frame": 16, "time": 640},
           {"Fx": 490, "Fy": 620, "Rx": 430, "Ry": 540, "frame": 25, "time": 1000}]}}})";
-    const QString session = dir.filePath(QStringLiteral("speed.holvik"));
-    {
-        QFile file(session);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QByteArray mediaJson = QJsonDocument(QJsonArray{media}).toJson(QJsonDocument::Compact);
-        mediaJson = mediaJson.mid(1, mediaJson.size() - 2);
-        file.write(R"({"version": 16777241, "media": )" + mediaJson + R"(, "filters": [)" + filter + "]}");
-    }
+    const QString session = writeSession(QStringLiteral("speed.holvik"), filter);
+    ASSERT_FALSE(session.isEmpty());
     QSignalSpy errors(q.ctx.get(), &MainCtx::userError);
     q.ctx->openSession(session);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->model() != nullptr; }, 20000));
@@ -185,6 +195,49 @@ TEST_F(SpeedSessionTest, ASessionsKeyPointsExportAsTheExactTable)
     QFile file(media);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// Key points saved before the wheel base was typed come back; a damaged entry ends the
+// restore with the session's message and takes nothing down.
+TEST_F(SpeedSessionTest, UnsetWheelBasesRestoreAndDamagedEntriesFailCleanly)
+{
+    const QByteArray head = R"({"name": "wheelpoint", "id": 17, "params": {
+        "markerSize": {"name": "Marker Size", "enabled": true, "value": 3},
+        "model": {"name": "Model", "enabled": true, "metrics": false, )";
+    const QByteArray point = R"({"Fx": 250, "Fy": 300, "Rx": 100, "Ry": 100, "frame": 10, "time": 400})";
+    struct Case {
+        const char* what;
+        QByteArray model;
+        bool restores;
+    };
+    const std::vector<Case> cases = {
+        {"null wheel base", R"("wheelbase": null, "values": [)" + point + "]", true},
+        {"no wheel base", R"("values": [)" + point + "]", true},
+        {"a text wheel base", R"("wheelbase": "2", "values": [)" + point + "]", false},
+        {"a number for a point", R"("wheelbase": 2, "values": [5])", false},
+        {"a text coordinate", R"("wheelbase": 2, "values": [{"Fx": "250", "Fy": 300, "Rx": 100, "Ry": 100, "frame": 10, "time": 400}])", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString session = writeSession(QStringLiteral("case%1.holvik").arg(n++), head + c.model + "}}}");
+        QSignalSpy errors(q.ctx.get(), &MainCtx::userError);
+        q.ctx->openSession(session);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model() != nullptr || errors.count() > 0; }, 20000));
+        if (c.restores) {
+            EXPECT_EQ(errors.count(), 0);
+            EXPECT_EQ(page->model()->keyPointCount(), 1);
+            EXPECT_TRUE(std::isnan(page->model()->wheelBase()));
+            auto* entry = page->findChild<QLineEdit*>(QStringLiteral("referenceEdit"));
+            EXPECT_TRUE(entry->text().isEmpty());
+        } else {
+            ASSERT_EQ(errors.count(), 1);
+            EXPECT_EQ(errors[0][0].toString(), QStringLiteral("unable to setup filter 'Speed (DXR)'"));
+            EXPECT_EQ(page->model(), nullptr);
+        }
+        q.ctx->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED && page->model() == nullptr; }, 10000));
+    }
 }
 
 } // namespace
