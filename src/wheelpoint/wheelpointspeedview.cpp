@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -484,8 +485,13 @@ void WheelPointSpeedView::setModel(std::shared_ptr<WheelPointSpeedModel> newMode
         disconnect(d->model.get(), nullptr, this, nullptr);
     d->proxy.setSourceModel(newModel.get());
     d->model = std::move(newModel);
-    if (d->table)
-        d->table->setModel(d->model ? &d->proxy : nullptr);
+    QAbstractItemModel* shown = d->model ? &d->proxy : nullptr;
+    if (d->table && d->table->model() != shown) {
+        // The view makes a selection model for every model it is given and keeps the old one.
+        QItemSelectionModel* oldSelection = d->table->selectionModel();
+        d->table->setModel(shown);
+        delete oldSelection;
+    }
     if (d->model) {
         WheelPointSpeedModel* model = d->model.get();
         connect(model, &WheelPointSpeedModel::useMetricsChanged, this, [this](bool metric) { d->onUseMetricsChanged(metric); });
