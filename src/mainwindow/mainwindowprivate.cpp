@@ -181,6 +181,10 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                 pages[ActionModel::TabWheelPointSpeed] = st.add<WheelPointSpeedView>([&](UI<WheelPointSpeedView>& page) {
                     WheelPointSpeedView* view = page.widget;
                     QObject::connect(ctx.get(), &MainCtx::wheelPointSpeedModelChanged, view, &WheelPointSpeedView::setModel);
+                    // The open media is evidence: never the target of the table's export.
+                    view->setMediaPath(ctx->url());
+                    QObject::connect(ctx.get(), &MainCtx::urlChanged, view, &WheelPointSpeedView::setMediaPath);
+                    QObject::connect(view, &WheelPointSpeedView::userWarning, ctx.get(), &MainCtx::userWarning);
                     QObject::connect(view, &WheelPointSpeedView::addPointRequested, q, [actions] {
                         emit actions->showTab(ActionModel::TabPlayer);
                         emit actions->showFilter(ImageFilter::WHEEL_POINT);

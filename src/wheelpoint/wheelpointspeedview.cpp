@@ -1,22 +1,515 @@
 #include "wheelpoint/wheelpointspeedview.h"
 
+#include "analysis/csvexporter.h"
+#include "core/base/samefile.h"
 #include "filters/wheelpointspeedmodel.h"
+#include "widgets/hzseparator.h"
+#include "widgets/labelbody.h"
+#include "widgets/labelheader.h"
+#include "widgets/lineeditwidth.h"
+#include "widgets/paramloopctx.h"
+#include "widgets/styleclasses.h"
+#include "widgets/ui.h"
 
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QColor>
+#include <QDir>
+#include <QDoubleValidator>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QIcon>
+#include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <type_traits>
+
+using std::chrono::milliseconds;
+
+namespace {
+
+const QColor kAccent(206, 245, 58);
+const QColor kGrey(130, 130, 130);
+const QColor kPressed(56, 56, 56);
+
+const QString kDanger = QStringLiteral("danger");
+
+bool isDuration(const QVariant& value)
+{
+    const QMetaType type = QMetaType::fromType<milliseconds>();
+    return value.metaType() == type || QMetaType::canConvert(value.metaType(), type);
+}
+
+// A finite number in the given locale or, failing that, in the C form the page writes itself.
+template <typename T>
+std::optional<T> parseNumber(const QString& text, const QLocale& locale)
+{
+    const auto read = [&text](const QLocale& l, bool* ok) {
+        if constexpr (std::is_same_v<T, float>)
+            return l.toFloat(text, ok);
+        else
+            return l.toDouble(text, ok);
+    };
+    bool ok = false;
+    T value = read(locale, &ok);
+    if (!ok)
+        value = read(QLocale::c(), &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// Colours: the hourly speed, the acceleration and the position stand out; interval rows are
+// grey, and the delete column stays uncoloured.
+class WheelPointSpeedViewProxyModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::ForegroundRole && index.isValid()) {
+            switch (index.column()) {
+            case WheelPointSpeedModel::POS:
+            case WheelPointSpeedModel::SPEED_MPH_PKH:
+            case WheelPointSpeedModel::ACCEL_G: return kAccent;
+            case WheelPointSpeedModel::DELETE_ROW: return {};
+            default:
+                if (index.row() % 2 == 1)
+                    return kGrey;
+                break;
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Numbers with a fixed count of decimals, times in seconds, and a time editor that takes
+// seconds and stores whole milliseconds.
+class WheelPointSpeedViewDelegate : public QStyledItemDelegate
+{
+public:
+    WheelPointSpeedViewDelegate(int decimals, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , decimals(decimals)
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!isDuration(index.data(Qt::EditRole)))
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* editor = new QLineEdit(parent);
+        auto* validator = new QDoubleValidator(0, 1000000000, 3, editor);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(editor->locale());
+        editor->setValidator(validator);
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant value = index.data(Qt::EditRole);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || !isDuration(value)) {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        line->setText(line->locale().toString(double(value.value<milliseconds>().count()) / 1000.0, 'f', 3));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || !isDuration(index.data(Qt::EditRole))) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const std::optional<double> seconds = parseNumber<double>(line->text(), line->locale());
+        // Beyond 2^53 ms a double no longer holds whole milliseconds.
+        if (!seconds || std::abs(*seconds) * 1000.0 > 9007199254740992.0)
+            return;
+        // Nearest whole millisecond, halves to even: 1.001 s is 1000.9999… ms before rounding.
+        const auto ms = milliseconds(int64_t(std::nearbyint(*seconds * 1000.0)));
+        model->setData(index, QVariant::fromValue(ms), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        const int type = value.metaType().id();
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            return locale.toString(value.toDouble(), 'f', decimals);
+        if (isDuration(value))
+            return locale.toString(double(value.value<milliseconds>().count()) / 1000.0, 'f', 3);
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+
+    const int decimals;
+};
+
+// An icon button in every key-point cell of its column: a press marks the cell, a release
+// in the same cell clicks it. Interval rows are blank and inert.
+class ButtonDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    ButtonDelegate(const QString& iconFile, QObject* parent)
+        : QStyledItemDelegate(parent)
+    {
+        buttonIcon.addFile(QStringLiteral("icons:/gray100/%1").arg(iconFile), QSize(), QIcon::Normal, QIcon::Off);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.row() % 2 == 1)
+            return;
+        painter->save();
+        if (pressedIndex.isValid() && pressedIndex == index)
+            painter->fillRect(option.rect, kPressed);
+        else if (option.state.testFlag(QStyle::State_MouseOver))
+            painter->fillRect(option.rect, kGrey);
+        QRect iconRect(0, 0, 16, 16);
+        iconRect.moveCenter(option.rect.center());
+        const QIcon::Mode mode = option.state.testFlag(QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+        buttonIcon.paint(painter, iconRect, Qt::AlignCenter, mode, QIcon::Off);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {28, 28}; }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        Q_UNUSED(model);
+        if (index.row() % 2 == 1)
+            return false;
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedIndex = index;
+            repaint(option);
+            return true;
+        }
+        const bool same = pressedIndex.isValid() && pressedIndex == index;
+        pressedIndex = QPersistentModelIndex();
+        repaint(option);
+        if (same && option.rect.contains(mouse->position().toPoint())) {
+            emit clicked(index.row());
+            return true;
+        }
+        return false;
+    }
+
+    // A release that reaches no button cell (over another cell, or off the table) still ends
+    // the press.
+    void releaseElsewhere(QAbstractItemView* view)
+    {
+        if (!pressedIndex.isValid())
+            return;
+        pressedIndex = QPersistentModelIndex();
+        view->viewport()->update();
+    }
+    bool isPressed(const QModelIndex& index) const { return pressedIndex.isValid() && pressedIndex == index; }
+
+signals:
+    void clicked(int row);
+
+private:
+    static void repaint(const QStyleOptionViewItem& option)
+    {
+        if (auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            const_cast<QAbstractItemView*>(view)->viewport()->update();
+        else if (option.widget)
+            const_cast<QWidget*>(option.widget)->update();
+    }
+
+    QIcon buttonIcon;
+    QPersistentModelIndex pressedIndex;
+};
+
+class WheelPointSpeedViewPrivate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WheelPointSpeedViewPrivate(WheelPointSpeedView* page)
+        : q(page)
+    {
+    }
+
+    void onUseMetricsChanged(bool metric)
+    {
+        if (unitsGroup) {
+            QAbstractButton* button = unitsGroup->button(metric ? 1 : 0);
+            if (button && !button->isChecked())
+                button->setChecked(true);
+        }
+        if (unitLabel)
+            unitLabel->setText(metric ? WheelPointSpeedView::tr("m") : WheelPointSpeedView::tr("ft"));
+    }
+
+    void onWheelBaseChanged(float wheelBase)
+    {
+        if (!referenceEdit)
+            return;
+        const ParamLoopGuard guard = loopCtx.enter();
+        if (!guard)
+            return;
+        if (std::isnan(wheelBase)) {
+            referenceEdit->clear();
+            addClass(referenceEdit, kDanger);
+            return;
+        }
+        setClass(referenceEdit, kDanger, wheelBase <= 0);
+        referenceEdit->setText(QString::number(double(wheelBase), 'f', 2));
+    }
+
+    void onReferenceEdited(const QString& text)
+    {
+        if (!model)
+            return;
+        const ParamLoopGuard guard = loopCtx.enter();
+        if (!guard)
+            return;
+        if (text.isEmpty()) {
+            addClass(referenceEdit, kDanger);
+            return;
+        }
+        const std::optional<float> value = parseNumber<float>(text, q->locale());
+        if (!value) {
+            addClass(referenceEdit, kDanger);
+            return;
+        }
+        model->setWheelBase(*value);
+        removeClass(referenceEdit, kDanger);
+    }
+
+    // The table hands a release to a button delegate only over the cell it was pressed in.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (table && watched == table->viewport() && event->type() == QEvent::MouseButtonRelease) {
+            const QModelIndex at = table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            for (ButtonDelegate* buttons : {editButtons, deleteButtons})
+                if (buttons && !buttons->isPressed(at))
+                    buttons->releaseElsewhere(table);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    int frameOfRow(int row) const
+    {
+        return model->data(model->index(row, WheelPointSpeedModel::FRAME), Qt::DisplayRole).toInt();
+    }
+
+    void exportCsv()
+    {
+        QFileDialog dialog(nullptr, QString(), QString(), QString());
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(WheelPointSpeedView::tr("CSV files (*.csv)"));
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        dialog.selectFile(QStringLiteral("cross-ratio-speed.csv"));
+        dialog.setModal(true);
+        connect(&dialog, &QFileDialog::fileSelected, this, &WheelPointSpeedViewPrivate::exportToFile);
+        if (runner)
+            runner(dialog);
+        else
+            dialog.exec();
+    }
+
+    void exportToFile(const QString& path)
+    {
+        if (!model)
+            return;
+        const QString title = WheelPointSpeedView::tr("Export");
+        if (isSameFile(path, mediaPath)) {
+            emit q->userWarning(WheelPointSpeedView::tr("%1 is the media file under examination and is never written. "
+                                                        "Choose another file.")
+                                    .arg(QDir::toNativeSeparators(path)),
+                                title);
+            return;
+        }
+        QList<int> columns;
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (column != WheelPointSpeedModel::MODIFY_ROW && column != WheelPointSpeedModel::DELETE_ROW)
+                columns << column;
+        CSVExporter exporter;
+        if (!exporter.exportModel(model.get(), path, columns))
+            emit q->userWarning(WheelPointSpeedView::tr("The speed table could not be written to %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), exporter.errorString()),
+                                title);
+    }
+
+    WheelPointSpeedView* const q;
+    WheelPointSpeedViewProxyModel proxy;
+    std::shared_ptr<WheelPointSpeedModel> model;
+    QTableView* table = nullptr;
+    QButtonGroup* unitsGroup = nullptr;
+    QLineEdit* referenceEdit = nullptr;
+    ParamLoopCtx loopCtx{nullptr};
+    QLabel* unitLabel = nullptr;
+    ButtonDelegate* editButtons = nullptr;
+    ButtonDelegate* deleteButtons = nullptr;
+    QString mediaPath;
+    WheelPointSpeedView::DialogRunner runner;
+};
 
 WheelPointSpeedView::WheelPointSpeedView(QWidget* parent)
     : QWidget(parent)
+    , d(std::make_unique<WheelPointSpeedViewPrivate>(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(tr("Speed"), this);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    UI<QWidget> root{nullptr, nullptr, this};
+    root.vlayout([&](UI<QWidget>& page) {
+        page.layout->setSpacing(0);
+        page.vbox([&](UI<QWidget>& top) {
+            top.layout->setContentsMargins(24, 24, 24, 24);
+            top.hbox([&](UI<QWidget>& row) {
+                row.vbox([&](UI<QWidget>& settings) {
+                    settings.add<LabelHeader>({}, tr("Units"));
+                    settings.hbox([&](UI<QWidget>& units) {
+                        units.layout->setSpacing(24);
+                        d->unitsGroup = new QButtonGroup(units.widget);
+                        d->unitsGroup->setExclusive(true);
+                        auto* imperial = units.add<QRadioButton>({}, tr("Imperial"));
+                        imperial->setChecked(true);
+                        auto* metric = units.add<QRadioButton>({}, tr("Metric"));
+                        units.layout->addStretch(1);
+                        d->unitsGroup->addButton(imperial, 0);
+                        d->unitsGroup->addButton(metric, 1);
+                    });
+                    settings.layout->addSpacing(24 - settings.layout->spacing());
+                    settings.add<LabelHeader>({}, tr("Reference Measurement"));
+                    settings.hbox([&](UI<QWidget>& reference) {
+                        reference.layout->setSpacing(8);
+                        d->referenceEdit = reference.add<QLineEdit>({});
+                        d->referenceEdit->setObjectName(QStringLiteral("referenceEdit"));
+                        d->unitLabel = reference.add<LabelBody>({}, tr("ft"));
+                        d->unitLabel->setObjectName(QStringLiteral("unitLabel"));
+                        reference.layout->addStretch(1);
+                    });
+                });
+                row.layout->addStretch(0);
+                row.vbox([&](UI<QWidget>& actions) {
+                    auto* exportButton = actions.add<QPushButton>({}, tr("Export"));
+                    exportButton->setObjectName(QStringLiteral("exportButton"));
+                    connect(exportButton, &QPushButton::clicked, this, [this] { d->exportCsv(); });
+                    actions.layout->addStretch(1);
+                });
+            });
+        });
+        page.add<HzSeparator>({});
+        QWidget* bottom = page.vbox([&](UI<QWidget>& tableColumn) {
+            tableColumn.layout->setContentsMargins(24, 24, 6, 48);
+            tableColumn.layout->setSpacing(12);
+            d->table = tableColumn.add<QTableView>({});
+            d->table->setObjectName(QStringLiteral("speedTable"));
+            tableColumn.layout->setStretchFactor(d->table, 1);
+        });
+        page.layout->setStretchFactor(bottom, 1);
+    });
+
+    QLineEdit* entry = d->referenceEdit;
+    auto* validator = new QDoubleValidator(0, 1000, 5, entry);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    entry->setValidator(validator);
+    entry->clear();
+    addClass(entry, kDanger);
+    fitLineEditWidth(entry, 0, 46);
+    connect(entry, &QLineEdit::textChanged, this, [this](const QString& text) { d->onReferenceEdited(text); });
+    connect(d->unitsGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        if (d->model)
+            d->model->setUseMetrics(id == 1);
+    });
+
+    QTableView* table = d->table;
+    table->setAlternatingRowColors(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setItemDelegate(new WheelPointSpeedViewDelegate(1, table));
+    d->editButtons = new ButtonDelegate(QStringLiteral("ic_holvik_edit_20_regular.svg"), table);
+    d->deleteButtons = new ButtonDelegate(QStringLiteral("ic_holvik_trash_16_regular.svg"), table);
+    table->setItemDelegateForColumn(WheelPointSpeedModel::MODIFY_ROW, d->editButtons);
+    table->setItemDelegateForColumn(WheelPointSpeedModel::DELETE_ROW, d->deleteButtons);
+    table->setItemDelegateForColumn(WheelPointSpeedModel::ACCEL_G, new WheelPointSpeedViewDelegate(2, table));
+    connect(d->editButtons, &ButtonDelegate::clicked, this, [this](int row) {
+        if (d->model)
+            emit editPointRequested(d->frameOfRow(row));
+    });
+    connect(d->deleteButtons, &ButtonDelegate::clicked, this, [this](int row) {
+        if (d->model)
+            d->model->removeKeyPoint(d->frameOfRow(row));
+    });
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->verticalHeader()->hide();
+    table->setMouseTracking(true);
+    table->viewport()->setMouseTracking(true);
+    table->viewport()->setAttribute(Qt::WA_Hover);
+    table->viewport()->installEventFilter(d.get());
 }
 
 WheelPointSpeedView::~WheelPointSpeedView() = default;
 
-void WheelPointSpeedView::setModel(std::shared_ptr<WheelPointSpeedModel> model)
+std::shared_ptr<WheelPointSpeedModel> WheelPointSpeedView::model() const
 {
-    m_model = std::move(model);
+    return d->model;
 }
+
+void WheelPointSpeedView::setModel(std::shared_ptr<WheelPointSpeedModel> newModel)
+{
+    if (newModel == d->model)
+        return;
+    if (d->model)
+        disconnect(d->model.get(), nullptr, this, nullptr);
+    d->proxy.setSourceModel(newModel.get());
+    d->model = std::move(newModel);
+    QAbstractItemModel* shown = d->model ? &d->proxy : nullptr;
+    if (d->table && d->table->model() != shown) {
+        // The view makes a selection model for every model it is given and keeps the old one.
+        QItemSelectionModel* oldSelection = d->table->selectionModel();
+        d->table->setModel(shown);
+        delete oldSelection;
+    }
+    if (d->model) {
+        WheelPointSpeedModel* model = d->model.get();
+        connect(model, &WheelPointSpeedModel::useMetricsChanged, this, [this](bool metric) { d->onUseMetricsChanged(metric); });
+        connect(model, &WheelPointSpeedModel::wheelBaseChanged, this, [this](float base) { d->onWheelBaseChanged(base); });
+        d->onUseMetricsChanged(model->useMetrics());
+        d->onWheelBaseChanged(model->wheelBase());
+    }
+    emit modelChanged(d->model);
+}
+
+void WheelPointSpeedView::setMediaPath(const QString& path)
+{
+    d->mediaPath = path;
+}
+
+void WheelPointSpeedView::setDialogRunner(DialogRunner runner)
+{
+    d->runner = std::move(runner);
+}
+
+#include "wheelpointspeedview.moc"

@@ -5,6 +5,7 @@
 #include "filters/ctx/wheelpointfilter.h"
 #include "filters/frameinfofilter.h"
 #include "filters/ctx/trimfilter.h"
+#include "filters/wheelpointfiltermodelparam.h"
 #include "filters/wheelpointspeedmodel.h"
 #include "fixtures.h"
 #include "logcapture.h"
@@ -134,7 +135,7 @@ TEST_F(FactoryTest, ContextFiltersReceiveTheContext)
     ASSERT_TRUE(wheelFilter);
     QSignalSpy published(ctx.get(), &MainCtx::wheelPointSpeedModelChanged);
     EXPECT_TRUE(wheelFilter->onAddedToStack());
-    EXPECT_EQ(ctx->wheelPointSpeedModel(), wheelFilter->model());
+    EXPECT_EQ(ctx->wheelPointSpeedModel(), wheelFilter->modelParameter()->value());
     EXPECT_EQ(published.count(), 1);
 
     auto convert = factory.create(F::COLOR_CONVERT);
