@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/asyncmodel.h"
+#include "base/asyncmodel.h"
 
 // Stand-in for the whole-file digest job: it keeps the file and returns to its initial
 // state when the file changes. It only ever reads the file.

@@ -1,6 +1,6 @@
 #include "mainwindow/abouttoolbox.h"
 
-#include "core/base/release.h"
+#include "base/release.h"
 #include "utils/openbundledasset.h"
 #include "widgets/labelbody.h"
 

@@ -1,6 +1,6 @@
 #include "mainwindow/configurationpanel.h"
 
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 
 #include <QCheckBox>
 

@@ -1,12 +1,12 @@
 #include "mainwindow/mainwindow.h"
 
-#include "core/actionmodel.h"
-#include "core/mainctx.h"
+#include "context/actionmodel.h"
+#include "context/mainctx.h"
 #include "mainwindow/framecopy.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/savesessionprompt.h"
 #include "mainwindow/statusbar.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "mainwindow/navigationbar.h"
 
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "mainwindow/savesessionprompt.h"
 #include "widgets/hboxbase.h"
 #include "widgets/styleclasses.h"

@@ -1,5 +1,5 @@
 // The factory part of ActionToolbox that makes widgets; the rest of the class is in the core.
-#include "core/actiontoolbox.h"
+#include "context/actiontoolbox.h"
 
 #include "export/exportframetoolbox.h"
 #include "export/exportvideotoolbox.h"

@@ -1,6 +1,6 @@
 #include "player/audiodecoderthread.h"
 
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 #include "player/playbackmath.h"
 #include "player/playerprivate.h"
 #include "player/qtaudiodevice.h"

@@ -1,6 +1,6 @@
 #include "player/ffprober.h"
 
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 
 #include <QDebug>
 #include <QThread>

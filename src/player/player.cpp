@@ -2,7 +2,7 @@
 
 #include "filters/imagefilter.h"
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/playbackmath.h"
 #include "player/playerprivate.h"
 

@@ -7,7 +7,7 @@
 #include "player/demuxread.h"
 #include "player/filterrevisionwatcher.h"
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/playbackmath.h"
 #include "player/seekfeeder.h"
 #include "player/videodecoderthread.h"

@@ -1,6 +1,6 @@
 #include "view/playerrenderer.h"
 
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "utils/opencvhelpers.h"
 #include "view/interactivetool.h"
 #include "view/playerlink.h"

@@ -1,5 +1,5 @@
 #include "filters/colorconvert.h"
-#include "filters/ctx/holvikfilterfactory.h"
+#include "context/holvikfilterfactory.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
 #include "filters/trimfilter.h"

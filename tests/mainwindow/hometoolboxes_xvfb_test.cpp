@@ -2,8 +2,8 @@
 // saved as home-toolboxes.png in the working folder for a look by eye.
 #include "../widgets/appearance.h"
 
-#include "core/actiontoolbox.h"
-#include "core/mainctx.h"
+#include "context/actiontoolbox.h"
+#include "context/mainctx.h"
 #include "widgets/labelbody.h"
 #include "widgets/toolbox.h"
 

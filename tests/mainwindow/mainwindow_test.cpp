@@ -1,4 +1,4 @@
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 #include "windowtestsupport.h"
 
 #include "filters/filterstack.h"
@@ -8,7 +8,7 @@
 #include "mainwindow/navigationbar.h"
 #include "mainwindow/shortcutbindings.h"
 #include "mainwindow/statusbar.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 #include "view/playerrenderer.h"

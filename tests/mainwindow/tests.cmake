@@ -1,5 +1,5 @@
 # The main window's tests also need the embedded resources (icons of the menu and history).
-holvik_test(test_mainwindow DIR mainwindow DEPS mainwindow filters_ctx holvik_resources)
+holvik_test(test_mainwindow DIR mainwindow DEPS mainwindow context holvik_resources)
 # The on-screen tests drive the history over the same test chain as the offscreen ones, and
 # the main window over its real chain, which names and makes filters through the factory.
 if(TARGET test_mainwindow_xvfb)

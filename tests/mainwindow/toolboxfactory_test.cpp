@@ -1,5 +1,5 @@
-#include "core/actiontoolbox.h"
-#include "core/mainctx.h"
+#include "context/actiontoolbox.h"
+#include "context/mainctx.h"
 #include "export/exportframetoolbox.h"
 #include "export/exportvideotoolbox.h"
 #include "export/videoconverttoolbox.h"

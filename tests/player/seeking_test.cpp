@@ -1,6 +1,6 @@
 #include "player/avframequeue.h"
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 #include "player/playerprivate.h"
 #include "player/seekfeeder.h"

@@ -1,5 +1,5 @@
 // The OpenGL surface and the player video view on a real X display (Mesa's software GL).
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "fixtures.h"
 #include "logcapture.h"
 #include "player/player.h"

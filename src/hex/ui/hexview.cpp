@@ -1,6 +1,6 @@
 #include "hex/ui/hexview.h"
 
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
