@@ -113,19 +113,19 @@ bool ActionModel::overwriteSession()
 
 bool ActionModel::exportFrame()
 {
-    emit showToolbox(ActionToolbox::ExportFrame);
+    emit showToolbox(Toolboxes::ExportFrame);
     return true;
 }
 
 bool ActionModel::exportVideo()
 {
-    emit showToolbox(ActionToolbox::ExportVideo);
+    emit showToolbox(Toolboxes::ExportVideo);
     return true;
 }
 
 bool ActionModel::convertVideo()
 {
-    emit showToolbox(ActionToolbox::ConvertVideo);
+    emit showToolbox(Toolboxes::ConvertVideo);
     return true;
 }
 

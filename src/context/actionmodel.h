@@ -1,6 +1,6 @@
 #pragma once
 
-#include "context/actiontoolbox.h"
+#include "context/toolboxid.h"
 #include "filters/imagefilter.h"
 
 #include <QFileDialog>
@@ -74,7 +74,7 @@ public:
     static QString withDefaultSuffix(const QString& path, const QString& defaultSuffix);
 
 signals:
-    void showToolbox(ActionToolbox::ToolboxId id);
+    void showToolbox(Toolboxes::ToolboxId id);
     void showTab(ActionModel::TabId tab);
     void showFilter(ImageFilter::ImageFilterId filterId);
     void quit();

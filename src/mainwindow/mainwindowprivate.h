@@ -1,7 +1,7 @@
 #pragma once
 
 #include "context/actionmodel.h"
-#include "context/actiontoolbox.h"
+#include "toolboxes/actiontoolbox.h"
 #include "mainwindow/historyview.h"
 #include "mainwindow/menutreeview.h"
 #include "view/playercontrolbar.h"

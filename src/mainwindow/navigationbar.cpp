@@ -2,6 +2,7 @@
 
 #include "context/mainctx.h"
 #include "mainwindow/savesessionprompt.h"
+#include "toolboxes/actiontoolbox.h"
 #include "widgets/hboxbase.h"
 #include "widgets/styleclasses.h"
 #include "widgets/vboxbase.h"

@@ -88,7 +88,7 @@ TEST(ActionModelIds, EveryIdIsRegisteredWithItsNumber)
           "Quit"}},
         {QMetaEnum::fromType<ActionModel::TabId>(),
          {"TabPlayer", "TabMetadata", "TabFrameAnalysis", "TabGOP", "TabHex", "TabWheelPointSpeed", "TabStreamSelect"}},
-        {QMetaEnum::fromType<ActionToolbox::ToolboxId>(),
+        {QMetaEnum::fromType<Toolboxes::ToolboxId>(),
          {"ExportFrame", "ExportVideo", "ConvertVideo", "Configuration", "Hotkeys", "About"}},
     };
     for (const Case& c : cases) {
@@ -212,12 +212,12 @@ TEST_F(ActionModelTest, ToolboxAndQuitCommandsOnlyEmit)
 {
     struct Case {
         ActionModel::ActionId id;
-        std::optional<ActionToolbox::ToolboxId> toolbox;
+        std::optional<Toolboxes::ToolboxId> toolbox;
     };
     const std::vector<Case> cases = {
-        {ActionModel::ExportFrame, ActionToolbox::ExportFrame},
-        {ActionModel::ExportVideo, ActionToolbox::ExportVideo},
-        {ActionModel::ConvertVideo, ActionToolbox::ConvertVideo},
+        {ActionModel::ExportFrame, Toolboxes::ExportFrame},
+        {ActionModel::ExportVideo, Toolboxes::ExportVideo},
+        {ActionModel::ConvertVideo, Toolboxes::ConvertVideo},
         {ActionModel::Quit, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -228,7 +228,7 @@ TEST_F(ActionModelTest, ToolboxAndQuitCommandsOnlyEmit)
         EXPECT_TRUE(fake.requests.isEmpty());
         if (c.toolbox) {
             ASSERT_EQ(toolboxes.count(), 1);
-            EXPECT_EQ(toolboxes.at(0).at(0).value<ActionToolbox::ToolboxId>(), *c.toolbox);
+            EXPECT_EQ(toolboxes.at(0).at(0).value<Toolboxes::ToolboxId>(), *c.toolbox);
             EXPECT_EQ(quits.count(), 0);
         } else {
             EXPECT_EQ(toolboxes.count(), 0);

@@ -11,6 +11,7 @@
 #include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
+#include "toolboxes/actiontoolbox.h"
 #include "view/playerrenderer.h"
 #include "view/ui/multistreamselectorview.h"
 #include "wheelpoint/wheelpointspeedview.h"

@@ -3,8 +3,6 @@ holvik_test(test_mainwindow DIR mainwindow DEPS mainwindow context holvik_resour
 # The on-screen tests drive the history over the same test chain as the offscreen ones, and
 # the main window over its real chain, which names and makes filters through the factory.
 if(TARGET test_mainwindow_xvfb)
-  # The home toolboxes are shot in the program's full look, as the widget gallery is.
   target_sources(test_mainwindow_xvfb PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mainwindow/chainmodel.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/mainwindow/filterfactoryenvironment.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/widgets/appearance.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/mainwindow/filterfactoryenvironment.cpp)
 endif()

@@ -1,4 +1,4 @@
-#include "mainwindow/abouttoolbox.h"
+#include "toolboxes/abouttoolbox.h"
 
 #include "base/release.h"
 #include "utils/openbundledasset.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/hotkeytoolbox.h"
+#include "toolboxes/hotkeytoolbox.h"
 
 #include "widgets/labelbody.h"
 

@@ -1,11 +1,11 @@
-#include "context/actiontoolbox.h"
+#include "toolboxes/actiontoolbox.h"
 #include "context/mainctx.h"
 #include "export/exportframetoolbox.h"
 #include "export/exportvideotoolbox.h"
 #include "export/videoconverttoolbox.h"
-#include "mainwindow/abouttoolbox.h"
-#include "mainwindow/configurationpanel.h"
-#include "mainwindow/hotkeytoolbox.h"
+#include "toolboxes/abouttoolbox.h"
+#include "toolboxes/configurationpanel.h"
+#include "toolboxes/hotkeytoolbox.h"
 #include "widgets/labelbody.h"
 
 #include <QCheckBox>

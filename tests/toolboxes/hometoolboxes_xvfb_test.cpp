@@ -2,7 +2,7 @@
 // saved as home-toolboxes.png in the working folder for a look by eye.
 #include "../widgets/appearance.h"
 
-#include "context/actiontoolbox.h"
+#include "toolboxes/actiontoolbox.h"
 #include "context/mainctx.h"
 #include "widgets/labelbody.h"
 #include "widgets/toolbox.h"

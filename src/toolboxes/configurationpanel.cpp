@@ -1,4 +1,4 @@
-#include "mainwindow/configurationpanel.h"
+#include "toolboxes/configurationpanel.h"
 
 #include "context/mainctx.h"
 
