@@ -3,6 +3,11 @@
 # which are targets of their own when a folder has to be split to avoid a cycle).
 function(holvik_library name)
   cmake_parse_arguments(A "" "DIR" "DEPS;EXTRA" ${ARGN})
+  foreach(_dep ${A_DEPS})
+    if(NOT TARGET ${_dep})
+      message(FATAL_ERROR "${name} depends on ${_dep}, which is not declared before it: libraries are listed bottom layer first")
+    endif()
+  endforeach()
   file(GLOB _srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.h)
   add_library(${name} STATIC ${_srcs} ${A_EXTRA})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

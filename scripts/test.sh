@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "$(id -u)" = 0 ]; then scripts/install-deps.sh; fi
+status=0
+# Seconds: every include stays within the libraries its own library depends on.
+scripts/check-layers.py || status=1
 dir=build-asan
 scripts/build.sh asan "$dir" >/dev/null
 
@@ -13,7 +16,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE xvfb || status=1
 if ctest --test-dir "$dir" -N -L xvfb | grep -q "Total Tests: [1-9]"; then
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \

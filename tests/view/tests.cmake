@@ -1,2 +1,2 @@
-# The track list and the track selection page (which sits above the global context).
-holvik_test(test_view DIR view DEPS view view_ui)
+# The track selection page, also as the global context drives it.
+holvik_test(test_view DIR view DEPS view view_ui context)
