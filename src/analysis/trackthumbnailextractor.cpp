@@ -1,5 +1,6 @@
 #include "analysis/trackthumbnailextractor.h"
 
+#include "analysis/logging.h"
 #include "utils/avframeptr.h"
 #include "utils/ffmpegholders.h"
 #include "analysis/trackthumbnailrules.h"
@@ -123,7 +124,7 @@ void listTracks(Promise& promise, const QString& url, int width, int height, con
         return;
     if (result < 0) {
         const QString text = TrackThumbnailExtractor::tr("Cannot open file: %1").arg(url) + QStringLiteral(": ") + avErrorText(result);
-        qWarning().noquote() << text;
+        qCWarning(lcAnalysis).noquote() << text;
         report->setFailure(text);
         return;
     }
@@ -133,11 +134,11 @@ void listTracks(Promise& promise, const QString& url, int width, int height, con
     if (result < 0) {
         const QString text =
             TrackThumbnailExtractor::tr("Cannot find stream info in: %1").arg(url) + QStringLiteral(": ") + avErrorText(result);
-        qWarning().noquote() << text;
+        qCWarning(lcAnalysis).noquote() << text;
         report->setFailure(text);
         return;
     }
-    qInfo() << "start thumbnail generation";
+    qCDebug(lcAnalysis) << "start thumbnail generation";
 
     std::vector<AVMediaType> streamTypes;
     for (unsigned i = 0; i < input->nb_streams; ++i)
@@ -164,13 +165,13 @@ void listTracks(Promise& promise, const QString& url, int width, int height, con
             row.thumbnail = decodeThumbnail(input.get(), int(i), width, height, promise);
             if (promise.isCanceled())
                 return;
-            qInfo().noquote() << "add thumbnail for " + row.title;
+            qCDebug(lcAnalysis).noquote() << "add thumbnail for " + row.title;
             promise.addResult(std::move(row)); // ignored once the promise is cancelled or finished
             av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
         }
         promise.setProgressValue(int(i) + 1);
     }
-    qInfo() << "thumbnail generation done";
+    qCDebug(lcAnalysis) << "thumbnail generation done";
 }
 
 } // namespace trackthumbnails_detail
@@ -269,7 +270,7 @@ int TrackThumbnailExtractor::rowCount(const QModelIndex& parent) const
 QVariant TrackThumbnailExtractor::data(const QModelIndex& index, int role) const
 {
     if (index.row() < 0 || index.column() < 0 || !index.model() || index.row() >= int(d->rows.size())) {
-        qWarning() << "TrackThumbnailExtractor OOB" << index.isValid() << index.row();
+        qCWarning(lcAnalysis) << "TrackThumbnailExtractor OOB" << index.isValid() << index.row();
         return {};
     }
     const TrackInfo& row = d->rows[size_t(index.row())];
@@ -350,7 +351,7 @@ void TrackThumbnailExtractor::resume()
 
 void TrackThumbnailExtractor::onResultReady(int begin, int end)
 {
-    qInfo() << "onResultReady" << begin << end;
+    qCDebug(lcAnalysis) << "onResultReady" << begin << end;
     if (!d->watcher || end <= begin)
         return;
     const int first = int(d->rows.size());

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/logging.h"
 #include "app/startupplan.h"
 #include "app/updatenotice.h"
 #include "base/crashreporter.h"
@@ -42,13 +43,13 @@ bool stopPlayerAndWait(Player* player, int timeoutMs)
     bool stopped = true;
     if (player->state() != Player::STOPPED) {
         QTimer::singleShot(0, &loop, [player] {
-            qWarning() << "stop player";
+            qCDebug(lcApp) << "stop player";
             player->stop();
         });
         QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
         stopped = loop.exec() == 0;
         if (!stopped)
-            qWarning() << "player did not stop in time";
+            qCWarning(lcApp) << "player did not stop in time";
     }
     QObject::disconnect(connection);
     return stopped;
@@ -85,12 +86,12 @@ int runHolvik(int argc, char** argv)
     parser.process(app);
 
     if (!CrashReporter::instance().init())
-        qWarning() << "Crash reporting is unavailable.";
+        qCWarning(lcApp) << "Crash reporting is unavailable.";
 
     QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
 
     if (const Expected<void> fonts = installEmbeddedFonts(); !fonts)
-        qWarning().noquote() << fonts.error();
+        qCWarning(lcApp).noquote() << fonts.error();
     QFont font(QStringLiteral("Roboto"));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
@@ -101,7 +102,7 @@ int runHolvik(int argc, char** argv)
     if (styleSheet.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromLatin1(styleSheet.readAll()));
     else
-        qWarning() << "can't open stylesheet";
+        qCWarning(lcApp) << "can't open stylesheet";
 
     HolvikFilterFactory factory;
     FilterFactory::setInstance(&factory);
@@ -124,7 +125,7 @@ int runHolvik(int argc, char** argv)
     {
         MainWindow window(ctx);
         if (!plan.logMessage.isEmpty())
-            qInfo().noquote() << plan.logMessage;
+            qCInfo(lcApp).noquote() << plan.logMessage;
         if (plan.open == StartupPlan::Open::Video)
             ctx->openVideo(plan.path);
         else if (plan.open == StartupPlan::Open::Session)
@@ -141,7 +142,7 @@ int runHolvik(int argc, char** argv)
 
         Player* player = ctx->player();
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [player] {
-            qWarning() << "about to quit";
+            qCDebug(lcApp) << "about to quit";
             stopPlayerAndWait(player, kQuitWaitMs);
         });
         exitCode = QApplication::exec();

@@ -1,5 +1,7 @@
 #include "base/asyncmodel.h"
 
+#include "base/logging.h"
+
 #include <QDebug>
 #include <QFutureWatcherBase>
 
@@ -60,7 +62,7 @@ void AsyncModel::setFailedReason(const QString& reason)
 
 void AsyncModel::fail(const QString& reason)
 {
-    qWarning() << "failed" << reason;
+    qCWarning(lcBase) << "failed" << reason;
     // The reason goes first, so a stateChanged(FAILED) handler already reads it.
     setFailedReason(reason);
     setState(FAILED);

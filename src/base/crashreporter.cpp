@@ -2,6 +2,7 @@
 
 #include "base/crashreportuploader.h"
 #include "base/crashsignalhandler.h"
+#include "base/logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -85,22 +86,22 @@ bool CrashReporter::init(const CrashReporterConfig& config)
     const QString reports = reportDir(config.dataLocation);
     const QString metrics = metricsDir(config.dataLocation);
     if (m_initialized) {
-        qWarning() << "[Crashpad] Already initialized.";
+        qCWarning(lcCrash) << "[Crashpad] Already initialized.";
         return true;
     }
     // Results ignored: the check below notices a folder that is missing.
     QDir().mkpath(reports);
     QDir().mkpath(metrics);
     if (config.dataLocation.isEmpty() || !canWriteInto(reports)) {
-        qCritical().noquote() << "[Crashpad] Failed to open crash database at" << reports;
+        qCCritical(lcCrash).noquote() << "[Crashpad] Failed to open crash database at" << reports;
         return false;
     }
     if (!CrashSignalHandler::install(QFile::encodeName(reports), annotationLines(config.annotations))) {
-        qCritical() << "[Crashpad] StartHandler() failed.";
+        qCCritical(lcCrash) << "[Crashpad] StartHandler() failed.";
         return false;
     }
     m_initialized = true;
-    qInfo().noquote() << "[Crashpad] Initialized. Reports dir:" << reports;
+    qCInfo(lcCrash).noquote() << "[Crashpad] Initialized. Reports dir:" << reports;
 
     // Reports from an earlier crash leave once the event loop runs, so start-up never waits
     // for the network.

@@ -1,6 +1,7 @@
 #include "base/crashreportuploader.h"
 
 #include "base/crashsignalhandler.h"
+#include "base/logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -64,7 +65,7 @@ void CrashReportUploader::uploadNext()
     const QString path = m_queue.takeFirst();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "crash report could not be read:" << path;
+        qCWarning(lcCrash).noquote() << "crash report could not be read:" << path;
         ++m_kept;
         uploadNext();
         return;
@@ -98,10 +99,10 @@ void CrashReportUploader::uploadNext()
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
             QFile::remove(path);
             ++m_uploaded;
-            qInfo().noquote() << "crash report uploaded:" << path;
+            qCInfo(lcCrash).noquote() << "crash report uploaded:" << path;
         } else {
             ++m_kept;
-            qWarning().noquote() << "crash report upload failed, kept for later:" << path << reply->errorString();
+            qCWarning(lcCrash).noquote() << "crash report upload failed, kept for later:" << path << reply->errorString();
         }
         uploadNext();
     });

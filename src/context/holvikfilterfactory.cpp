@@ -1,5 +1,6 @@
 #include "context/holvikfilterfactory.h"
 
+#include "context/logging.h"
 #include "context/mainctx.h"
 #include "filters/aspectratiofilter.h"
 #include "filters/colorconvert.h"
@@ -74,7 +75,7 @@ std::unique_ptr<ImageFilter> HolvikFilterFactory::create(ImageFilter::ImageFilte
     case ImageFilter::TONE: return std::make_unique<ToneFilter>();
     case ImageFilter::TRIM:
         if (!m_mainCtx) {
-            qWarning() << "filter factory has no context for" << id;
+            qCWarning(lcContext) << "filter factory has no context for" << id;
             return nullptr;
         }
         return std::make_unique<TrimFilter>(m_mainCtx->player());
@@ -83,7 +84,7 @@ std::unique_ptr<ImageFilter> HolvikFilterFactory::create(ImageFilter::ImageFilte
         return std::make_unique<FrameInfoFilter>(m_mainCtx ? QFileInfo(m_mainCtx->url()).fileName() : QString());
     case ImageFilter::WHEEL_POINT:
         if (!m_mainCtx) {
-            qWarning() << "filter factory has no context for" << id;
+            qCWarning(lcContext) << "filter factory has no context for" << id;
             return nullptr;
         }
         return std::make_unique<WheelPointFilter>(m_mainCtx);

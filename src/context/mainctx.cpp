@@ -4,6 +4,7 @@
 #include "analysis/mediapacketmodel.h"
 #include "context/actionmodel.h"
 #include "base/release.h"
+#include "context/logging.h"
 #include "context/sessionsaver.h"
 #include "filters/filterstack.h"
 #include "filters/wheelpointspeedmodel.h"
@@ -227,7 +228,7 @@ MainCtx::~MainCtx()
     d->settings->sync();
     // Nothing can be done about it this late, but it must not pass for a success.
     if (d->settings->status() != QSettings::NoError)
-        qWarning().noquote() << "failed to write settings to" << d->settings->fileName();
+        qCWarning(lcContext).noquote() << "failed to write settings to" << d->settings->fileName();
     // No player thread may touch the packet index, the filter stack or the models once they
     // are gone, so the player goes first, its signals cut so nothing reaches a half-destroyed
     // context.

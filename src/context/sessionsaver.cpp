@@ -1,6 +1,7 @@
 #include "context/sessionsaver.h"
 
 #include "base/release.h"
+#include "context/logging.h"
 #include "context/mainctx.h"
 #include "filters/filterfactory.h"
 #include "filters/filterparameter.h"
@@ -154,7 +155,7 @@ Expected<std::vector<std::shared_ptr<ImageFilter>>> SessionSaver::instantiateFil
         // The stack puts its colour conversions in by itself, and one entered as a filter
         // could never be removed again.
         if (id == ImageFilter::COLOR_CONVERT) {
-            qWarning() << "session filter" << int(id) << "is an automatic colour conversion, skipped";
+            qCWarning(lcContext) << "session filter" << int(id) << "is an automatic colour conversion, skipped";
             continue;
         }
         std::unique_ptr<ImageFilter> filter = factory ? factory->create(id) : nullptr;

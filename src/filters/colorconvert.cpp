@@ -1,5 +1,6 @@
 #include "filters/colorconvert.h"
 
+#include "filters/logging.h"
 #include "utils/ffmpegholders.h"
 
 #include <QDebug>
@@ -136,7 +137,7 @@ PictureData ColorConvert::process(const PictureData& in)
     }
 
     if (renewNow) {
-        qWarning() << "reset color conversion from" << colorConvertFormatName(inputFormat) << "to"
+        qCDebug(lcFilters) << "reset color conversion from" << colorConvertFormatName(inputFormat) << "to"
                    << colorConvertFormatName(outputFormat) << "size" << size.width() << "x" << size.height();
         // Until both the scaler and the output picture exist the node has no scaler, so a
         // failure here makes the next picture try again instead of scaling into a stale frame.

@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindowprivate.h"
 
+#include "mainwindow/logging.h"
 #include "mainwindow/menufilterroute.h"
 
 #include "analysis/ui/gopanalysisview.h"
@@ -242,7 +243,7 @@ void MainWindowPrivate::showEditor(const QModelIndex& index)
         return;
     }
     const QString title = index.data(Qt::DisplayRole).toString();
-    qDebug() << "edit filter" << title << "at row" << index.row();
+    qCDebug(lcMainWindow) << "edit filter" << title << "at row" << index.row();
     auto* filter = static_cast<ImageFilter*>(index.internalPointer());
     ToolBox* editor = makeFilterEditor(filter, renderer.data(), ctx, toolboxPanel.data());
     setToolbox(editor, title);

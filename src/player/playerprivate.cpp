@@ -6,6 +6,7 @@
 #include "player/conditionwait.h"
 #include "player/demuxread.h"
 #include "player/filterrevisionwatcher.h"
+#include "player/logging.h"
 #include "player/packetindex.h"
 #include "utils/picturedata.h"
 #include "player/playbackmath.h"
@@ -96,7 +97,7 @@ struct PlayerEventHandler {
         if (!pts) {
             // Past the end, before the index is done, or a frame without a timestamp: there
             // is nothing to aim a seek at.
-            qDebug() << "seek to frame" << e.frame << "ignored: no timestamp for it";
+            qCDebug(lcPlayer) << "seek to frame" << e.frame << "ignored: no timestamp for it";
             return;
         }
         if (e.mode == Player::PRECISE)
@@ -230,7 +231,7 @@ bool PlayerPrivate::seekToShownFrame()
 
 void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
 {
-    qDebug().noquote() << describePlayerEvent(event);
+    qCDebug(lcPlayer).noquote() << describePlayerEvent(event);
     std::visit(PlayerEventHandler{this}, event);
 }
 
@@ -244,7 +245,7 @@ void PlayerPrivate::demuxLoop()
 {
     pendingPacket.reset(av_packet_alloc());
     readNextPacket = true;
-    qWarning() << "start playback thread";
+    qCDebug(lcPlayer) << "start playback thread";
     while (running) {
         QMutexLocker locker(&eventMutex);
         drainEvents(locker);
@@ -358,10 +359,10 @@ void PlayerPrivate::checkPauseStatus()
         return;
     }
     if (allPaused && state != Player::PAUSED) {
-        qInfo() << "updatePauseStatus -> pause";
+        qCDebug(lcPlayer) << "updatePauseStatus -> pause";
         setPaused(true);
     } else if (allRunning && state == Player::PAUSED) {
-        qInfo() << "updatePauseStatus -> playing";
+        qCDebug(lcPlayer) << "updatePauseStatus -> playing";
         setPaused(false);
     }
 }
@@ -507,7 +508,7 @@ bool PlayerPrivate::openAudio(AVStream* stream)
         // No output at all (a machine without a sound server) is no reason to refuse the
         // picture: the file plays without sound, paced by the display clock.
         if (decoder->lacksOutput()) {
-            qWarning() << "playing without sound";
+            qCWarning(lcPlayer) << "playing without sound";
             return true;
         }
         return false;
@@ -555,7 +556,7 @@ void PlayerPrivate::close()
 
 void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
 {
-    qWarning() << "m_packetIndex state changed" << playerEnumKey(indexState) << "player state" << playerEnumKey(state.load());
+    qCDebug(lcPlayer) << "m_packetIndex state changed" << playerEnumKey(indexState) << "player state" << playerEnumKey(state.load());
     switch (indexState) {
     case AsyncModel::FAILED:
         setLoadingState(Player::FAILED);
@@ -605,7 +606,7 @@ bool PlayerPrivate::seekToFrame(uint64_t frame)
 {
     const std::optional<int64_t> pts = indexPtsForFrame(static_cast<int64_t>(frame));
     if (!pts) {
-        qWarning() << "can't find pts for frame" << frame;
+        qCWarning(lcPlayer) << "can't find pts for frame" << frame;
         return false;
     }
     seekPrecise(*pts, false, indexSamePtsCountForFrame(static_cast<int64_t>(frame)));
@@ -1032,13 +1033,13 @@ bool PlayerPrivate::readAndRoutePacket()
         counters.reads.fetch_add(1, std::memory_order_relaxed);
         const demuxread::Step step = demuxread::nextStep(read, readErrors, eofSent);
         if (read < 0 && read != AVERROR(EAGAIN) && read != AVERROR_EOF && readErrors < demuxread::kMaxReadErrors)
-            qWarning() << "read frame failed" << avErrorText(read);
+            qCWarning(lcPlayer) << "read frame failed" << avErrorText(read);
         readErrors = step.readErrors;
         eofSent = step.endSent;
         if (step.sendEndOfStream) {
             if (step.warnFailing)
-                qWarning() << "read keeps failing, treating the input as ended";
-            qWarning() << "EOF: send null to flush decoders";
+                qCWarning(lcPlayer) << "read keeps failing, treating the input as ended";
+            qCDebug(lcPlayer) << "EOF: send null to flush decoders";
             videoEndPending = videoDecoder != nullptr;
             audioEndPending = audioDecoder != nullptr;
             deliverPendingEnds();

@@ -82,9 +82,9 @@ TEST(TrackThumbnailExtractor, ListsVideoTracksWithTitlesPairedAudioAndThumbnails
     EXPECT_EQ(model->progressMax(), 4);
     EXPECT_EQ(model->progress(), 4);
     EXPECT_TRUE(model->failedReason().isEmpty());
-    EXPECT_TRUE(log.contains(QtInfoMsg, "start thumbnail generation"));
-    EXPECT_TRUE(log.contains(QtInfoMsg, "add thumbnail for Front camera"));
-    EXPECT_TRUE(log.contains(QtInfoMsg, "thumbnail generation done"));
+    EXPECT_TRUE(log.contains(QtDebugMsg, "start thumbnail generation"));
+    EXPECT_TRUE(log.contains(QtDebugMsg, "add thumbnail for Front camera"));
+    EXPECT_TRUE(log.contains(QtDebugMsg, "thumbnail generation done"));
     EXPECT_FALSE(model->index(0).data(Qt::DecorationRole).isValid());
 }
 

@@ -28,6 +28,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Routine events log at debug level, off by default; the runs assert on some of them.
+        env.insert("QT_LOGGING_RULES", "holvik.*.debug=true");
         if (autoQuitMs >= 0)
             env.insert("HOLVIK_AUTOQUIT_MS", QString::number(autoQuitMs));
         process.setProcessEnvironment(env);
@@ -103,7 +105,7 @@ TEST_F(ProgramTest, SettingsThatCannotBeWrittenAreReportedAtExit)
     blocker.close();
     const ProgramRun r = run({"--hw"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("] default: failed to write settings to " + home.filePath("config/Ardentis/Holvik.conf")))
+    EXPECT_TRUE(r.err.contains("] holvik.context: failed to write settings to " + home.filePath("config/Ardentis/Holvik.conf")))
         << r.err.toStdString();
 }
 
@@ -124,7 +126,7 @@ TEST_F(ProgramTest, MissingFileLeavesTheProgramRunningWithNothingLoaded)
     const ProgramRun r = run({"/nonexistent/folder/clip.mp4"});
     // Still running when the quit hook fired, and with nothing loaded the quit does not wait.
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("] default: about to quit")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("] holvik.app: about to quit")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("stop player")) << r.err.toStdString();
 }
 
@@ -133,12 +135,15 @@ TEST_F(ProgramTest, LogLinesFollowThePatternWithThreadNames)
     const ProgramRun r = run({"--video", "/nonexistent/clip.mp4"});
     ASSERT_EQ(r.exitCode, 0);
     // The GUI thread's log line: type, [thread name#id], category, message.
-    EXPECT_TRUE(QRegularExpression(R"(^info\[[^#\]]+#\d+\] default: restore video /nonexistent/clip\.mp4$)",
+    EXPECT_TRUE(QRegularExpression(R"(^info\[[^#\]]+#\d+\] holvik.app: restore video /nonexistent/clip\.mp4$)",
                                    QRegularExpression::MultilineOption)
                     .match(r.err)
                     .hasMatch())
         << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("warning[") && r.err.contains("] default: about to quit")) << r.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^debug\[[^#\]]+#\d+\] holvik.app: about to quit$)", QRegularExpression::MultilineOption)
+                    .match(r.err)
+                    .hasMatch())
+        << r.err.toStdString();
 }
 
 TEST_F(ProgramTest, QuitsCleanlyWithMediaLoaded)
@@ -148,7 +153,7 @@ TEST_F(ProgramTest, QuitsCleanlyWithMediaLoaded)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("stop player")) << r.err.toStdString();
     // A line logged on an engine thread carries that thread's name.
-    EXPECT_TRUE(QRegularExpression(R"(^warning\[demuxer#\d+\] default: start playback thread$)",
+    EXPECT_TRUE(QRegularExpression(R"(^debug\[demuxer#\d+\] holvik.player: start playback thread$)",
                                    QRegularExpression::MultilineOption)
                     .match(r.err)
                     .hasMatch())

@@ -377,7 +377,7 @@ TEST_F(MainCtxTest, QuitWaitDoesNothingWhenStopped)
     MainCtx ctx;
     LogCapture capture;
     EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 1000));
-    EXPECT_FALSE(capture.contains(QtWarningMsg, QStringLiteral("stop player")));
+    EXPECT_FALSE(capture.contains(QtDebugMsg, QStringLiteral("stop player")));
 }
 
 TEST_F(MainCtxTest, QuitWaitStopsALoadedPlayer)
@@ -389,7 +389,7 @@ TEST_F(MainCtxTest, QuitWaitStopsALoadedPlayer)
     ASSERT_NE(ctx.player()->state(), Player::STOPPED);
     LogCapture capture;
     EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 5000));
-    EXPECT_TRUE(capture.contains(QtWarningMsg, QStringLiteral("stop player")));
+    EXPECT_TRUE(capture.contains(QtDebugMsg, QStringLiteral("stop player")));
     EXPECT_EQ(ctx.player()->state(), Player::STOPPED);
 }
 

@@ -434,7 +434,7 @@ TEST(Player, PacketIndexStateDrivesTheLoadingState)
     index.setState(AsyncModel::DONE);
     settle(player, log);
     EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "loading:LOADED", "state:PAUSED"}));
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("m_packetIndex state changed DONE player state STOPPED")));
+    EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("m_packetIndex state changed DONE player state STOPPED")));
     index.setState(AsyncModel::FAILED);
     settle(player, log);
     EXPECT_EQ(emitted.take(), (QStringList{"loading:FAILED"}));
