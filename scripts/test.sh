@@ -10,6 +10,11 @@ status=0
 scripts/check-layers.py || status=1
 dir=build-asan
 scripts/build.sh asan "$dir" >/dev/null
+# Every header compiles on its own: the unity build would hide a missing include.
+if ! out=$(cmake --build "$dir" --target holvik_header_check --parallel "${HOLVIK_JOBS:-$(nproc)}" 2>&1); then
+  echo "$out" >&2
+  status=1
+fi
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,6 +4,9 @@
 // tables: which audio track goes with a video track, what a track is called, where its
 // thumbnail is taken and which decoded frames may become it.
 
+// FFmpeg's headers need the fixed-width integer macros defined before them.
+#include <cstdint>
+
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/rational.h>
@@ -12,7 +15,6 @@ extern "C" {
 #include <QImage>
 #include <QString>
 
-#include <cstdint>
 #include <span>
 #include <vector>
 

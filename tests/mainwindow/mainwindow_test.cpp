@@ -2,6 +2,7 @@
 #include "windowtestsupport.h"
 
 #include "filters/filterstack.h"
+#include "filters/wheelpointspeedmodel.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"

@@ -8,6 +8,7 @@
 #include "logcapture.h"
 
 #include "utils/ffmpegholders.h"
+#include "utils/picturedata.h"
 #include "player/playbackmath.h"
 
 #include <QElapsedTimer>
