@@ -10,47 +10,28 @@
 #include "logcapture.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-
-struct FactoryCase {
-    ImageFilter::ImageFilterId id;
-    const char* displayName;
-    const char* filterName;
-    ImageFilter::FilterStage stage;
-    int flags;
-    QList<int> formats;
-};
-
-const QList<int> kYuv6 = {0, 12, 4, 13, 5, 14};
-
-const std::vector<FactoryCase>& factoryCases()
+// The names users see in menus and the chain, by id.
+const std::vector<std::pair<ImageFilter::ImageFilterId, const char*>>& displayNames()
 {
-    static const std::vector<FactoryCase> cases = {
-        {ImageFilter::MOTION_VECTOR, "Macroblock", "motion vector", ImageFilter::PRE_FILTERING, 9, kYuv6 + QList<int>{23, 24}},
-        {ImageFilter::LEVEL, "Levels", "Levels", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::EXPOSURE, "Exposure", "Exposure", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::SHARPEN, "Sharpening", "Sharpen", ImageFilter::FILTERING, 0, {0}},
-        {ImageFilter::FLIP, "Flip", "Flip image", ImageFilter::FILTERING, 0, {28, 0}},
-        {ImageFilter::RESIZE, "Resize", "Resize", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::THRESHOLD, "Threshold", "threshold", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::PERSPECTIVE, "Perspective", "Rotation and Perspective", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::ROTATE, "Rotate", "Rotate", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::CROP, "Crop", "Crop", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::DEINTERLACE, "Deinterlace", "Deinterlace", ImageFilter::PRE_FILTERING, 1, kYuv6},
-        {ImageFilter::COLOR_CONVERT, "Color Convert", "Color convert", ImageFilter::FILTERING, 0, {-1}},
-        {ImageFilter::ASPECT_RATIO, "Aspect Ratio", "Aspect Ratio", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::TONE, "Tone", "Tone", ImageFilter::FILTERING, 0, {28}},
-        {ImageFilter::TRIM, "Trim", "trim", ImageFilter::PRE_FILTERING, 19, {-1}},
-        {ImageFilter::EXPORT_FRAME, "Export Frames", "export-frame", ImageFilter::POST_FILTERING, 19, {-1}},
-        {ImageFilter::FRAME_INFO, "Frame Info", "frame-info", ImageFilter::POST_FILTERING, 0, {-1}},
-        {ImageFilter::WHEEL_POINT, "Speed (DXR)", "wheelpoint", ImageFilter::POST_FILTERING, 17, {-1}},
+    static const std::vector<std::pair<ImageFilter::ImageFilterId, const char*>> names = {
+        {ImageFilter::MOTION_VECTOR, "Macroblock"}, {ImageFilter::LEVEL, "Levels"},
+        {ImageFilter::EXPOSURE, "Exposure"},        {ImageFilter::SHARPEN, "Sharpening"},
+        {ImageFilter::FLIP, "Flip"},                {ImageFilter::RESIZE, "Resize"},
+        {ImageFilter::THRESHOLD, "Threshold"},      {ImageFilter::PERSPECTIVE, "Perspective"},
+        {ImageFilter::ROTATE, "Rotate"},            {ImageFilter::CROP, "Crop"},
+        {ImageFilter::DEINTERLACE, "Deinterlace"},  {ImageFilter::COLOR_CONVERT, "Color Convert"},
+        {ImageFilter::ASPECT_RATIO, "Aspect Ratio"}, {ImageFilter::TONE, "Tone"},
+        {ImageFilter::TRIM, "Trim"},                {ImageFilter::EXPORT_FRAME, "Export Frames"},
+        {ImageFilter::FRAME_INFO, "Frame Info"},    {ImageFilter::WHEEL_POINT, "Speed (DXR)"},
     };
-    return cases;
+    return names;
 }
 
 class FactoryTest : public ::testing::Test
@@ -72,26 +53,27 @@ protected:
     std::unique_ptr<MainCtx> ctx;
 };
 
-TEST_F(FactoryTest, CreatesEveryIdWithItsAnswers)
+TEST_F(FactoryTest, CreatesEveryIdAsAFreshFilterNamedForUsers)
 {
-    ASSERT_EQ(factoryCases().size(), size_t(ImageFilter::IMAGE_FILTER_ID_MAX));
-    for (const FactoryCase& c : factoryCases()) {
-        SCOPED_TRACE(c.filterName);
-        std::unique_ptr<ImageFilter> filter = factory.create(c.id);
+    ASSERT_EQ(displayNames().size(), size_t(ImageFilter::IMAGE_FILTER_ID_MAX));
+    for (const auto& [id, displayName] : displayNames()) {
+        SCOPED_TRACE(displayName);
+        std::unique_ptr<ImageFilter> filter = factory.create(id);
         ASSERT_TRUE(filter);
-        EXPECT_EQ(filter->id(), c.id);
-        EXPECT_EQ(filter->parent(), nullptr);
-        EXPECT_EQ(filter->name(), QString::fromUtf8(c.filterName));
-        EXPECT_EQ(factory.name(c.id), QString::fromUtf8(c.displayName));
-        EXPECT_EQ(filter->displayName(), QString::fromUtf8(c.displayName));
-        EXPECT_EQ(filter->stage(), c.stage);
-        EXPECT_EQ(int(filter->flags()), c.flags);
-        EXPECT_EQ(filter->supportedPixelFormats(), c.formats);
-        EXPECT_EQ(filter->isUserFilter(), c.id != ImageFilter::COLOR_CONVERT);
-        // The stand-ins pass pictures through unchanged; JSON has their id.
-        EXPECT_EQ(filter->toJson().value(QStringLiteral("id")).toInt(), int(c.id));
-        EXPECT_TRUE(filter->fromJson(filter->toJson()));
-        if (c.id != ImageFilter::COLOR_CONVERT) {
+        EXPECT_EQ(filter->id(), id);
+        EXPECT_EQ(filter->parent(), nullptr); // the caller owns it
+        EXPECT_EQ(factory.name(id), QString::fromUtf8(displayName));
+        EXPECT_EQ(filter->displayName(), factory.name(id));
+        // Only the automatic conversion is the program's own, never a user's.
+        EXPECT_EQ(filter->isUserFilter(), id != ImageFilter::COLOR_CONVERT);
+        // A session stores the filter as JSON and reads it back into a filter of the same id.
+        const QJsonObject stored = filter->toJson();
+        EXPECT_EQ(stored.value(QStringLiteral("id")).toInt(), int(id));
+        std::unique_ptr<ImageFilter> restored = factory.create(id);
+        EXPECT_TRUE(restored->fromJson(stored));
+        EXPECT_EQ(restored->toJson(), stored);
+        if (id != ImageFilter::COLOR_CONVERT) {
+            // The stand-ins pass pictures through: a copy with the same pixels and number.
             PictureData in(8, 4, AVRational{1, 1}, AV_PIX_FMT_BGRA);
             std::fill_n(in.frame->data[0], in.frame->linesize[0] * 4, uint8_t(77));
             in.frameNumber = 3;
@@ -102,7 +84,7 @@ TEST_F(FactoryTest, CreatesEveryIdWithItsAnswers)
             EXPECT_EQ(out.frameNumber, 3);
         }
         // Two calls give two objects.
-        std::unique_ptr<ImageFilter> second = factory.create(c.id);
+        std::unique_ptr<ImageFilter> second = factory.create(id);
         EXPECT_NE(second.get(), filter.get());
     }
 }

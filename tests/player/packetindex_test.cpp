@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -390,8 +391,12 @@ TEST(PacketIndex, DestroyedWhileParsing)
 {
     auto index = std::make_unique<PacketIndex>();
     index->parse(indexed(), 0);
+    ASSERT_EQ(index->state(), AsyncModel::PROCESSING); // destroyed mid-parse, not after it
     index.reset(); // waits for the task; nothing is left running against a freed model
-    SUCCEED();
+    // The pool drains at once (the parse ran nowhere else), and none of the model's
+    // notifications is delivered afterwards (the sanitizers catch a use of the freed model).
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(2000));
+    QCoreApplication::processEvents();
 }
 
 } // namespace
