@@ -26,7 +26,7 @@ public:
     // whose memory is recycled from this pool once their readers let go: copying or freshly
     // mapping a full-size picture per frame costs more than the conversion itself.
     AVBufferPoolPtr pool; // processing thread only
-    std::array<int, 4> linesizes{}; // of the output format at lastSize
+    std::array<int, 4> linesizes{}; // of the output format at lastSize; processing thread only
     QSize lastSize;      // the size the scaler was made for; processing thread only
     SwsContextPtr scaler; // processing thread only
     mutable QMutex mutex; // guards stage, renew and the base's formats while they change
