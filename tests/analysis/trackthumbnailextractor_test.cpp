@@ -3,16 +3,27 @@
 #include "logcapture.h"
 #include "../view/trackfixtures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
+
+// Lets every listing task finish and delivers what it posted: after this, whatever a listing
+// would have changed has changed.
+void deliverEverything()
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 using Extractor = TrackThumbnailExtractor;
 
@@ -164,7 +175,7 @@ TEST(TrackThumbnailExtractor, ResetCancelsWithoutALateEnd)
     model.parse();
     model.reset(); // the listing is still running: no event has been processed yet
     EXPECT_EQ(model.status(), Extractor::Uninitialized);
-    QTest::qWait(300);
+    deliverEverything();
     EXPECT_EQ(model.status(), Extractor::Uninitialized);
     EXPECT_EQ(model.rowCount(), 0);
     for (const QList<QVariant>& signal : statuses)
@@ -175,7 +186,7 @@ TEST(TrackThumbnailExtractor, ResetCancelsWithoutALateEnd)
     statuses.clear();
     model.parse();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.status() == Extractor::Parsed; }, 30000));
-    QTest::qWait(100);
+    deliverEverything();
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(statuses.count(), 1);
 }
@@ -193,7 +204,7 @@ TEST(TrackThumbnailExtractor, UrlChangeResetsAndParseRunsOnlyFromUninitialized)
     EXPECT_EQ(model->rowCount(), 1);
 
     model->parse(); // already parsed: nothing happens
-    QTest::qWait(100);
+    deliverEverything();
     EXPECT_EQ(statuses.count(), 0);
     EXPECT_EQ(model->rowCount(), 1);
 
