@@ -12,7 +12,7 @@
 #include "filters/filterparameterenumt.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/fliprotatefilter.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 
 #include <QCoreApplication>
 

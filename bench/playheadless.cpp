@@ -4,7 +4,7 @@
 //   holvik_playheadless FILE [--play] [--speed S] [--seek N] [--step K]...
 // It plays the file's main video track, without sound.
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 #include "utils/ffmpegholders.h"
 

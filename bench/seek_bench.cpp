@@ -13,7 +13,7 @@
 #include "player/avframequeue.h"
 #include "player/ffprober.h"
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 #include "player/playerprivate.h"
 #include "player/seekfeeder.h"

@@ -1,7 +1,7 @@
 // Listing the tracks of a file: the time from parse to the end of the listing for a 1080p
 // H.264 file with two video tracks, and how long a reset blocks the GUI thread when it
 // cancels a listing that is running.
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

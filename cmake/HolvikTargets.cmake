@@ -3,10 +3,48 @@
 # which are targets of their own when a folder has to be split to avoid a cycle).
 function(holvik_library name)
   cmake_parse_arguments(A "" "DIR" "DEPS;EXTRA" ${ARGN})
+  foreach(_dep ${A_DEPS})
+    if(NOT TARGET ${_dep})
+      message(FATAL_ERROR "${name} depends on ${_dep}, which is not declared before it: libraries are listed bottom layer first")
+    endif()
+  endforeach()
   file(GLOB _srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.h)
   add_library(${name} STATIC ${_srcs} ${A_EXTRA})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  _holvik_header_check(${name} ${A_DIR})
+endfunction()
+
+# Every header compiles on its own: one generated translation unit per header of a library,
+# built outside unity batches (where an earlier file's includes would hide a missing one).
+# Not part of the normal build; the test script builds holvik_header_check.
+function(_holvik_header_check name dir)
+  if(NOT TARGET holvik_header_check)
+    add_custom_target(holvik_header_check)
+  endif()
+  file(GLOB _headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/${dir}/*.h)
+  if(NOT _headers)
+    return()
+  endif()
+  set(_units)
+  foreach(_header ${_headers})
+    string(REGEX REPLACE "\\.h$" ".cpp" _unit ${CMAKE_BINARY_DIR}/headercheck/${_header})
+    set(_text "#include \"${_header}\"\n")
+    if(EXISTS ${_unit})
+      file(READ ${_unit} _old)
+    endif()
+    if(NOT EXISTS ${_unit} OR NOT _old STREQUAL _text)
+      file(WRITE ${_unit} ${_text})
+    endif()
+    list(APPEND _units ${_unit})
+  endforeach()
+  add_library(${name}_headers OBJECT EXCLUDE_FROM_ALL ${_units})
+  set_target_properties(${name}_headers PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+  # Parsing is the check: without debug information the objects are small and quick to make,
+  # and ninja remakes only those whose header changed.
+  target_compile_options(${name}_headers PRIVATE -g0)
+  target_link_libraries(${name}_headers PRIVATE ${name})
+  add_dependencies(holvik_header_check ${name}_headers)
 endfunction()
 
 function(_holvik_test_executable name label)

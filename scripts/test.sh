@@ -5,16 +5,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "$(id -u)" = 0 ]; then scripts/install-deps.sh; fi
+status=0
+# Seconds: every include stays within the libraries its own library depends on.
+scripts/check-layers.py || status=1
 dir=build-asan
 # The build is quiet unless it fails; then its end says why.
 if ! scripts/build.sh asan "$dir" > "$dir.log" 2>&1; then tail -n 60 "$dir.log"; exit 1; fi
+# Every header compiles on its own: the unity build would hide a missing include.
+if ! out=$(cmake --build "$dir" --target holvik_header_check --parallel "${HOLVIK_JOBS:-$(nproc)}" 2>&1); then
+  echo "$out" >&2
+  status=1
+fi
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE xvfb || status=1
 if ctest --test-dir "$dir" -N -L xvfb | grep -q "Total Tests: [1-9]"; then
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \

@@ -1,4 +1,4 @@
-#include "core/app/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv)
 {

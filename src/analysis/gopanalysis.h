@@ -1,9 +1,9 @@
 #pragma once
 
+#include "analysis/mediapacketmodel.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
-
-class MediaPacketModel;
 
 // Stand-in for the GOP list of a per-frame model: it only follows the model it is given.
 class GopAnalysis : public QAbstractListModel

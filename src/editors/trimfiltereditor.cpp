@@ -1,7 +1,7 @@
 #include "editors/trimfiltereditor.h"
 
 #include "editors/paramwidgets.h"
-#include "filters/ctx/trimfilter.h"
+#include "context/trimfilter.h"
 #include "widgets/hboxbase.h"
 #include "widgets/labelheader.h"
 #include "widgets/lineeditwidth.h"

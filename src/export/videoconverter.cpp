@@ -1,7 +1,7 @@
 #include "export/videoconverter.h"
 
-#include "core/base/samefile.h"
-#include "core/mainctx.h"
+#include "base/samefile.h"
+#include "context/mainctx.h"
 #include "filters/filterparameterenum.h"
 #include "player/packetindex.h"
 

@@ -1,6 +1,6 @@
 #include "export/videoconverttoolbox.h"
 
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "editors/paramwidgets.h"
 #include "filters/filterparameterenum.h"
 #include "widgets/asyncmodelfilesaver.h"

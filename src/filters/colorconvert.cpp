@@ -1,5 +1,6 @@
 #include "filters/colorconvert.h"
 
+#include "filters/logging.h"
 #include "utils/ffmpegholders.h"
 
 #include <QDebug>
@@ -27,7 +28,7 @@ public:
     // whose memory is recycled from this pool once their readers let go: copying or freshly
     // mapping a full-size picture per frame costs more than the conversion itself.
     AVBufferPoolPtr pool; // processing thread only
-    std::array<int, 4> linesizes{}; // of the output format at lastSize
+    std::array<int, 4> linesizes{}; // of the output format at lastSize; processing thread only
     QSize lastSize;      // the size the scaler was made for; processing thread only
     SwsContextPtr scaler; // processing thread only
     mutable QMutex mutex; // guards stage, renew and the base's formats while they change
@@ -163,7 +164,7 @@ PictureData ColorConvert::process(const PictureData& in)
     }
 
     if (renewNow) {
-        qWarning() << "reset color conversion from" << colorConvertFormatName(inputFormat) << "to"
+        qCDebug(lcFilters) << "reset color conversion from" << colorConvertFormatName(inputFormat) << "to"
                    << colorConvertFormatName(outputFormat) << "size" << size.width() << "x" << size.height();
         // Until both the scaler and the output picture exist the node has no scaler, so a
         // failure here makes the next picture try again instead of scaling into a stale frame.

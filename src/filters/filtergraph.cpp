@@ -1,5 +1,7 @@
 #include "filters/filtergraph.h"
 
+#include "filters/logging.h"
+
 #include <QDebug>
 
 #include <new>
@@ -86,12 +88,12 @@ bool FilterGraph::build()
 {
     const AVFilter* bufferSource = avfilter_get_by_name("buffer");
     if (!bufferSource) {
-        qWarning() << "Missing src filter!";
+        qCWarning(lcFilters) << "Missing src filter!";
         return false;
     }
     const AVFilter* bufferSink = avfilter_get_by_name("buffersink");
     if (!bufferSink) {
-        qWarning() << "Missing sink filter!";
+        qCWarning(lcFilters) << "Missing sink filter!";
         return false;
     }
     const QStringList parts = m_filterName.split(QLatin1Char(','));
@@ -99,7 +101,7 @@ bool FilterGraph::build()
     for (const QString& part : parts) {
         const AVFilter* filter = avfilter_get_by_name(part.toUtf8().constData());
         if (!filter) {
-            qWarning() << "Missing" << part << "filter!";
+            qCWarning(lcFilters) << "Missing" << part << "filter!";
             return false;
         }
         chain.push_back(filter);
@@ -113,23 +115,23 @@ bool FilterGraph::build()
         return false;
 
     const QByteArray sourceArgs = m_sourceArguments.join(QLatin1Char(':')).toUtf8();
-    qWarning() << "AVFilter" << m_filterName << "srcArgs" << sourceArgs.constData();
+    qCDebug(lcFilters) << "AVFilter" << m_filterName << "srcArgs" << sourceArgs.constData();
     if (avfilter_graph_create_filter(&m_source, bufferSource, "in", sourceArgs.constData(), nullptr, m_graph.get())
         < 0) {
         m_source = nullptr;
-        qWarning() << "Cannot create buffer source";
+        qCWarning(lcFilters) << "Cannot create buffer source";
         return false;
     }
 
     const QByteArray options = renderedOptions().toUtf8();
-    qDebug() << "filter args " << options.constData();
+    qCDebug(lcFilters) << "filter args " << options.constData();
     for (size_t i = 0; i < chain.size(); ++i) {
         const bool last = i + 1 == chain.size();
         AVFilterContext* instance = nullptr;
         if (avfilter_graph_create_filter(&instance, chain[i], "filter", last ? options.constData() : nullptr, nullptr,
                                          m_graph.get())
             < 0) {
-            qWarning() << "Cannot create" << m_filterName << "filter";
+            qCWarning(lcFilters) << "Cannot create" << m_filterName << "filter";
             return false;
         }
         m_filters.push_back(instance);
@@ -137,7 +139,7 @@ bool FilterGraph::build()
 
     if (avfilter_graph_create_filter(&m_sink, bufferSink, "out", nullptr, nullptr, m_graph.get()) < 0) {
         m_sink = nullptr;
-        qWarning() << "Cannot create buffer sink";
+        qCWarning(lcFilters) << "Cannot create buffer sink";
         return false;
     }
 
@@ -151,7 +153,7 @@ bool FilterGraph::build()
         return false;
 
     if (avfilter_graph_config(m_graph.get(), nullptr) < 0) {
-        qWarning() << "Error configuring the filter graph";
+        qCWarning(lcFilters) << "Error configuring the filter graph";
         return false;
     }
     m_dirty = false;
@@ -162,11 +164,11 @@ AVFramePtr FilterGraph::filter(const AVFramePtr& input)
 {
     if (m_dirty || !m_source || !m_sink || !input) {
         // Filtering an unbuilt or changed graph would feed a source that no longer matches.
-        qWarning() << "filter graph is not built" << m_filterName;
+        qCWarning(lcFilters) << "filter graph is not built" << m_filterName;
         return {};
     }
     if (av_buffersrc_write_frame(m_source, input.get()) < 0) {
-        qWarning() << "failed to send frame to filter" << m_filterName;
+        qCWarning(lcFilters) << "failed to send frame to filter" << m_filterName;
         return {};
     }
     AVFramePtr result;
@@ -180,7 +182,7 @@ AVFramePtr FilterGraph::filter(const AVFramePtr& input)
         }
         if (ret == AVERROR(EAGAIN))
             return result;
-        qWarning() << "failed to get frame from filter" << m_filterName;
+        qCWarning(lcFilters) << "failed to get frame from filter" << m_filterName;
         return {};
     }
 }
@@ -191,7 +193,7 @@ bool FilterGraph::sendCommand(const char* command, const char* argument)
         return false;
     const int ret = avfilter_graph_send_command(m_graph.get(), "filter", command, argument, nullptr, 0, 0);
     if (ret != 0) {
-        qWarning() << "error sending command" << command << "=" << argument << " to filter" << avErrorText(ret);
+        qCWarning(lcFilters) << "error sending command" << command << "=" << argument << " to filter" << avErrorText(ret);
         return false;
     }
     return true;

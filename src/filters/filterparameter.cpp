@@ -1,5 +1,7 @@
 #include "filters/filterparameter.h"
 
+#include "filters/logging.h"
+
 #include <QDebug>
 
 #include <cmath>
@@ -36,16 +38,16 @@ bool FilterParameter::fromJson(const QJsonObject& parameter)
 {
     const std::optional<QString> name = readJsonString(parameter, QStringLiteral("name"));
     if (!name) {
-        qWarning() << "json parser, missing name field in" << parameter;
+        qCWarning(lcFilters) << "json parser, missing name field in" << parameter;
         return false;
     }
     if (*name != m_name) {
-        qWarning() << "json parser, expected name" << m_name << "got" << *name << "in" << parameter;
+        qCWarning(lcFilters) << "json parser, expected name" << m_name << "got" << *name << "in" << parameter;
         return false;
     }
     const std::optional<bool> enabled = readJsonBool(parameter, QStringLiteral("enabled"));
     if (!enabled) {
-        qWarning() << "json parser, missing enabled field in" << parameter;
+        qCWarning(lcFilters) << "json parser, missing enabled field in" << parameter;
         return false;
     }
     setEnabled(*enabled);

@@ -4,6 +4,7 @@
 #include "filters/filterdeleter.h"
 #include "filters/filterfactory.h"
 #include "filters/filterparameter.h"
+#include "filters/logging.h"
 
 #include <QDebug>
 #include <QMetaEnum>
@@ -45,7 +46,7 @@ constexpr std::array<ImageFilter::FilterStage, kStageCount> kStages = {ImageFilt
 bool isFormatCompatible(const QList<int>& supported, int format)
 {
     for (int element : supported) {
-        qWarning().noquote() << QStringLiteral("check if %1 is compatible with %2")
+        qCDebug(lcFilters).noquote() << QStringLiteral("check if %1 is compatible with %2")
                                     .arg(filterstackdetail::formatName(format), filterstackdetail::formatName(element));
         if (element == format || element == -1)
             return true;
@@ -176,7 +177,7 @@ std::unique_ptr<ColorConvert> FilterStackPrivate::makeColorConvert(int input, in
 void FilterStackPrivate::pushBack(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage)
 {
     const int row = rowsBefore(stage) + int(queues[stage].size());
-    qWarning().noquote() << QStringLiteral("push back filter %1 at position %2 in queue %3")
+    qCDebug(lcFilters).noquote() << QStringLiteral("push back filter %1 at position %2 in queue %3")
                                 .arg(filterstackdetail::enumName(filter->id()))
                                 .arg(row)
                                 .arg(filterstackdetail::enumName(stage));
@@ -188,7 +189,7 @@ void FilterStackPrivate::pushBack(const std::shared_ptr<ImageFilter>& filter, Im
 void FilterStackPrivate::pushFront(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage)
 {
     const int row = rowsBefore(stage);
-    qWarning().noquote() << QStringLiteral("push front filter %1 at position %2 in queue %3")
+    qCDebug(lcFilters).noquote() << QStringLiteral("push front filter %1 at position %2 in queue %3")
                                 .arg(filterstackdetail::enumName(filter->id()))
                                 .arg(row)
                                 .arg(filterstackdetail::enumName(stage));
@@ -234,7 +235,7 @@ void FilterStackPrivate::normalizeChain()
         }
     }
     if (last != userOutputFormat)
-        qWarning().noquote() << QStringLiteral("Output of stage POST_FILTERING doesn't match userOuputFormat %1 %2")
+        qCWarning(lcFilters).noquote() << QStringLiteral("Output of stage POST_FILTERING doesn't match userOuputFormat %1 %2")
                                     .arg(filterstackdetail::formatName(last), filterstackdetail::formatName(userOutputFormat));
 
     int first = userOutputFormat;
@@ -245,7 +246,7 @@ void FilterStackPrivate::normalizeChain()
         }
     }
     if (first != userInputFormat) {
-        qWarning().noquote() << QStringLiteral("Input of stage PRE_FILTERING doesn't match m_userInputFormat %1 %2")
+        qCWarning(lcFilters).noquote() << QStringLiteral("Input of stage PRE_FILTERING doesn't match m_userInputFormat %1 %2")
                                     .arg(filterstackdetail::formatName(first), filterstackdetail::formatName(userInputFormat));
         pushFront(makeColorConvert(userInputFormat, first, ImageFilter::PRE_FILTERING), ImageFilter::PRE_FILTERING);
     }
@@ -274,7 +275,7 @@ void FilterStackPrivate::mergeAdjacentConversions()
                 continue;
             }
             const int row = rowsBefore(s) + i;
-            qWarning().noquote() << QStringLiteral("remove filter %1 at position %2")
+            qCDebug(lcFilters).noquote() << QStringLiteral("remove filter %1 at position %2")
                                         .arg(filterstackdetail::enumName(current->id()))
                                         .arg(row);
             std::shared_ptr<ImageFilter> merged =
@@ -406,7 +407,7 @@ bool FilterStackPrivate::addFilter(const std::shared_ptr<ImageFilter>& filter)
         return false;
     const ImageFilter::FilterStage stage = filter->stage();
     if (stage < ImageFilter::PRE_FILTERING || stage > ImageFilter::POST_FILTERING) {
-        qWarning() << "filter" << filter->id() << "has no stage";
+        qCWarning(lcFilters) << "filter" << filter->id() << "has no stage";
         return false;
     }
     if (filter->flags().testFlag(ImageFilter::UniqueInStack)) {
@@ -443,16 +444,16 @@ bool FilterStackPrivate::addFilter(const std::shared_ptr<ImageFilter>& filter)
 
 void FilterStackPrivate::dump(const QString& title) const
 {
-    qDebug().noquote() << QStringLiteral("Queue after %1").arg(title);
+    qCDebug(lcFilters).noquote() << QStringLiteral("Queue after %1").arg(title);
     for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
-        qDebug().noquote() << QStringLiteral("[%1]").arg(filterstackdetail::enumName(filterstackdetail::kStages[s]));
+        qCDebug(lcFilters).noquote() << QStringLiteral("[%1]").arg(filterstackdetail::enumName(filterstackdetail::kStages[s]));
         for (const std::shared_ptr<ImageFilter>& filter : queues[s])
-            qDebug().noquote() << QStringLiteral("    * filter %1 I/O %2 \u2192 %3")
+            qCDebug(lcFilters).noquote() << QStringLiteral("    * filter %1 I/O %2 \u2192 %3")
                                       .arg(filterstackdetail::enumName(filter->id()),
                                            filterstackdetail::formatName(filter->inputPixelFormat()),
                                            filterstackdetail::formatName(filter->outputPixelFormat()));
     }
-    qDebug().noquote() << QStringLiteral("edit index %1 with filter %2")
+    qCDebug(lcFilters).noquote() << QStringLiteral("edit index %1 with filter %2")
                               .arg(editIndex)
                               .arg(editedFilter ? int(editedFilter->id()) : int(ImageFilter::IMAGE_FILTER_ID_MAX));
 }
@@ -485,7 +486,7 @@ int FilterStack::rowCount(const QModelIndex& parent) const
 QVariant FilterStack::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.model() != this || index.row() >= d->rowCount()) {
-        qWarning() << "filter is OOB" << index.isValid() << index.row();
+        qCWarning(lcFilters) << "filter is OOB" << index.isValid() << index.row();
         return QVariant();
     }
     const std::shared_ptr<ImageFilter>& filter = d->at(d->placeOf(index.row()));
@@ -510,7 +511,7 @@ QVariant FilterStack::data(const QModelIndex& index, int role) const
 bool FilterStack::setData(const QModelIndex& index, const QVariant&, int role)
 {
     if (!index.isValid() || index.model() != this || index.row() >= d->rowCount()) {
-        qWarning() << "filter is OOB" << index.isValid() << index.row();
+        qCWarning(lcFilters) << "filter is OOB" << index.isValid() << index.row();
         return false;
     }
     if (role != Qt::CheckStateRole)
@@ -530,7 +531,7 @@ bool FilterStack::removeRows(int row, int count, const QModelIndex& parent)
     const std::shared_ptr<ImageFilter> filter = filterAtRow(row);
     if (!filter)
         return false;
-    qInfo().noquote() << QStringLiteral("remove fiter %1 at row %2").arg(filterstackdetail::enumName(filter->id())).arg(row);
+    qCDebug(lcFilters).noquote() << QStringLiteral("remove fiter %1 at row %2").arg(filterstackdetail::enumName(filter->id())).arg(row);
     if (!filter->isUserFilter())
         return false;
 
@@ -553,7 +554,7 @@ bool FilterStack::addFilter(ImageFilter::ImageFilterId id)
     FilterFactory* factory = FilterFactory::instance();
     std::unique_ptr<ImageFilter> filter = factory ? factory->create(id) : nullptr;
     if (!filter) {
-        qWarning() << "invalid filter id" << int(id);
+        qCWarning(lcFilters) << "invalid filter id" << int(id);
         return false;
     }
     return d->addFilter(FilterDeleter::share(std::move(filter)));
@@ -564,7 +565,7 @@ bool FilterStack::addFilter(ImageFilter::ImageFilterId id, const QJsonObject& js
     FilterFactory* factory = FilterFactory::instance();
     std::unique_ptr<ImageFilter> filter = factory ? factory->create(id) : nullptr;
     if (!filter) {
-        qWarning() << "invalid filter id" << int(id);
+        qCWarning(lcFilters) << "invalid filter id" << int(id);
         return false;
     }
     if (!filter->fromJson(json, version))
@@ -688,7 +689,7 @@ std::shared_ptr<ImageFilter> FilterStack::filterAtRow(int row) const
     if (row < 0)
         return nullptr;
     if (row >= d->rowCount()) {
-        qWarning() << "filterAtRow index OOB" << row;
+        qCWarning(lcFilters) << "filterAtRow index OOB" << row;
         return nullptr;
     }
     return d->at(d->placeOf(row));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 
 // Fresh frames for filters that write every pixel of their output themselves.
 namespace framealloc {

@@ -2,6 +2,7 @@
 
 #include "filters/filterfactory.h"
 #include "filters/filterparameter.h"
+#include "filters/logging.h"
 
 #include <QDebug>
 
@@ -145,7 +146,7 @@ bool ImageFilter::keyedParamsFromJson(const QJsonObject& params, KeyedParameters
         const std::optional<QJsonObject> member = FilterParameter::readJsonObject(params, name);
         if (!member) {
             if (warn)
-                qWarning() << "json parser" << name << "is not an object" << params;
+                qCWarning(lcFilters) << "json parser" << name << "is not an object" << params;
             return false;
         }
         if (!parameter->fromJson(*member))

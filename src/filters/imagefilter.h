@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 
 #include <QFlags>
 #include <QJsonObject>
@@ -127,6 +127,8 @@ protected:
     void setName(const QString& name) { m_name = name; }
 
 private:
+    // Set while the filter is made or inserted (a colour conversion names itself after its
+    // formats), before the processing thread can see it; read on any thread afterwards.
     QString m_name;
     bool m_isApplied = false; // GUI thread only
     const ImageFilterId m_id;

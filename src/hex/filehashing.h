@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/asyncmodel.h"
+#include "base/asyncmodel.h"
 
 #include <QByteArray>
 #include <QString>

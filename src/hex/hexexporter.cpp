@@ -1,6 +1,6 @@
 #include "hex/hexexporter.h"
 
-#include "core/base/samefile.h"
+#include "base/samefile.h"
 #include "hex/hexdumpformat.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "mainwindow/framecopy.h"
 
-#include "player/base/avframeptr.h"
-#include "player/base/picturedata.h"
+#include "utils/avframeptr.h"
+#include "utils/picturedata.h"
 #include "utils/opencvhelpers.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/expected.h"
+#include "base/expected.h"
 
 #include <QImage>
 

@@ -1,12 +1,13 @@
 #include "mainwindow/mainwindow.h"
 
-#include "core/actionmodel.h"
-#include "core/mainctx.h"
+#include "context/actionmodel.h"
+#include "context/mainctx.h"
 #include "mainwindow/framecopy.h"
+#include "mainwindow/logging.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/savesessionprompt.h"
 #include "mainwindow/statusbar.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 
 #include <QClipboard>
@@ -109,7 +110,7 @@ void MainWindow::copyFrameToClipboard(MainWindowPrivate* d, Player* player)
     // clipboard keeps what it had and the user learns why.
     const Expected<QImage> image = tryFrameWithOverlay(*picture);
     if (!image) {
-        qWarning() << "copy frame failed:" << image.error();
+        qCWarning(lcMainWindow) << "copy frame failed:" << image.error();
         emit d->ctx->userWarning(tr("The frame could not be copied: %1").arg(image.error()), tr("Copy Frame"));
         return;
     }

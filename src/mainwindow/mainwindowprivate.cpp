@@ -1,13 +1,14 @@
 #include "mainwindow/mainwindowprivate.h"
 
+#include "mainwindow/logging.h"
 #include "mainwindow/menufilterroute.h"
 
 #include "analysis/ui/gopanalysisview.h"
 #include "analysis/ui/metadataview.h"
 #include "analysis/ui/packetanalysisview.h"
-#include "core/mainctx.h"
-#include "core/menumodel.h"
-#include "editors/factory/makefiltereditor.h"
+#include "context/mainctx.h"
+#include "context/menumodel.h"
+#include "toolboxes/makefiltereditor.h"
 #include "filters/filterstack.h"
 #include "hex/ui/hexview.h"
 #include "mainwindow/mainwindow.h"
@@ -16,7 +17,7 @@
 #include "mainwindow/statusbar.h"
 #include "player/packetindex.h"
 #include "player/player.h"
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 #include "view/ui/multistreamselectorview.h"
 #include "wheelpoint/wheelpointspeedview.h"
 #include "widgets/innerprogressdialog.h"
@@ -254,7 +255,7 @@ void MainWindowPrivate::showEditor(const QModelIndex& index)
         return;
     }
     const QString title = index.data(Qt::DisplayRole).toString();
-    qDebug() << "edit filter" << title << "at row" << index.row();
+    qCDebug(lcMainWindow) << "edit filter" << title << "at row" << index.row();
     auto* filter = static_cast<ImageFilter*>(index.internalPointer());
     ToolBox* editor = makeFilterEditor(filter, renderer.data(), ctx, toolboxPanel.data());
     setToolbox(editor, title);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/actionmodel.h"
-#include "core/actiontoolbox.h"
+#include "context/actionmodel.h"
+#include "toolboxes/actiontoolbox.h"
 #include "mainwindow/historyview.h"
 #include "mainwindow/menutreeview.h"
 #include "view/playercontrolbar.h"

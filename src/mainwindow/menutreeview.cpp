@@ -1,6 +1,6 @@
 #include "mainwindow/menutreeview.h"
 
-#include "core/menumodel.h"
+#include "context/menumodel.h"
 
 MenuTreeView::MenuTreeView(QWidget* parent)
     : SectionTreeView(parent)

@@ -1,7 +1,8 @@
 #include "mainwindow/navigationbar.h"
 
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "mainwindow/savesessionprompt.h"
+#include "toolboxes/actiontoolbox.h"
 #include "widgets/hboxbase.h"
 #include "widgets/styleclasses.h"
 #include "widgets/vboxbase.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/actionmodel.h"
+#include "context/actionmodel.h"
 
 #include <QWidget>
 

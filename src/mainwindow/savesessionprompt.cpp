@@ -1,8 +1,8 @@
 #include "mainwindow/savesessionprompt.h"
 
-#include "core/actionmodel.h"
-#include "core/mainctx.h"
-#include "core/sessionsaver.h"
+#include "context/actionmodel.h"
+#include "context/mainctx.h"
+#include "context/sessionsaver.h"
 #include "widgets/styleclasses.h"
 
 #include <QCoreApplication>

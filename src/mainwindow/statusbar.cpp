@@ -1,6 +1,6 @@
 #include "mainwindow/statusbar.h"
 
-#include "core/base/release.h"
+#include "base/release.h"
 #include "widgets/labelcaption.h"
 #include "widgets/vtseparator.h"
 

@@ -1,6 +1,7 @@
 #include "player/audiodecoderthread.h"
 
-#include "player/base/avframeptr.h"
+#include "player/logging.h"
+#include "utils/avframeptr.h"
 #include "player/playbackmath.h"
 #include "player/playerprivate.h"
 #include "player/qtaudiodevice.h"
@@ -79,26 +80,26 @@ bool AudioDecoderThread::open(AVStream* stream)
     m_lacksOutput = false;
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
-        qWarning() << "Error: Audio codec not found";
+        qCWarning(lcAudio) << "Error: Audio codec not found";
         return false;
     }
     m_codecContext.reset(avcodec_alloc_context3(codec));
     if (!m_codecContext) {
-        qWarning() << "Error: Could not allocate audio codec context";
+        qCWarning(lcAudio) << "Error: Could not allocate audio codec context";
         return false;
     }
     if (avcodec_parameters_to_context(m_codecContext.get(), stream->codecpar) < 0) {
-        qWarning() << "Error: Could not copy audio codec parameters";
+        qCWarning(lcAudio) << "Error: Could not copy audio codec parameters";
         m_codecContext.reset();
         return false;
     }
     if (avcodec_open2(m_codecContext.get(), codec, nullptr) < 0) {
-        qWarning() << "Error: Could not open audio codec";
+        qCWarning(lcAudio) << "Error: Could not open audio codec";
         m_codecContext.reset();
         return false;
     }
     if (!m_env.hasOutput || !m_env.hasOutput()) {
-        qWarning() << "No audio output device available";
+        qCWarning(lcAudio) << "No audio output device available";
         m_lacksOutput = true;
         return false;
     }
@@ -126,7 +127,7 @@ void AudioDecoderThread::run()
         output = device->open(m_codecContext.get());
     bool ready = output.has_value();
     if (!ready) {
-        qWarning() << "audio device failed to initialize";
+        qCWarning(lcAudio) << "audio device failed to initialize";
     } else {
         av_channel_layout_uninit(&outputLayout);
         outputLayout = output->layout;
@@ -135,9 +136,9 @@ void AudioDecoderThread::run()
         // The output takes interleaved samples only: planar sound always goes through the
         // resampler, whatever the output answered.
         if (output->needsResample || av_sample_fmt_is_planar(m_codecContext->sample_fmt)) {
-            qDebug() << "initialize resampler";
+            qCDebug(lcAudio) << "initialize resampler";
             if (!initResampler(outputLayout, outputSampleFormat, outputSampleRate)) {
-                qWarning() << "resampler failed to initialize";
+                qCWarning(lcAudio) << "resampler failed to initialize";
                 ready = false;
             }
         }
@@ -154,7 +155,7 @@ void AudioDecoderThread::run()
             m_device->setPaused(true);
     } else {
         device.reset();
-        qWarning() << "playing without sound";
+        qCWarning(lcAudio) << "playing without sound";
         m_noOutput = true;
     }
 
@@ -169,9 +170,9 @@ void AudioDecoderThread::run()
 bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate)
 {
     AVCodecContext* decoder = m_codecContext.get();
-    qInfo() << "resample from " << decoder->ch_layout.nb_channels << "channels"
+    qCInfo(lcAudio) << "resample from " << decoder->ch_layout.nb_channels << "channels"
             << av_get_sample_fmt_name(decoder->sample_fmt) << "format" << decoder->sample_rate << "samplerate";
-    qInfo() << "to" << layout.nb_channels << "channels" << av_get_sample_fmt_name(format) << "format" << sampleRate
+    qCInfo(lcAudio) << "to" << layout.nb_channels << "channels" << av_get_sample_fmt_name(format) << "format" << sampleRate
             << "samplerate";
     SwrContext* raw = nullptr;
     AVChannelLayout outLayout{};
@@ -182,12 +183,12 @@ bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFo
     av_channel_layout_uninit(&outLayout);
     SwrContextPtr context(raw);
     if (allocated < 0 || !context) {
-        qWarning() << "Error: Could not allocate SWR context";
+        qCWarning(lcAudio) << "Error: Could not allocate SWR context";
         return false;
     }
     m_resampler = std::move(context);
     if (swr_init(m_resampler.get()) < 0) {
-        qWarning() << "Error: Could not initialize SWR context";
+        qCWarning(lcAudio) << "Error: Could not initialize SWR context";
         m_resampler.reset();
         return false;
     }
@@ -218,7 +219,7 @@ int AudioDecoderThread::decode(AVPacket* packet)
         // comes first (a paused output would never drain), within a bound.
         const QDeadlineTimer bound(kMaxDrainMs);
         while (updateClock(std::nullopt) && !isFlushing() && !isQuitting() && !hasSeekTarget() && !bound.hasExpired()) {
-            qInfo() << "drain audio";
+            qCDebug(lcAudio) << "drain audio";
             if (m_device->waitDrained(kDrainStepMs))
                 break;
         }
@@ -227,11 +228,11 @@ int AudioDecoderThread::decode(AVPacket* packet)
     AVCodecContext* context = m_codecContext.get();
     const int sent = avcodec_send_packet(context, packet);
     if (sent == AVERROR_EOF) {
-        qWarning() << "audio send failed, EOF";
+        qCDebug(lcAudio) << "audio send failed, EOF";
         return DecodeOk;
     }
     if (sent < 0) {
-        qWarning() << "Error sending audio packet to decoder";
+        qCWarning(lcAudio) << "Error sending audio packet to decoder";
         return DecodeError;
     }
     AVFramePtr frame;
@@ -242,16 +243,16 @@ int AudioDecoderThread::decode(AVPacket* packet)
         if (received == AVERROR(EAGAIN))
             return DecodeOk;
         if (received == AVERROR_EOF) {
-            qWarning() << "AVERROR_EOF";
+            qCDebug(lcAudio) << "AVERROR_EOF";
             if (startProcessedUs != Clock::kNotSet) {
                 clock().set(startPtsUs + m_device->processedUSecs() - startProcessedUs);
-                qWarning() << "EOF continue";
+                qCDebug(lcAudio) << "EOF continue";
                 return DecodeOk;
             }
             return DecodeEnd;
         }
         if (received < 0) {
-            qWarning() << "Error during audio decoding";
+            qCWarning(lcAudio) << "Error during audio decoding";
             return DecodeError;
         }
         const int result = processFrame(frame.get());
@@ -295,7 +296,7 @@ bool AudioDecoderThread::cutAtSeekTarget(AVFrame* frame, int64_t& ts)
     const int64_t target = m_seekTarget.timestamp;
     const int64_t span = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, timeBase);
     if (ts == AV_NOPTS_VALUE || ts + span <= target) {
-        qWarning() << "drop audio packet";
+        qCDebug(lcAudio) << "drop audio packet";
         return false;
     }
     if (target > ts) {
@@ -321,7 +322,7 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
             ? av_samples_get_buffer_size(nullptr, outChannels, outSamples, outputSampleFormat, 1)
             : -1;
         if (needed < 0) {
-            qWarning() << "Error during audio resampling";
+            qCWarning(lcAudio) << "Error during audio resampling";
             return DecodeError;
         }
         AVBufferRefPtr buffer(m_bufferPool ? av_buffer_pool_get(m_bufferPool.get()) : nullptr);
@@ -333,14 +334,14 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
                 buffer.reset(av_buffer_pool_get(m_bufferPool.get()));
         }
         if (!buffer) {
-            qWarning() << "no output buffer for resampling";
+            qCWarning(lcAudio) << "no output buffer for resampling";
             return DecodeError;
         }
         uint8_t* out[1] = {buffer->data};
         const int converted = swr_convert(m_resampler.get(), out, outSamples,
                                           const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (converted < 0) {
-            qWarning() << "Error during audio resampling";
+            qCWarning(lcAudio) << "Error during audio resampling";
             return DecodeError;
         }
         const int size = av_samples_get_buffer_size(nullptr, outChannels, converted, outputSampleFormat, 1);
@@ -351,7 +352,7 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
         written = size <= 0 || writeAudioData(frame->data[0], size);
     }
     if (!written) {
-        qDebug() << "writeAudioData failed";
+        qCDebug(lcAudio) << "writeAudioData failed";
         return DecodeError;
     }
     updateClock(ptsUs);
@@ -392,7 +393,7 @@ bool AudioDecoderThread::writeAudioData(const uint8_t* bytes, int64_t size)
             return false;
         const int64_t written = m_device->write(bytes, size);
         if (written < 0) {
-            qWarning() << "audio data write failed";
+            qCWarning(lcAudio) << "audio data write failed";
             return false;
         }
         bytes += written;

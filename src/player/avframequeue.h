@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 #include "player/queueerror.h"
 
 #include <QMutex>

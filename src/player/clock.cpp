@@ -1,5 +1,7 @@
 #include "player/clock.h"
 
+#include "player/logging.h"
+
 #include <QDebug>
 
 #include <cmath>
@@ -103,7 +105,7 @@ std::expected<int64_t, Clock::TimeError> Clock::delayUntil(int64_t target) const
     if (m_pts == kNotSet || m_lastUpdated == kNotSet)
         return std::unexpected(NotSet);
     if (!(m_speed > 1e-9)) {
-        qWarning() << "clock speed is near 0";
+        qCWarning(lcPlayer) << "clock speed is near 0";
         return std::unexpected(SpeedNearZero);
     }
     const int64_t now = m_now();

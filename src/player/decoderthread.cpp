@@ -1,6 +1,7 @@
 #include "player/decoderthread.h"
 
 #include "player/conditionwait.h"
+#include "player/logging.h"
 #include "player/playerprivate.h"
 
 #include <QDebug>
@@ -65,7 +66,7 @@ void DecoderThread::setClockSpeed(float speed)
 
 void DecoderThread::flush()
 {
-    qDebug() << "start flushing" << m_name;
+    qCDebug(lcDecode) << "start flushing" << m_name;
     QMutexLocker locker(&m_stateMutex);
     m_flushing = true;
     m_packets.cancel();
@@ -120,14 +121,14 @@ void DecoderThread::run()
                 return;
             }
             if (m_flushing) {
-                qDebug() << "flush" << m_name << "thread";
+                qCDebug(lcDecode) << "flush" << m_name << "thread";
                 m_packets.clear();
                 avcodec_flush_buffers(m_codecContext.get());
                 m_flushing = false;
                 m_clock.reset();
                 afterFlush();
                 m_flushDone.wakeAll();
-                qDebug() << "flush" << m_name << "thread done";
+                qCDebug(lcDecode) << "flush" << m_name << "thread done";
                 continue;
             }
         }
@@ -143,7 +144,7 @@ void DecoderThread::run()
         // would wait for this thread's pause for ever.
         if (result == DecodeEnd || endMarker) {
             ++m_endsOfStream;
-            qWarning() << "decoder thread DECODE EOF -> pause" << m_name;
+            qCDebug(lcDecode) << "decoder thread DECODE EOF -> pause" << m_name;
             {
                 // Nothing after the end can reach a target; a seek waiting for it goes on.
                 QMutexLocker locker(&m_stateMutex);
@@ -151,7 +152,7 @@ void DecoderThread::run()
             }
             setPaused(true);
         } else if (result == DecodeError) {
-            qWarning() << "decoder thread DECODE ERROR" << m_name;
+            qCWarning(lcDecode) << "decoder thread DECODE ERROR" << m_name;
         }
     }
 }

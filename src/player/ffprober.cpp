@@ -1,6 +1,7 @@
 #include "player/ffprober.h"
 
-#include "player/base/avframeptr.h"
+#include "player/logging.h"
+#include "utils/avframeptr.h"
 
 #include <QDebug>
 #include <QThread>
@@ -24,7 +25,7 @@ int proberThreadCount(AVCodecID codec, int idealThreadCount)
 bool FFProber::fail(const QString& message)
 {
     if (!message.isEmpty())
-        qWarning().noquote() << message;
+        qCWarning(lcProbe).noquote() << message;
     m_failureMessage = message;
     m_state = Failed;
     onFinished();
@@ -179,7 +180,7 @@ FFProber::Step FFProber::decodeStep(AVPacket* packet, bool& pendingSend)
         if (sent == AVERROR_INVALIDDATA) {
             // The decoder has taken the packet and could not use it (or reports an earlier
             // one): one bad packet is not the end of the track.
-            qWarning().noquote() << QStringLiteral("skipping undecodable packet at %1: %2").arg(packet->pos).arg(avErrorText(sent));
+            qCWarning(lcProbe).noquote() << QStringLiteral("skipping undecodable packet at %1: %2").arg(packet->pos).arg(avErrorText(sent));
             pendingSend = false;
         } else if (sent != AVERROR(EAGAIN)) {
             if (sent < 0 && sent != AVERROR_EOF) {
@@ -193,7 +194,7 @@ FFProber::Step FFProber::decodeStep(AVPacket* packet, bool& pendingSend)
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
         return pendingSend ? Step::Again : Step::Done;
     if (received == AVERROR_INVALIDDATA) {
-        qWarning().noquote() << QStringLiteral("skipping undecodable frame: %1").arg(avErrorText(received));
+        qCWarning(lcProbe).noquote() << QStringLiteral("skipping undecodable frame: %1").arg(avErrorText(received));
         return Step::Again;
     }
     if (received < 0) {

@@ -1,5 +1,6 @@
 #include "player/packetindex.h"
 
+#include "player/logging.h"
 #include "player/packetindexparser.h"
 
 #include <QDebug>
@@ -116,7 +117,7 @@ void PacketIndexPrivate::startParse(const QString& url, int track, quint64 gener
     if (generation != this->generation.load())
         return; // cancelled or replaced before the queued start ran
     if (url.isEmpty() || track < 0) {
-        qWarning("no media to parse");
+        qCWarning(lcProbe, "no media to parse");
         {
             std::unique_lock lock(mutex);
             done = false;

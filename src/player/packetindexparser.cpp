@@ -1,6 +1,6 @@
 #include "player/packetindexparser.h"
 
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 
 #include <QDebug>
 

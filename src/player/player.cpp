@@ -1,8 +1,9 @@
 #include "player/player.h"
 
 #include "filters/imagefilter.h"
+#include "player/logging.h"
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/playbackmath.h"
 #include "player/playerprivate.h"
 
@@ -166,7 +167,7 @@ void Player::setUrl(const QString& url)
 void Player::setZoom(float zoom)
 {
     if (std::isnan(zoom)) {
-        qDebug() << "ignoring zoom" << zoom;
+        qCDebug(lcPlayer) << "ignoring zoom" << zoom;
         return;
     }
     const float clamped = std::clamp(zoom, 0.1f, 10.0f);
@@ -179,7 +180,7 @@ void Player::setZoom(float zoom)
 void Player::setPan(const QPointF& pan)
 {
     if (!std::isfinite(pan.x()) || !std::isfinite(pan.y())) {
-        qDebug() << "ignoring pan" << pan;
+        qCDebug(lcPlayer) << "ignoring pan" << pan;
         return;
     }
     if (pan == d->pan)
@@ -267,7 +268,7 @@ void Player::seekFrame(int frame, Player::SeekMode mode)
 {
     // A negative frame has no timestamp; queued, it would only displace a useful seek.
     if (frame < 0 || (mode != FAST && mode != PRECISE)) {
-        qDebug() << "ignoring seek to frame" << frame << "mode" << int(mode);
+        qCDebug(lcPlayer) << "ignoring seek to frame" << frame << "mode" << int(mode);
         return;
     }
     d->postEvent(SeekFrameEvent{frame, mode});
@@ -297,7 +298,7 @@ void Player::setVolume(float volume)
 {
     // The device takes a linear gain of 0..1; anything else is clamped, NaN is refused.
     if (std::isnan(volume)) {
-        qDebug() << "ignoring volume" << volume;
+        qCDebug(lcPlayer) << "ignoring volume" << volume;
         return;
     }
     d->postEvent(SetVolumeEvent{std::clamp(volume, 0.0f, 1.0f)});
@@ -307,7 +308,7 @@ void Player::setSpeed(float speed)
 {
     // A zero, negative or non-finite speed would stall every picture against the clock.
     if (!playbackmath::isUsableSpeed(speed)) {
-        qDebug() << "ignoring speed" << speed;
+        qCDebug(lcPlayer) << "ignoring speed" << speed;
         return;
     }
     d->postEvent(SetSpeedEvent{speed});
@@ -316,7 +317,7 @@ void Player::setSpeed(float speed)
 void Player::setPlaybackMode(Player::PlaybackMode mode)
 {
     if (mode != PTS && mode != AVERAGE) {
-        qDebug() << "ignoring playback mode" << int(mode);
+        qCDebug(lcPlayer) << "ignoring playback mode" << int(mode);
         return;
     }
     d->postEvent(SetPlaybackModeEvent{mode});

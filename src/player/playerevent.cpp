@@ -1,5 +1,6 @@
 #include "player/playerevent.h"
 
+#include "player/logging.h"
 #include "player/playbackmath.h"
 
 #include <QDebug>
@@ -95,7 +96,7 @@ bool mergePlayerEvent(QList<PlayerEvent>& queue, const PlayerEvent& event)
             return false;
         auto& target = std::get<StepFramesEvent>(*queued);
         target.count = playbackmath::addStepCounts(target.count, step->count);
-        qInfo() << "override frame step event";
+        qCDebug(lcPlayer) << "override frame step event";
         return true;
     }
     if (std::holds_alternative<SeekPtsEvent>(event) || std::holds_alternative<SeekFrameEvent>(event)) {
@@ -104,7 +105,7 @@ bool mergePlayerEvent(QList<PlayerEvent>& queue, const PlayerEvent& event)
         if (!queued)
             return false;
         *queued = event; // keeps the place of the seek it replaces
-        qInfo() << "override seek event";
+        qCDebug(lcPlayer) << "override seek event";
         return true;
     }
     return false;

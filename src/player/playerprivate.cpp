@@ -7,8 +7,9 @@
 #include "player/demuxread.h"
 #include "player/durationmath.h"
 #include "player/filterrevisionwatcher.h"
+#include "player/logging.h"
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/playbackmath.h"
 #include "player/seekfeeder.h"
 #include "player/videodecoderthread.h"
@@ -98,7 +99,7 @@ struct PlayerEventHandler {
         if (!pts) {
             // Past the end, before the index is done, or a frame without a timestamp: there
             // is nothing to aim a seek at.
-            qDebug() << "seek to frame" << e.frame << "ignored: no timestamp for it";
+            qCDebug(lcPlayer) << "seek to frame" << e.frame << "ignored: no timestamp for it";
             return;
         }
         if (e.mode == Player::PRECISE)
@@ -232,7 +233,7 @@ bool PlayerPrivate::seekToShownFrame()
 
 void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
 {
-    qDebug().noquote() << describePlayerEvent(event);
+    qCDebug(lcPlayer).noquote() << describePlayerEvent(event);
     std::visit(PlayerEventHandler{this}, event);
 }
 
@@ -246,7 +247,7 @@ void PlayerPrivate::demuxLoop()
 {
     pendingPacket.reset(av_packet_alloc());
     readNextPacket = true;
-    qWarning() << "start playback thread";
+    qCDebug(lcPlayer) << "start playback thread";
     while (running) {
         QMutexLocker locker(&eventMutex);
         drainEvents(locker);
@@ -385,10 +386,10 @@ void PlayerPrivate::checkPauseStatus()
         return;
     }
     if (allPaused && state != Player::PAUSED) {
-        qInfo() << "updatePauseStatus -> pause";
+        qCDebug(lcPlayer) << "updatePauseStatus -> pause";
         setPaused(true);
     } else if (allRunning && state == Player::PAUSED) {
-        qInfo() << "updatePauseStatus -> playing";
+        qCDebug(lcPlayer) << "updatePauseStatus -> playing";
         setPaused(false);
     }
 }
@@ -534,7 +535,7 @@ bool PlayerPrivate::openAudio(AVStream* stream)
         // No output at all (a machine without a sound server) is no reason to refuse the
         // picture: the file plays without sound, paced by the display clock.
         if (decoder->lacksOutput()) {
-            qWarning() << "playing without sound";
+            qCWarning(lcPlayer) << "playing without sound";
             return true;
         }
         return false;
@@ -581,7 +582,7 @@ void PlayerPrivate::close()
 
 void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
 {
-    qWarning() << "m_packetIndex state changed" << playerEnumKey(indexState) << "player state" << playerEnumKey(state.load());
+    qCDebug(lcPlayer) << "m_packetIndex state changed" << playerEnumKey(indexState) << "player state" << playerEnumKey(state.load());
     switch (indexState) {
     case AsyncModel::FAILED:
         setLoadingState(Player::FAILED);
@@ -662,7 +663,7 @@ bool PlayerPrivate::seekToFrame(uint64_t frame)
 {
     const std::optional<int64_t> pts = indexPtsForFrame(static_cast<int64_t>(frame));
     if (!pts) {
-        qWarning() << "can't find pts for frame" << frame;
+        qCWarning(lcPlayer) << "can't find pts for frame" << frame;
         return false;
     }
     seekPrecise(*pts, false, indexSamePtsCountForFrame(static_cast<int64_t>(frame)));
@@ -1140,13 +1141,13 @@ bool PlayerPrivate::readAndRoutePacket()
         counters.reads.fetch_add(1, std::memory_order_relaxed);
         const demuxread::Step step = demuxread::nextStep(read, readErrors, eofSent);
         if (read < 0 && read != AVERROR(EAGAIN) && read != AVERROR_EOF && readErrors < demuxread::kMaxReadErrors)
-            qWarning() << "read frame failed" << avErrorText(read);
+            qCWarning(lcPlayer) << "read frame failed" << avErrorText(read);
         readErrors = step.readErrors;
         eofSent = step.endSent;
         if (step.sendEndOfStream) {
             if (step.warnFailing)
-                qWarning() << "read keeps failing, treating the input as ended";
-            qWarning() << "EOF: send null to flush decoders";
+                qCWarning(lcPlayer) << "read keeps failing, treating the input as ended";
+            qCDebug(lcPlayer) << "EOF: send null to flush decoders";
             videoEndPending = videoDecoder != nullptr;
             audioEndPending = audioDecoder != nullptr;
             deliverPendingEnds();

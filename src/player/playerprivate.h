@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/base/asyncmodel.h"
-#include "core/base/expected.h"
+#include "base/asyncmodel.h"
+#include "base/expected.h"
 #include "player/player.h"
 #include "player/playerevent.h"
 #include "utils/ffmpegholders.h"

@@ -1,6 +1,7 @@
 #include "player/qtaudiodevice.h"
 
 #include "player/audioformatchoice.h"
+#include "player/logging.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -29,7 +30,7 @@ std::shared_ptr<QAudioSink> QtAudioDevice::makeSink(const QAudioDevice& device, 
         if (state != QAudio::SuspendedState && state != QAudio::StoppedState && state != QAudio::IdleState)
             return;
         if (raw->error() != QAudio::NoError)
-            qDebug() << "audio error" << raw->error();
+            qCDebug(lcAudio) << "audio error" << raw->error();
     }, Qt::DirectConnection);
     return sink;
 }
@@ -63,7 +64,7 @@ std::optional<AudioOutputFormat> QtAudioDevice::open(const AVCodecContext* decod
     const QAudioFormat used = m_audioSink->format();
     m_input = m_audioSink->start();
     if (!m_input) {
-        qDebug() << "start failed, not audio fifo" << m_audioSink->error();
+        qCDebug(lcAudio) << "start failed, not audio fifo" << m_audioSink->error();
         return std::nullopt;
     }
     AudioOutputFormat result;
@@ -88,7 +89,7 @@ bool QtAudioDevice::restartSink()
 {
     if (!m_audioSink)
         return false;
-    qWarning() << "m_audioSink state" << m_audioSink->state();
+    qCDebug(lcAudio) << "m_audioSink state" << m_audioSink->state();
     // The new stream connects before the old one goes: a sound server left without a stream
     // for a moment may fall back to a long latency and make the new stream wait it out.
     std::shared_ptr<QAudioSink> old = std::move(m_audioSink);
@@ -100,7 +101,7 @@ bool QtAudioDevice::restartSink()
         old->stop();
     old.reset();
     if (!m_input) {
-        qWarning() << "failed to get audio fifo";
+        qCWarning(lcAudio) << "failed to get audio fifo";
         return false;
     }
     if (paused)

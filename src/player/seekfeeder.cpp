@@ -1,6 +1,7 @@
 #include "player/seekfeeder.h"
 
 #include "player/decoderthread.h"
+#include "player/logging.h"
 #include "utils/ffmpegholders.h"
 
 #include <QDebug>
@@ -64,7 +65,7 @@ SeekFeeder::Probe SeekFeeder::probe(int64_t startKeyframe, AVPacket* first, bool
         if (read == AVERROR_EOF)
             return Probe::EndOfFile;
         if (read < 0) {
-            qWarning() << "read frame error" << avErrorText(read);
+            qCWarning(lcSeek) << "read frame error" << avErrorText(read);
             return Probe::ReadError;
         }
         if (packet->stream_index != m_streams.videoStream) {
@@ -101,15 +102,15 @@ SeekFeeder::Result SeekFeeder::seekPrecise(int64_t pts, bool toKeyframe, int ski
     if (hasVideo) {
         const std::optional<seekmath::DecodeStart> found = seekmath::decodeStart(pts, toKeyframe, interlaced, m_keyframeFor);
         if (!found) {
-            qWarning() << "Seek failed: no keyframe recorded for PTS" << pts;
+            qCWarning(lcSeek) << "Seek failed: no keyframe recorded for PTS" << pts;
             return Result::NoKeyframe;
         }
         start = *found;
     }
     if (start.keyframe == seekmath::kStreamStart)
-        qInfo() << "seek to PTS" << pts << "from the start of the stream";
+        qCDebug(lcSeek) << "seek to PTS" << pts << "from the start of the stream";
     else
-        qInfo() << "seek to PTS" << pts << "from keyframe" << start.keyframe;
+        qCDebug(lcSeek) << "seek to PTS" << pts << "from keyframe" << start.keyframe;
 
     AVPacketPtr first(av_packet_alloc());
     if (!first)
@@ -133,16 +134,16 @@ SeekFeeder::Result SeekFeeder::seekPrecise(int64_t pts, bool toKeyframe, int ski
             }
             if (probed == Probe::ReadError)
                 break;
-            qInfo() << "read position past keyframe" << start.keyframe << "after seeking to" << timestamp;
+            qCDebug(lcSeek) << "read position past keyframe" << start.keyframe << "after seeking to" << timestamp;
         }
         if (!positioned) {
-            qWarning() << "Seek failed";
+            qCWarning(lcSeek) << "Seek failed";
             if (anySeek) // the read position moved: what the decoders hold no longer follows it
                 flush();
             return Result::SeekFailed;
         }
     } else if (!seekContainer(start.keyframe)) {
-        qWarning() << "Seek failed";
+        qCWarning(lcSeek) << "Seek failed";
         return Result::SeekFailed;
     }
 
@@ -154,7 +155,7 @@ SeekFeeder::Result SeekFeeder::seekPrecise(int64_t pts, bool toKeyframe, int ski
                                               : m_streams.input->streams[m_streams.audioStream]->time_base;
         const AVRational audioBase = m_streams.input->streams[m_streams.audioStream]->time_base;
         const int64_t audioTarget = av_rescale_q(toKeyframe ? start.keyframe : pts, videoBase, audioBase);
-        qWarning() << "seek audio to " << audioTarget;
+        qCDebug(lcSeek) << "seek audio to " << audioTarget;
         audio->setSeekTarget(audioTarget, 0);
     }
     const Result fed = hasVideo ? feed(first.get()) : Result::Done;
@@ -174,7 +175,7 @@ SeekFeeder::Push SeekFeeder::pushVideo(const AVPacket* packet)
         if (pushed)
             return Push::Queued;
         if (pushed.error() == QueueError::Canceled) {
-            qWarning() << "video queue canceled";
+            qCDebug(lcSeek) << "video queue canceled";
             return Push::Canceled;
         }
     }
@@ -215,7 +216,7 @@ SeekFeeder::Result SeekFeeder::feed(AVPacket* first)
                 return Result::Done;
             }
             if (read < 0) {
-                qWarning() << "read frame error" << avErrorText(read);
+                qCWarning(lcSeek) << "read frame error" << avErrorText(read);
                 video->setSeekTarget(-1, 0);
                 return Result::ReadError;
             }
@@ -238,7 +239,7 @@ SeekFeeder::Result SeekFeeder::feed(AVPacket* first)
             packet->time_base = input->streams[index]->time_base;
             const QueueResult<void> pushed = audio->pushPacketWithTimeout(packet.get(), kSeekPushTimeoutMs);
             if (!pushed && pushed.error() == QueueError::Canceled) {
-                qWarning() << "audio queue canceled";
+                qCDebug(lcSeek) << "audio queue canceled";
                 canceled = true;
             }
             // A time-out drops the packet: sound must not hold up the picture.
@@ -252,10 +253,10 @@ SeekFeeder::Result SeekFeeder::feed(AVPacket* first)
 
 SeekFeeder::Result SeekFeeder::seekFast(int64_t pts, const std::function<void()>& flush)
 {
-    qInfo() << "seek to PTS" << pts << "(fast seek)";
+    qCDebug(lcSeek) << "seek to PTS" << pts << "(fast seek)";
     avformat_flush(m_streams.input);
     if (av_seek_frame(m_streams.input, seekStream(), pts, AVSEEK_FLAG_BACKWARD) < 0) {
-        qWarning() << "Seek failed";
+        qCWarning(lcSeek) << "Seek failed";
         return Result::SeekFailed;
     }
     flush();

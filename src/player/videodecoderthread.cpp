@@ -2,6 +2,7 @@
 
 #include "player/avframequeue.h"
 #include "player/ffprober.h"
+#include "player/logging.h"
 #include "player/videodisplaythread.h"
 
 #include <QDebug>
@@ -69,18 +70,18 @@ bool VideoDecoderThread::open(AVStream* stream)
         std::abort(); // contract: a stream with codec parameters
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
-        qWarning() << "Error: Video codec not found";
+        qCWarning(lcDecode) << "Error: Video codec not found";
         return false;
     }
     releaseHardware();
     m_codecContext.reset(avcodec_alloc_context3(codec));
     if (!m_codecContext) {
-        qWarning() << "Error: Could not allocate video codec context";
+        qCWarning(lcDecode) << "Error: Could not allocate video codec context";
         return false;
     }
     AVCodecContext* context = m_codecContext.get();
     if (avcodec_parameters_to_context(context, stream->codecpar) < 0) {
-        qWarning() << "Error: Could not copy video codec parameters";
+        qCWarning(lcDecode) << "Error: Could not copy video codec parameters";
         return false;
     }
     context->opaque = this;
@@ -98,13 +99,13 @@ bool VideoDecoderThread::open(AVStream* stream)
 
     int result = avcodec_open2(context, codec, nullptr);
     if (result < 0 && hardware == Hardware::Device) {
-        qWarning() << "Hardware decoder open failed, falling back to software" << avErrorText(result);
+        qCWarning(lcDecode) << "Hardware decoder open failed, falling back to software" << avErrorText(result);
         // The failed open may have left state behind: start again from a fresh context.
         m_codecContext.reset(avcodec_alloc_context3(codec));
         context = m_codecContext.get();
         releaseHardware();
         if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0) {
-            qWarning() << "Error: Could not copy video codec parameters";
+            qCWarning(lcDecode) << "Error: Could not copy video codec parameters";
             return false;
         }
         context->opaque = this;
@@ -114,7 +115,7 @@ bool VideoDecoderThread::open(AVStream* stream)
         result = avcodec_open2(context, codec, nullptr);
     }
     if (result < 0) {
-        qWarning() << "Error: Could not open video codec" << avErrorText(result);
+        qCWarning(lcDecode) << "Error: Could not open video codec" << avErrorText(result);
         return false;
     }
     context->get_format = &VideoDecoderThread::getFormat;
@@ -146,7 +147,7 @@ bool VideoDecoderThread::openSoftwareContext(const AVCodec* codec)
     const bool exact = m_exactMotionVectors;
     AVCodecContextPtr fresh(avcodec_alloc_context3(codec));
     if (!fresh || avcodec_parameters_to_context(fresh.get(), m_stream->codecpar) < 0) {
-        qWarning() << "Error: Could not copy video codec parameters";
+        qCWarning(lcDecode) << "Error: Could not copy video codec parameters";
         return false;
     }
     AVCodecContext* context = fresh.get();
@@ -157,13 +158,13 @@ bool VideoDecoderThread::openSoftwareContext(const AVCodec* codec)
     setSoftwareThreads(context, exact);
     const int result = avcodec_open2(context, codec, nullptr);
     if (result < 0) {
-        qWarning() << "Error: Could not open video codec" << avErrorText(result);
+        qCWarning(lcDecode) << "Error: Could not open video codec" << avErrorText(result);
         return false;
     }
     m_codecContext = std::move(fresh);
     m_openedExact = exact;
     m_frameThreaded = context->active_thread_type == FF_THREAD_FRAME;
-    qInfo() << "video decoder reopened with" << (exact ? "slice threads" : "frame threads");
+    qCDebug(lcDecode) << "video decoder reopened with" << (exact ? "slice threads" : "frame threads");
     return true;
 }
 
@@ -171,12 +172,12 @@ VideoDecoderThread::Hardware VideoDecoderThread::setupHardware(const AVCodec* co
 {
     if (!m_hardwareAllowed)
         return Hardware::Software;
-    qInfo() << "available decoder";
+    qCInfo(lcDecode) << "available decoder";
     for (int i = 0;; ++i) {
         const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
         if (!config)
             break;
-        qInfo() << "config " << av_hwdevice_get_type_name(config->device_type) << "flags" << config->methods
+        qCInfo(lcDecode) << "config " << av_hwdevice_get_type_name(config->device_type) << "flags" << config->methods
                 << "pix fmt" << av_get_pix_fmt_name(config->pix_fmt);
     }
     for (int i = 0;; ++i) {
@@ -189,7 +190,7 @@ VideoDecoderThread::Hardware VideoDecoderThread::setupHardware(const AVCodec* co
         AVBufferRef* device = nullptr;
         const int created = av_hwdevice_ctx_create(&device, config->device_type, nullptr, nullptr, 0);
         if (created < 0) {
-            qInfo() << "Skipping hardware decoder device" << av_hwdevice_get_type_name(config->device_type)
+            qCInfo(lcDecode) << "Skipping hardware decoder device" << av_hwdevice_get_type_name(config->device_type)
                     << avErrorText(created);
             continue;
         }
@@ -197,15 +198,15 @@ VideoDecoderThread::Hardware VideoDecoderThread::setupHardware(const AVCodec* co
         m_hardwarePixelFormat = config->pix_fmt;
         m_codecContext->hw_device_ctx = av_buffer_ref(device);
         if (!m_codecContext->hw_device_ctx) {
-            qWarning() << "Failed to reference hardware decoder device context";
+            qCWarning(lcDecode) << "Failed to reference hardware decoder device context";
             releaseHardware();
             return Hardware::Software;
         }
-        qInfo() << "Using hardware video decoding with" << av_hwdevice_get_type_name(config->device_type)
+        qCInfo(lcDecode) << "Using hardware video decoding with" << av_hwdevice_get_type_name(config->device_type)
                 << "output format" << av_get_pix_fmt_name(config->pix_fmt);
         return Hardware::Device;
     }
-    qInfo() << "No suitable hardware decoder found";
+    qCInfo(lcDecode) << "No suitable hardware decoder found";
     return Hardware::Software;
 }
 
@@ -270,12 +271,12 @@ AVFramePtr VideoDecoderThread::transferToCpu(const AVFramePtr& frame) const
     copy.allocate();
     int result = av_hwframe_transfer_data(copy.get(), frame.get(), 0);
     if (result < 0) {
-        qWarning() << "Could not transfer hardware frame to CPU" << avErrorText(result);
+        qCWarning(lcDecode) << "Could not transfer hardware frame to CPU" << avErrorText(result);
         return {};
     }
     result = av_frame_copy_props(copy.get(), frame.get());
     if (result < 0) {
-        qWarning() << "Could not copy frame properties after hardware transfer" << avErrorText(result);
+        qCWarning(lcDecode) << "Could not copy frame properties after hardware transfer" << avErrorText(result);
         return {};
     }
     return copy;
@@ -293,13 +294,13 @@ int VideoDecoderThread::discardRemaining(bool draining)
         if (result == AVERROR(EAGAIN))
             return DecodeOk;
         if (result == AVERROR_EOF || (result < 0 && ++errors > kMaxDrainErrors)) {
-            qWarning() << "avcodec_flush_buffers";
+            qCDebug(lcDecode) << "avcodec_flush_buffers";
             avcodec_flush_buffers(m_codecContext.get());
             return DecodeEnd;
         }
         if (result < 0) {
             // One damaged frame among those held: the rest still come out.
-            qWarning() << "Error during video decoding" << avErrorText(result);
+            qCWarning(lcDecode) << "Error during video decoding" << avErrorText(result);
             continue;
         }
         av_frame_unref(frame.get());
@@ -312,10 +313,10 @@ int VideoDecoderThread::decode(AVPacket* packet)
     AVCodecContext* context = m_codecContext.get();
     const bool draining = packet == nullptr;
     if (draining)
-        qWarning() << "start draining video";
+        qCDebug(lcDecode) << "start draining video";
     const int sent = avcodec_send_packet(context, packet);
     if (sent < 0 && sent != AVERROR_EOF) {
-        qWarning() << "Error sending video packet to decoder:" << avErrorText(sent);
+        qCWarning(lcDecode) << "Error sending video packet to decoder:" << avErrorText(sent);
         return DecodeError;
     }
     int drainErrors = 0;
@@ -326,14 +327,14 @@ int VideoDecoderThread::decode(AVPacket* packet)
         if (received == AVERROR(EAGAIN))
             return DecodeOk;
         if (received == AVERROR_EOF || (draining && received < 0 && ++drainErrors > kMaxDrainErrors)) {
-            qInfo() << "Decode EOF";
+            qCDebug(lcDecode) << "Decode EOF";
             if (received != AVERROR_EOF)
                 avcodec_flush_buffers(context); // errors without end: give up what it holds
             showHeldFrameAtEnd();
             return DecodeEnd;
         }
         if (received < 0) {
-            qWarning() << "Error during video decoding" << avErrorText(received);
+            qCWarning(lcDecode) << "Error during video decoding" << avErrorText(received);
             // Draining, a damaged frame among those the decoder holds does not end the
             // stream: the frames after it still come out, up to the decoder's end.
             if (draining)
@@ -438,7 +439,7 @@ void VideoDecoderThread::showHeldFrameAtEnd()
                                 static_cast<bool>(m_previous)};
         m_seekTarget = SeekTarget{};
     }
-    qWarning() << "seek target not reached before the end of the stream";
+    qCWarning(lcDecode) << "seek target not reached before the end of the stream";
     if (m_beforePrevious) {
         m_frames->push(m_beforePrevious, 0, true, m_beforePreviousCount, cancels);
         m_beforePrevious.reset();
@@ -451,10 +452,10 @@ void VideoDecoderThread::showHeldFrameAtEnd()
 
 void VideoDecoderThread::flushDevice()
 {
-    qWarning() << "VideoDecoderThread::flushDevice";
+    qCDebug(lcDecode) << "VideoDecoderThread::flushDevice";
     if (m_display)
         m_display->flush();
-    qWarning() << "VideoDecoderThread::flushDevice done";
+    qCDebug(lcDecode) << "VideoDecoderThread::flushDevice done";
 }
 
 void VideoDecoderThread::afterFlush()

@@ -3,6 +3,7 @@
 #include "filters/imagefilter.h"
 #include "player/avframequeue.h"
 #include "player/conditionwait.h"
+#include "player/logging.h"
 #include "player/pacingmath.h"
 #include "player/packetindex.h"
 #include "player/playbackmath.h"
@@ -96,7 +97,7 @@ bool VideoDisplayThread::open(AVStream* stream)
     if (!stream || !stream->codecpar)
         std::abort(); // contract: a stream with codec parameters
     if (!avcodec_find_decoder(stream->codecpar->codec_id)) {
-        qWarning() << "Error: Video codec not found";
+        qCWarning(lcDisplay) << "Error: Video codec not found";
         return false;
     }
     m_timeBase = stream->time_base;
@@ -129,7 +130,7 @@ void VideoDisplayThread::setClockSpeed(float speed)
 void VideoDisplayThread::flush()
 {
     QMutexLocker locker(&m_threadMutex);
-    qDebug() << "start flushing display" << m_name;
+    qCDebug(lcDisplay) << "start flushing display" << m_name;
     m_frames->cancel();
     m_flushing = true;
     m_wake.wakeAll();
@@ -140,7 +141,7 @@ void VideoDisplayThread::flush()
         m_flushing = false;
         m_frames->clear();
     }
-    qDebug() << "done flushing display" << m_name;
+    qCDebug(lcDisplay) << "done flushing display" << m_name;
 }
 
 void VideoDisplayThread::stop()
@@ -193,7 +194,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
     {
         QMutexLocker locker(&m_threadMutex);
         if (m_flushing && !m_stopRequested) {
-            qWarning() << "flush picture queue";
+            qCDebug(lcDisplay) << "flush picture queue";
             m_clock.reset();
             loop.discontinuity = true;
             m_flushing = false;
@@ -219,7 +220,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
         if (!peeked && peeked.error() == QueueError::Canceled) {
             locker.unlock();
             if (!m_stopRequested)
-                qWarning() << "empty picture queue canceled";
+                qCDebug(lcDisplay) << "empty picture queue canceled";
             m_clock.reset();
             loop.current.reset();
             loop.working.reset();
@@ -352,7 +353,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
     // after the picture before it, and the display clock follows it from there.
     const bool wildJump = newFrame && loop.previousPtsUs && pacingmath::isWildJump(*loop.previousPtsUs, ptsUs, m_frameDuration);
     if (wildJump)
-        qInfo() << "picture timestamp jumps from" << *loop.previousPtsUs << "us to" << ptsUs << "us: paced as one frame";
+        qCInfo(lcDisplay) << "picture timestamp jumps from" << *loop.previousPtsUs << "us to" << ptsUs << "us: paced as one frame";
     if (!skipPacing && pace(loop, ptsUs, mode, filtersStart, wildJump) == Pace::Abandon)
         return;
     publish(std::move(back), ptsUs, newFrame);
@@ -406,11 +407,11 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::preFilter(LoopState& loop, const Pi
         if (filter->stage() != ImageFilter::PRE_FILTERING || (filter->flags() & ImageFilter::SkipInPlayback))
             continue;
         if (preroll2) {
-            qDebug() << "preroll 2 pre-filter" << filter->name();
+            qCDebug(lcDisplay) << "preroll 2 pre-filter" << filter->name();
             runFilter(loop, *filter, *preroll2, false);
         }
         if (preroll1) {
-            qDebug() << "preroll 1 pre-filter" << filter->name();
+            qCDebug(lcDisplay) << "preroll 1 pre-filter" << filter->name();
             runFilter(loop, *filter, *preroll1, false);
         }
         runFilter(loop, *filter, *loop.prefiltered, true);
@@ -423,7 +424,7 @@ void VideoDisplayThread::warnOnce(LoopState& loop, const QString& message)
     if (loop.warned.contains(message))
         return;
     loop.warned.insert(message);
-    qWarning().noquote() << message;
+    qCWarning(lcDisplay).noquote() << message;
 }
 
 HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFilter& filter, PictureData& picture, bool checked)
@@ -431,7 +432,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFil
     const QString name = filter.name();
     // -1 stands for any format.
     if (checked && picture.frame && filter.inputPixelFormat() != -1 && picture.frame->format != filter.inputPixelFormat()) {
-        qWarning().noquote() << "filter" << name << "input of filter (" << picture.frame->format
+        qCWarning(lcDisplay).noquote() << "filter" << name << "input of filter (" << picture.frame->format
                              << ") mismatch with expectation (" << displaythread::pixelFormatName(filter.inputPixelFormat())
                              << ")";
     }
@@ -456,11 +457,11 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::runFilter(LoopState& loop, ImageFil
     }
     if (checked) {
         if (result.hasOverlay() && result.overlay.size() != QSize(result.frame->width, result.frame->height)) {
-            qWarning().noquote() << "filter" << name << "filter (" << QSize(result.frame->width, result.frame->height)
+            qCWarning(lcDisplay).noquote() << "filter" << name << "filter (" << QSize(result.frame->width, result.frame->height)
                                  << ") and overlay  (" << result.overlay.size() << ") size mismatch";
         }
         if (filter.outputPixelFormat() != -1 && result.frame->format != filter.outputPixelFormat()) {
-            qWarning().noquote() << "filter" << name << "output of filter (" << result.frame->format
+            qCWarning(lcDisplay).noquote() << "filter" << name << "output of filter (" << result.frame->format
                                  << ") mismatch with expectation ("
                                  << displaythread::pixelFormatName(filter.outputPixelFormat()) << ")";
         }
@@ -509,9 +510,9 @@ VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs
         const pacingmath::Decision decision = pacingmath::decide(situation);
         if (average || wildJump || situation.masterDelayUs) {
             const int64_t d = (average || wildJump) ? decision.sleepUs : *situation.masterDelayUs;
-            qWarning().noquote() << "delay" << (audioMaster ? "audio" : "display") << QStringLiteral("%1us").arg(d);
+            qCDebug(lcDisplay).noquote() << "delay" << (audioMaster ? "audio" : "display") << QStringLiteral("%1us").arg(d);
         } else if (!audioMaster) {
-            qWarning() << "delay unknown video master" << int(situation.masterDelayUs.error());
+            qCDebug(lcDisplay) << "delay unknown video master" << int(situation.masterDelayUs.error());
         }
         switch (decision.step) {
         case pacingmath::Step::Show:
@@ -523,12 +524,12 @@ VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs
             m_timing.sleep(decision.sleepUs);
             continue;
         case pacingmath::Step::WaitForAudio:
-            qWarning() << "delay unknown wait for audio";
+            qCDebug(lcDisplay) << "delay unknown wait for audio";
             m_timing.sleep(decision.sleepUs);
             continue;
         case pacingmath::Step::UseDisplayClock:
             // The sound never started: the pictures pace themselves until the next flush.
-            qWarning() << "audio clock did not start, pacing by the display clock";
+            qCWarning(lcDisplay) << "audio clock did not start, pacing by the display clock";
             loop.audioClockAbandoned = true;
             continue;
         case pacingmath::Step::Abandon:

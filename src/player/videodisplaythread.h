@@ -1,8 +1,8 @@
 #pragma once
 
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 #include "player/clock.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 
 #include <QMutex>

@@ -1,5 +1,7 @@
 #include "utils/openbundledasset.h"
 
+#include "utils/logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
@@ -17,12 +19,12 @@ bool openBundledAsset(const QString& relativePath, const QString& installedFolde
     const QString nativePath = QDir::toNativeSeparators(QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const QString path = bundledAssetPath(relativePath, installedFolder);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        qDebug() << "failed to get asset path for" << nativePath;
+        qCDebug(lcUtils) << "failed to get asset path for" << nativePath;
         return false;
     }
     // The desktop's opener runs detached; its answer is whether it could be started.
     const bool launched = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    qDebug() << "Launcher::LaunchFileAsync lauchSucceed " << "y" << "ret" << (launched ? "y" : "n");
+    qCDebug(lcUtils) << "Launcher::LaunchFileAsync lauchSucceed " << "y" << "ret" << (launched ? "y" : "n");
     return launched;
 }
 

@@ -5,7 +5,7 @@
 // live, and writes through a writable view change the frame. The frame holder is a header-only
 // use of the engine's frame type (its inline accessors), so this target stays below it.
 
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 
 #include <QImage>
 #include <QPointF>

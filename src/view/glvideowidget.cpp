@@ -1,5 +1,6 @@
 #include "view/glvideowidget.h"
 
+#include "view/logging.h"
 #include "view/viewgeometry.h"
 
 #include <QFile>
@@ -187,7 +188,7 @@ void GLVideoWidget::ensurePipeline()
     if (!vertexOk || !fragmentOk || !program->link()) {
         // The next paint tries again; say so once.
         if (!m_warnedShader)
-            qWarning() << "fail to build shader" << vertexOk << fragmentOk << program->log();
+            qCWarning(lcView) << "fail to build shader" << vertexOk << fragmentOk << program->log();
         m_warnedShader = true;
         return;
     }
@@ -239,7 +240,7 @@ void GLVideoWidget::paintGL()
     if (!m_pipeline || !m_vertexBuffer || !m_frameTexture) {
         clearToBlack();
         if (!m_warnedBailOut)
-            qWarning() << "bail out render" << m_pipeline.get() << m_vertexBuffer << m_frameTexture;
+            qCWarning(lcView) << "bail out render" << m_pipeline.get() << m_vertexBuffer << m_frameTexture;
         m_warnedBailOut = true;
         return;
     }
@@ -257,7 +258,7 @@ void GLVideoWidget::paintGL()
     clearToBlack();
     if (m_frameImage.isNull()) {
         if (!m_warnedNoFrame)
-            qWarning() << "bail out render: no image frame";
+            qCDebug(lcView) << "bail out render: no image frame";
         m_warnedNoFrame = true;
         return;
     }

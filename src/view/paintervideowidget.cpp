@@ -1,5 +1,6 @@
 #include "view/paintervideowidget.h"
 
+#include "view/logging.h"
 #include "view/viewgeometry.h"
 
 #include <QPainter>
@@ -52,7 +53,7 @@ void PainterVideoWidget::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::black);
     if (m_frameImage.isNull()) {
         if (!m_warnedNoFrame)
-            qWarning() << "bail out render: no image frame";
+            qCDebug(lcView) << "bail out render: no image frame";
         m_warnedNoFrame = true;
         return;
     }

@@ -1,8 +1,9 @@
 #include "view/playerrenderer.h"
 
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "utils/opencvhelpers.h"
 #include "view/interactivetool.h"
+#include "view/logging.h"
 #include "view/playerlink.h"
 #include "view/renderer_p.h"
 #include "view/videosurface.h"
@@ -205,7 +206,7 @@ void PlayerRenderer::setFrame(const std::shared_ptr<PictureData>& picture)
                 d->overlayImage = picture->overlay;
         } catch (const std::exception& e) {
             // A picture the view cannot show is left out; the next one may be fine.
-            qWarning() << "video view: cannot show picture:" << e.what();
+            qCWarning(lcView) << "video view: cannot show picture:" << e.what();
             d->picture.reset();
         }
     }

@@ -1,7 +1,7 @@
 #include "wheelpoint/wheelpointspeedview.h"
 
 #include "analysis/csvexporter.h"
-#include "core/base/samefile.h"
+#include "base/samefile.h"
 #include "filters/wheelpointspeedmodel.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelbody.h"

@@ -1,6 +1,6 @@
 #include "wheelpoint/wheelpointtoolbox.h"
 
-#include "filters/ctx/wheelpointfilter.h"
+#include "context/wheelpointfilter.h"
 
 WheelPointToolbox::WheelPointToolbox(gsl::not_null<WheelPointFilter*> filter, gsl::not_null<Renderer*>,
                                      std::shared_ptr<MainCtx> mainCtx, QWidget* parent)

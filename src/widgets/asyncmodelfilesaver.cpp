@@ -1,6 +1,6 @@
 #include "widgets/asyncmodelfilesaver.h"
 
-#include "core/base/samefile.h"
+#include "base/samefile.h"
 
 #include "widgets/innerprogressdialog.h"
 #include "widgets/pintoparent.h"

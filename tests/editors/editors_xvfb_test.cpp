@@ -2,10 +2,10 @@
 // driven as the user drives them and captured as artefacts.
 #include "../mainwindow/windowtestsupport.h"
 
-#include "core/menumodel.h"
+#include "context/menumodel.h"
 #include "editors/imagefiltereditor.h"
-#include "filters/ctx/holvikfilterfactory.h"
-#include "filters/ctx/trimfilter.h"
+#include "context/holvikfilterfactory.h"
+#include "context/trimfilter.h"
 #include "filters/deinterlacefilter.h"
 #include "filters/exposurefilter.h"
 #include "filters/filterparameterbool.h"

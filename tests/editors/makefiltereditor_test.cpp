@@ -1,8 +1,8 @@
-#include "editors/factory/makefiltereditor.h"
+#include "toolboxes/makefiltereditor.h"
 
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "editors/imagefiltereditor.h"
-#include "filters/ctx/holvikfilterfactory.h"
+#include "context/holvikfilterfactory.h"
 #include "testfilter.h"
 #include "view/renderer.h"
 #include "view/renderer_p.h"

@@ -9,7 +9,7 @@
 #include "editors/trimfiltereditor.h"
 #include "editorstestsupport.h"
 #include "filters/colorconvert.h"
-#include "filters/ctx/trimfilter.h"
+#include "context/trimfilter.h"
 #include "filters/deinterlacefilter.h"
 #include "filters/exposurefilter.h"
 #include "filters/filterparameterbool.h"

@@ -1,4 +1,4 @@
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "export/videoconverttoolbox.h"
 #include "filters/filterparameterenum.h"
 #include "fixtures.h"

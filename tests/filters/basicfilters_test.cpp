@@ -1,7 +1,7 @@
 #include "filters/aspectratiofilter.h"
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
-#include "filters/ctx/exportframefilter.h"
+#include "context/exportframefilter.h"
 #include "filters/exposurefilter.h"
 #include "filters/filterparameterbool.h"
 #include "filters/filterparameterenumt.h"

@@ -1,11 +1,11 @@
-#include "core/base/release.h"
-#include "core/mainctx.h"
-#include "filters/ctx/holvikfilterfactory.h"
-#include "filters/ctx/trimfilter.h"
+#include "base/release.h"
+#include "context/mainctx.h"
+#include "context/holvikfilterfactory.h"
+#include "context/trimfilter.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
 #include "fixtures.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 
 #include <QFile>

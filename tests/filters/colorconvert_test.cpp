@@ -121,10 +121,10 @@ TEST(ColorConvert, RenewsOnlyForANewFormatOrSize)
     LogCapture log;
     node->process(pictureOf(makeFrame(64, 32, AV_PIX_FMT_YUV420P)));
     node->process(pictureOf(makeFrame(64, 32, AV_PIX_FMT_YUV420P)));
-    EXPECT_EQ(log.count(QtWarningMsg, renewal.arg(64).arg(32)), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, renewal.arg(64).arg(32)), 1);
     // The same area in another shape still needs a new scaler.
     const PictureData swapped = node->process(pictureOf(makeFrame(32, 64, AV_PIX_FMT_YUV420P)));
-    EXPECT_EQ(log.count(QtWarningMsg, renewal.arg(32).arg(64)), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, renewal.arg(32).arg(64)), 1);
     EXPECT_EQ(swapped.frame->width, 32);
     EXPECT_EQ(swapped.frame->height, 64);
     node->process(pictureOf(makeFrame(32, 64, AV_PIX_FMT_YUV420P)));
@@ -133,7 +133,7 @@ TEST(ColorConvert, RenewsOnlyForANewFormatOrSize)
     node->setOutputPixelFormat(AV_PIX_FMT_GRAY8);
     const PictureData gray = node->process(pictureOf(makeFrame(32, 64, AV_PIX_FMT_YUV420P)));
     EXPECT_EQ(gray.frame->format, AV_PIX_FMT_GRAY8);
-    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("reset color conversion from yuv420p to gray size 32 x 64")), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("reset color conversion from yuv420p to gray size 32 x 64")), 1);
     EXPECT_EQ(log.messages().size(), 3);
 }
 

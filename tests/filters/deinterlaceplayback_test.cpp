@@ -1,5 +1,5 @@
 #include "filters/deinterlacefilter.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 

@@ -106,7 +106,7 @@ TEST(FilterGraphRun, DeinterlacersOnRealFrames)
         const AVFramePtr first = makeFrame(64, 32, AV_PIX_FMT_YUV420P, 0, fieldPattern);
         graph.prepare(first);
         ASSERT_TRUE(graph.build());
-        EXPECT_TRUE(log.contains(QtWarningMsg,
+        EXPECT_TRUE(log.contains(QtDebugMsg,
                                  QStringLiteral("AVFilter \"%1\" srcArgs video_size=64x32:pix_fmt=0:time_base=1/25:pixel_aspect=1/1")
                                      .arg(QString::fromLatin1(c.chain))))
             << log.messages().value(0).second.toStdString();

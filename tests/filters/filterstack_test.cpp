@@ -1,8 +1,8 @@
 #include "filters/colorconvert.h"
-#include "filters/ctx/holvikfilterfactory.h"
+#include "context/holvikfilterfactory.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
-#include "filters/ctx/trimfilter.h"
+#include "context/trimfilter.h"
 #include "logcapture.h"
 
 #include <QAbstractItemModelTester>
@@ -229,7 +229,7 @@ TEST_F(FilterStackTest, PixelFormatNegotiation)
                 step);
             checkLines = 0;
             for (const auto& [type, text] : log.messages())
-                checkLines += type == QtWarningMsg && text.startsWith(QStringLiteral("check if ")) ? 1 : 0;
+                checkLines += type == QtDebugMsg && text.startsWith(QStringLiteral("check if ")) ? 1 : 0;
         }
         EXPECT_EQ(describe(stack), QString::fromLatin1(c.chain));
         EXPECT_EQ(stack.editIndex(), c.editIndex);
@@ -427,7 +427,7 @@ TEST_F(FilterStackTest, RemovingRows)
     {
         LogCapture log;
         EXPECT_FALSE(stack.removeRows(0, 1)); // the automatic conversion
-        EXPECT_TRUE(log.contains(QtInfoMsg, "remove fiter COLOR_CONVERT at row 0"));
+        EXPECT_TRUE(log.contains(QtDebugMsg, "remove fiter COLOR_CONVERT at row 0"));
         EXPECT_FALSE(stack.removeRows(-1, 1));
         EXPECT_FALSE(log.containsSubstring(QtWarningMsg, "OOB"));
         EXPECT_FALSE(stack.removeRows(stack.rowCount(), 1));

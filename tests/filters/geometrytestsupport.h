@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 
 #include <QImage>
 

@@ -2,14 +2,14 @@
 // H.264 fixture, and the view is captured (kept as "macroblock-view.png" in the working folder).
 #include "windowtestsupport.h"
 
-#include "core/menumodel.h"
-#include "filters/ctx/holvikfilterfactory.h"
+#include "context/menumodel.h"
+#include "context/holvikfilterfactory.h"
 #include "filters/filterstack.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/menutreeview.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 #include "view/playerrenderer.h"
 

@@ -1,9 +1,9 @@
-#include "filters/ctx/trimfilter.h"
+#include "context/trimfilter.h"
 #include "filters/filterdeleter.h"
 #include "filters/filterparameterintrange.h"
 #include "fixtures.h"
 #include "logcapture.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 

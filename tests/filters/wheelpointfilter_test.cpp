@@ -1,5 +1,5 @@
-#include "core/mainctx.h"
-#include "filters/ctx/wheelpointfilter.h"
+#include "context/mainctx.h"
+#include "context/wheelpointfilter.h"
 #include "filters/filterdeleter.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterstack.h"

@@ -1,4 +1,4 @@
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "fixtures.h"
 #include "hex/filehashing.h"
 #include "hex/hexdocument.h"

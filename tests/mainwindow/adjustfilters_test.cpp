@@ -11,7 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/menutreeview.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 
 #include <QApplication>

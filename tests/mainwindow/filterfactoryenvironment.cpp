@@ -1,6 +1,6 @@
 // The window's menu and history name filters through the registered factory, as in the
 // program: register the real one for the whole test run.
-#include "filters/ctx/holvikfilterfactory.h"
+#include "context/holvikfilterfactory.h"
 
 #include <gtest/gtest.h>
 

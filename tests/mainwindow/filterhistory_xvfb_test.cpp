@@ -2,7 +2,7 @@
 // the window's own filter chain.
 #include "windowtestsupport.h"
 
-#include "core/menumodel.h"
+#include "context/menumodel.h"
 #include "filters/filterstack.h"
 #include "mainwindow/historyview.h"
 #include "mainwindow/mainwindow.h"

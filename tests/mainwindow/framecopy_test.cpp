@@ -1,5 +1,5 @@
 #include "mainwindow/framecopy.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // values as a session gives them, run by the player on a 1920 × 1080 clip, saved and reopened.
 #include "windowtestsupport.h"
 
-#include "core/menumodel.h"
+#include "context/menumodel.h"
 #include "filters/filterstack.h"
 #include "filters/perspectiverotation.h"
 #include "filters/filterparameterfloatrange.h"
@@ -14,7 +14,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/menutreeview.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 
 #include <QApplication>

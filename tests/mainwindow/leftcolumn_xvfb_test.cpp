@@ -1,6 +1,6 @@
 // Needs a real X display: the menu tree and the history are clicked on screen.
 #include "chainmodel.h"
-#include "core/menumodel.h"
+#include "context/menumodel.h"
 #include "mainwindow/historyview.h"
 #include "mainwindow/menutreeview.h"
 

@@ -1,4 +1,4 @@
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 #include "windowtestsupport.h"
 
 #include "filters/filterstack.h"
@@ -10,9 +10,10 @@
 #include "mainwindow/navigationbar.h"
 #include "mainwindow/shortcutbindings.h"
 #include "mainwindow/statusbar.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
+#include "toolboxes/actiontoolbox.h"
 #include "view/playerrenderer.h"
 #include "view/ui/multistreamselectorview.h"
 #include "wheelpoint/wheelpointspeedview.h"

@@ -1,5 +1,5 @@
 // Needs a real X display: the window is shown, driven by keys and captured from the screen.
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "windowtestsupport.h"
 
 #include "../widgets/appearance.h"

@@ -1,4 +1,4 @@
-#include "core/menumodel.h"
+#include "context/menumodel.h"
 #include "mainwindow/menutreeview.h"
 
 #include <QApplication>

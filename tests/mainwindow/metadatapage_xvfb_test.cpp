@@ -4,7 +4,7 @@
 #include "analysis/externalprocessparser.h"
 #include "analysis/ui/externalprocessparserview.h"
 #include "analysis/ui/metadataview.h"
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
 #include "player/player.h"

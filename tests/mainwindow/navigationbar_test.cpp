@@ -2,6 +2,7 @@
 
 #include "filters/wheelpointspeedmodel.h"
 #include "mainwindow/navigationbar.h"
+#include "toolboxes/actiontoolbox.h"
 #include "widgets/styleclasses.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "windowtestsupport.h"
 
-#include "core/sessionsaver.h"
+#include "context/sessionsaver.h"
 #include "fixtures.h"
 #include "mainwindow/savesessionprompt.h"
 #include "player/player.h"

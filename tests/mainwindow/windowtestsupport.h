@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/actionmodel.h"
-#include "core/mainctx.h"
+#include "context/actionmodel.h"
+#include "context/mainctx.h"
 #include "mainwindow/savesessionprompt.h"
 
 #include <QSettings>

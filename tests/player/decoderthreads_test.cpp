@@ -114,7 +114,7 @@ TEST(DecoderThread, EndOfStreamPausesErrorsGoOnLaterPacketsWait)
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000));
     EXPECT_EQ(decoder.decoded, 3);
     EXPECT_TRUE(log.containsSubstring(QtWarningMsg, "decoder thread DECODE ERROR"));
-    EXPECT_TRUE(log.containsSubstring(QtWarningMsg, "decoder thread DECODE EOF -> pause"));
+    EXPECT_TRUE(log.containsSubstring(QtDebugMsg, "decoder thread DECODE EOF -> pause"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return paused.count() == 1; }, 2000));
     EXPECT_EQ(paused.at(0).at(0).toBool(), true);
 

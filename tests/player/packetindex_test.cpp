@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -390,8 +392,13 @@ TEST(PacketIndex, DestroyedWhileParsing)
 {
     auto index = std::make_unique<PacketIndex>();
     index->parse(indexed(), 0);
+    ASSERT_EQ(index->state(), AsyncModel::PROCESSING); // destroyed mid-parse, not after it
     index.reset(); // waits for the task; nothing is left running against a freed model
-    SUCCEED();
+    // The pool has nothing left to run (the parse ended with the model), and none of the
+    // model's notifications is delivered afterwards (the sanitizers catch a use of the freed
+    // model). The pool's threads stay: ending them mid-test is no part of the check.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 2000));
+    QCoreApplication::processEvents();
 }
 
 } // namespace

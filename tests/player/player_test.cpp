@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
@@ -82,59 +83,44 @@ void waitLoaded(Player& player, LogCapture& log)
     settle(player, log);
 }
 
-struct PropertyRow {
-    const char* name;
-    QMetaType type;
-    bool writable;
-};
-
-TEST(Player, PropertiesInOrderWithTypedChangeSignals)
+TEST(Player, PropertiesWrittenByNameNotifyTheValueTheyThenRead)
 {
-    const std::vector<PropertyRow> rows = {
-        {"state", QMetaType::fromType<Player::PlayingState>(), false},
-        {"loadingState", QMetaType::fromType<Player::LoadingState>(), false},
-        {"url", QMetaType::fromType<QString>(), true},
-        {"muted", QMetaType::fromType<bool>(), true},
-        {"volume", QMetaType::fromType<float>(), true},
-        {"speed", QMetaType::fromType<float>(), true},
-        {"playbackMode", QMetaType::fromType<Player::PlaybackMode>(), true},
-        {"zoom", QMetaType::fromType<float>(), true},
-        {"pan", QMetaType::fromType<QPointF>(), true},
-        {"videoSize", QMetaType::fromType<QSize>(), false},
-        {"fileSize", QMetaType::fromType<uint64_t>(), false},
-        {"fileCreationDate", QMetaType::fromType<QDateTime>(), false},
-        {"avgFrameRate", QMetaType::fromType<AVRational>(), false},
-        {"frameNumber", QMetaType::fromType<uint64_t>(), false},
-        {"position", QMetaType::fromType<int64_t>(), true},
-        {"duration", QMetaType::fromType<uint64_t>(), false},
-        {"time", QMetaType::fromType<std::chrono::milliseconds>(), false},
-        {"totalTime", QMetaType::fromType<std::chrono::milliseconds>(), false},
-        {"frameType", QMetaType::fromType<char>(), false},
-        {"firstFrame", QMetaType::fromType<uint64_t>(), true},
-        {"lastFrame", QMetaType::fromType<uint64_t>(), true},
-        {"firstFrameMin", QMetaType::fromType<uint64_t>(), false},
-        {"lastFrameMax", QMetaType::fromType<uint64_t>(), false},
-        {"audioStreamIndex", QMetaType::fromType<int>(), true},
-        {"videoStreamIndex", QMetaType::fromType<int>(), true},
-        {"packetIndex", QMetaType::fromType<PacketIndex*>(), false},
+    PacketIndex index;
+    Player player(&index);
+    struct Case {
+        const char* name;
+        QVariant value;
+    };
+    // The properties set at once on the caller's thread; the others go through the engine.
+    const std::vector<Case> cases = {
+        {"url", QStringLiteral("/media/clip.mp4")},
+        {"zoom", 2.5f},
+        {"pan", QPointF(3, 4)},
+        {"videoStreamIndex", 2},
     };
     const QMetaObject& meta = Player::staticMetaObject;
-    ASSERT_EQ(meta.propertyCount() - meta.propertyOffset(), static_cast<int>(rows.size()));
-    int signalIndex = meta.methodOffset();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QMetaProperty property = meta.property(meta.propertyOffset() + static_cast<int>(i));
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_STREQ(property.name(), rows[i].name);
-        EXPECT_EQ(property.metaType(), rows[i].type);
-        EXPECT_EQ(property.isWritable(), rows[i].writable);
-        const QMetaMethod notify = property.notifySignal();
-        EXPECT_EQ(notify.name(), QByteArray(rows[i].name) + "Changed");
-        ASSERT_EQ(notify.parameterCount(), 1);
-        EXPECT_EQ(notify.parameterMetaType(0), rows[i].type);
-        EXPECT_EQ(notify.methodIndex(), signalIndex++); // the emitted follow the table's order
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int at = meta.indexOfProperty(c.name);
+        ASSERT_GE(at, 0);
+        const QMetaProperty property = meta.property(at);
+        ASSERT_TRUE(property.hasNotifySignal());
+        QSignalSpy changed(&player, property.notifySignal());
+        ASSERT_TRUE(property.write(&player, c.value));
+        EXPECT_EQ(property.read(&player), c.value);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0), c.value); // the signal carries the value, typed as read
+        ASSERT_TRUE(property.write(&player, c.value));
+        EXPECT_EQ(changed.count(), 1); // the same value again changes nothing
     }
-    EXPECT_EQ(meta.method(signalIndex).name(), QByteArray("imageReady"));
-    EXPECT_EQ(meta.method(signalIndex).parameterCount(), 0);
+    // What the engine alone decides cannot be written from outside.
+    for (const char* name : {"state", "loadingState", "frameNumber", "duration", "videoSize", "packetIndex"}) {
+        SCOPED_TRACE(name);
+        const int at = meta.indexOfProperty(name);
+        ASSERT_GE(at, 0);
+        EXPECT_FALSE(meta.property(at).isWritable());
+        EXPECT_TRUE(meta.property(at).hasNotifySignal());
+    }
 }
 
 TEST(Player, DirectSettersCompareClampAndEmit)
@@ -434,7 +420,7 @@ TEST(Player, PacketIndexStateDrivesTheLoadingState)
     index.setState(AsyncModel::DONE);
     settle(player, log);
     EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "loading:LOADED", "state:PAUSED"}));
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("m_packetIndex state changed DONE player state STOPPED")));
+    EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("m_packetIndex state changed DONE player state STOPPED")));
     index.setState(AsyncModel::FAILED);
     settle(player, log);
     EXPECT_EQ(emitted.take(), (QStringList{"loading:FAILED"}));
@@ -456,10 +442,16 @@ TEST(Player, DestructionWithCommandsPendingReturns)
         }
         if (round % 2)
             player->play();
+        QElapsedTimer destruction;
+        destruction.start();
         player.reset(); // stops and joins the demuxer thread before tearing down
+        // The fault this guards is a teardown that waits on a command never handled: the
+        // bound is far above a loaded machine's join and far below a hang.
+        EXPECT_LT(destruction.elapsed(), 10000) << "round " << round;
+        // The index outlives the player: its changes reach nothing of the freed player.
+        index.setState(AsyncModel::FAILED);
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
-    SUCCEED();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // ends loaded and played, or refused with a message, within its bound; the input is never
 // written.
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 #include "utils/ffmpegholders.h"
 

@@ -66,8 +66,8 @@ TEST(PlayerEvent, ReplacedSeekTakesTheNewModeAndIsLogged)
                                               StepFramesEvent{1}, StepFramesEvent{1}});
     ASSERT_EQ(queue.size(), 2);
     EXPECT_EQ(std::get<SeekFrameEvent>(queue[0]).mode, Player::FAST);
-    EXPECT_EQ(log.count(QtInfoMsg, QStringLiteral("override seek event")), 1);
-    EXPECT_EQ(log.count(QtInfoMsg, QStringLiteral("override frame step event")), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("override seek event")), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("override frame step event")), 1);
 }
 
 TEST(PlayerEvent, KindsInTheirFixedOrderWithTheirLogLines)

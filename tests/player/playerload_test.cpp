@@ -1,5 +1,5 @@
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 
 #include "fixtures.h"

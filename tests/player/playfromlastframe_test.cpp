@@ -1,6 +1,6 @@
 // Play asked for on the last frame of the range: there is nothing to play, so playback ends
 // at once, PAUSED on that frame, as reaching the frame does.
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 

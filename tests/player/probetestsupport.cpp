@@ -1,7 +1,7 @@
 #include "probetestsupport.h"
 
 #include "fixtures.h"
-#include "player/base/avframeptr.h"
+#include "utils/avframeptr.h"
 #include "player/packetindex.h"
 
 #include <QFile>

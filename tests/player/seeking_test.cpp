@@ -1,6 +1,6 @@
 #include "player/avframequeue.h"
 #include "player/packetindex.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/player.h"
 #include "player/playerprivate.h"
 #include "player/seekfeeder.h"
@@ -204,7 +204,7 @@ TEST(PreciseSeek, TransportStreamSeeksFurtherBackWhenTheContainerLandsPastTheKey
     SeekRig rig(probetest::transportStream());
     ASSERT_TRUE(rig.opened);
     EXPECT_TRUE(shows(rig.seekToFrame(30), 30));
-    EXPECT_TRUE(log.containsSubstring(QtInfoMsg, "read position past keyframe"));
+    EXPECT_TRUE(log.containsSubstring(QtDebugMsg, "read position past keyframe"));
 }
 
 TEST(PreciseSeek, ToKeyframeShowsTheKeyframeTheIndexRecords)

@@ -1,5 +1,5 @@
 #include "player/audiodecoderthread.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/qtaudiodevice.h"
 #include "player/packetindex.h"
 #include "player/player.h"
@@ -9,6 +9,7 @@
 #include "logcapture.h"
 
 #include "utils/ffmpegholders.h"
+#include "utils/picturedata.h"
 #include "player/playbackmath.h"
 
 #include <QElapsedTimer>

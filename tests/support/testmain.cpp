@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home + "/data");
     qputenv("XDG_CACHE_HOME", home + "/cache");
     QLocale::setDefault(QLocale::c());
+    // Routine events log at debug level, off by default; tests see every message.
+    QLoggingCategory::setFilterRules(QStringLiteral("holvik.*.debug=true"));
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("Ardentis"));
     QCoreApplication::setApplicationName(QStringLiteral("Holvik"));

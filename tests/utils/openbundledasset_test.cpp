@@ -1,6 +1,7 @@
 #include "logcapture.h"
 #include "utils/openbundledasset.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // command sent so far.
 #include "fixtures.h"
 #include "logcapture.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 

@@ -1,5 +1,5 @@
 // The OpenGL surface and the player video view on a real X display (Mesa's software GL).
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "fixtures.h"
 #include "logcapture.h"
 #include "player/player.h"
@@ -183,7 +183,7 @@ TEST_F(GLVideoWidgetTest, WithoutAFrameClearsToBlackAndSaysSoOnce)
     widget.clearImages();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(render().pixelColor(100, 100), QColor(Qt::black));
-    EXPECT_LE(log.count(QtWarningMsg, QStringLiteral("bail out render: no image frame")), 1);
+    EXPECT_LE(log.count(QtDebugMsg, QStringLiteral("bail out render: no image frame")), 1);
     log.clear();
     auto picture = viewtest::solidPicture(8, 8, Qt::white);
     widget.setFrameImage(QImage(picture->frame->data[0], 8, 8, picture->frame->linesize[0], QImage::Format_ARGB32));
@@ -191,7 +191,7 @@ TEST_F(GLVideoWidgetTest, WithoutAFrameClearsToBlackAndSaysSoOnce)
     widget.clearImages(); // a new stretch without a frame is reported again, once
     render();
     render();
-    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("bail out render: no image frame")), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("bail out render: no image frame")), 1);
 }
 
 // What the screen shows of a widget: its area grabbed from the X display (the GL surface is

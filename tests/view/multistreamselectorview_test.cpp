@@ -1,4 +1,4 @@
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 #include "view/ui/multistreamlistview.h"
 #include "view/ui/multistreamselectorview.h"
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -336,7 +337,14 @@ TEST(PlayerRendererBinding, AToolThatDiesWithTheViewReachesNothing)
     auto* view = new PlayerRenderer(nullptr);
     auto* tool = new ToolRecorder(view); // deleted among the view's children
     view->setInteractiveTool(tool);
+    ASSERT_EQ(view->interactiveTool(), tool);
+    QPointer<ToolRecorder> watched(tool);
+    int ends = 0;
+    QObject::connect(tool, &QObject::destroyed, qApp, [&] { ++ends; });
     delete view; // the sanitizers catch a use of the view's released state
+    // The tool ended inside the view's deletion, still installed: the case this guards.
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(ends, 1);
 }
 
 TEST(PlayerRendererBinding, WithoutAPlayerInputDoesNothing)

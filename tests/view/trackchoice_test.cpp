@@ -1,11 +1,11 @@
 // The track list and the selection page together with the global context: what a user sees
 // when opening files with one, several or no usable video tracks.
-#include "core/actionmodel.h"
-#include "core/mainctx.h"
+#include "context/actionmodel.h"
+#include "context/mainctx.h"
 #include "fixtures.h"
 #include "player/player.h"
 #include "trackfixtures.h"
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 #include "view/ui/multistreamlistview.h"
 #include "view/ui/multistreamselectorview.h"
 

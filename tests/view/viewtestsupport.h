@@ -3,7 +3,7 @@
 // Helpers shared by the view tests (header-only: the offscreen and the Xvfb executables both
 // use them).
 #include "fixtures.h"
-#include "player/base/picturedata.h"
+#include "utils/picturedata.h"
 #include "utils/ffmpegholders.h"
 #include "view/playerlink.h"
 

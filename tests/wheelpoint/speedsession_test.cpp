@@ -3,8 +3,8 @@
 // go out as the exact CSV an analyst files.
 #include "windowtestsupport.h"
 
-#include "core/mainctx.h"
-#include "filters/ctx/holvikfilterfactory.h"
+#include "context/mainctx.h"
+#include "context/holvikfilterfactory.h"
 #include "filters/filterstack.h"
 #include "filters/wheelpointspeedmodel.h"
 #include "fixtures.h"

@@ -1,4 +1,4 @@
 # The page alone, and the page in the main window over a restored session: the window's
 # wiring, the real filter factory and the embedded icons.
-holvik_test(test_wheelpoint DIR wheelpoint DEPS wheelpoint mainwindow filters_ctx holvik_resources)
+holvik_test(test_wheelpoint DIR wheelpoint DEPS wheelpoint mainwindow context holvik_resources)
 target_include_directories(test_wheelpoint PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mainwindow)

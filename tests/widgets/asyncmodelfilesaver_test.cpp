@@ -1,5 +1,5 @@
 #include "widgets/asyncmodelfilesaver.h"
-#include "core/base/samefile.h"
+#include "base/samefile.h"
 #include "widgets/innerprogressdialog.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "analysis/ffprobeparser.h"
 #include "analysis/mediainfoparser.h"
 #include "analysis/ui/externalprocessparserview.h"
-#include "core/base/samefile.h"
+#include "base/samefile.h"
 #include "widgets/asyncmodelfilesaver.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelheader.h"

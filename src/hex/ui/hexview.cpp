@@ -1,6 +1,6 @@
 #include "hex/ui/hexview.h"
 
-#include "core/mainctx.h"
+#include "context/mainctx.h"
 #include "hex/filehashing.h"
 #include "hex/hexdocument.h"
 #include "hex/hexexporter.h"

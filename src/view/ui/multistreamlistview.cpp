@@ -1,6 +1,6 @@
 #include "view/ui/multistreamlistview.h"
 
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "view/ui/multistreamselectorview.h"
 
-#include "view/trackthumbnailextractor.h"
+#include "analysis/trackthumbnailextractor.h"
 #include "view/ui/multistreamlistview.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelheader.h"

@@ -1,0 +1,3 @@
+#include "filters/logging.h"
+
+Q_LOGGING_CATEGORY(lcFilters, "holvik.filters", QtInfoMsg)
