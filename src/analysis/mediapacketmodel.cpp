@@ -183,7 +183,9 @@ void MediaPacketModel::resume()
     if (!d->watcher->isSuspending() && !d->watcher->isSuspended())
         return;
     d->watcher->resume();
-    d->setStatus(Parsing);
+    // A parse that reached its end while held has already said so.
+    if (d->status == Paused)
+        d->setStatus(Parsing);
 }
 
 void MediaPacketModel::cancel()

@@ -3,6 +3,7 @@
 #include "analysistestsupport.h"
 #include "fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -68,11 +69,13 @@ TEST_P(MediaPacketModelGolden, EveryRowEqualsFfprobe)
     model.setUrl(file);
     model.setTrack(c.track);
     QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+    QElapsedTimer elapsed;
+    elapsed.start();
     ASSERT_TRUE(analysistest::parseToEnd(model));
     EXPECT_EQ(model.rowCount(), c.rows);
     EXPECT_EQ(model.failedReason(), QString());
     // One insertion per block of about a second, not one per frame.
-    EXPECT_LE(insertions.size(), 8);
+    EXPECT_LE(insertions.size(), elapsed.elapsed() / 1000 + 2);
     expectRowsEqualFfprobe(model, file, c.selector);
 }
 
