@@ -69,6 +69,8 @@ void MediaPacketModelPrivate::reset()
     if (watcher->isStarted()) {
         watcher->cancel();
         watcher->waitForFinished();
+        // The future holds every block it reported: let them go with the table.
+        watcher->setFuture(QFuture<ParseResult>());
     }
     q->beginResetModel();
     blocks.clear();
