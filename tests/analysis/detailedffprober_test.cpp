@@ -1,7 +1,11 @@
 #include "analysis/detailedffprober.h"
 #include "analysis/packetinfo.h"
 
+#include "fixtures.h"
 #include "utils/ffmpegholders.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
 
 #include <gtest/gtest.h>
 
@@ -307,4 +311,57 @@ TEST_F(SyntheticProbe, TwoPacketSideDataEntriesKeepTheSecondName)
     EXPECT_EQ(record->value(MediaPacketModel::StreamId), QVariant::fromValue<uchar>(0xe0));
     EXPECT_TRUE(record->contains(MediaPacketModel::ServiceType));
     EXPECT_EQ(record->value(MediaPacketModel::SideDataType), QVariant(QString(av_packet_side_data_name(AV_PKT_DATA_AUDIO_SERVICE_TYPE))));
+}
+
+TEST(DetailedFFProber, StreamInfoFirstThenOneResultPerBlock)
+{
+    QPromise<ParseResult> promise;
+    QFuture<ParseResult> future = promise.future();
+    promise.start();
+    const QString file = fixtures::path(fixtures::Media::AnalysisClosedGop);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    {
+        DetailedFFProber prober(promise);
+        ASSERT_TRUE(prober.open(file, 0, false));
+        ASSERT_TRUE(prober.run(1));
+    }
+    ASSERT_TRUE(future.isFinished());
+    const QList<ParseResult> results = future.results();
+    // The stream's facts, then the records in blocks of about a second (one block when the
+    // parse took less).
+    ASSERT_GE(results.size(), 2);
+    const auto* info = std::get_if<StreamInfo>(&results[0]);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->timeBase.num, 1);
+    EXPECT_EQ(info->timeBase.den, 12800);
+    EXPECT_EQ(info->nbFrames, 100);
+    EXPECT_LE(results.size() - 1, elapsed.elapsed() / 1000 + 1);
+    PacketInfoBlock records;
+    for (qsizetype i = 1; i < results.size(); ++i) {
+        const auto* block = std::get_if<PacketInfoBlock>(&results[i]);
+        ASSERT_TRUE(block);
+        records += *block;
+    }
+    ASSERT_EQ(records.size(), 100);
+    EXPECT_EQ(records.front()->newKeys.size(), 31u);
+    EXPECT_TRUE(records.back()->newKeys.empty());
+    EXPECT_EQ(future.progressMaximum(), 100);
+}
+
+TEST(DetailedFFProber, AFailedOpeningEndsWithItsReasonAlone)
+{
+    QPromise<ParseResult> promise;
+    QFuture<ParseResult> future = promise.future();
+    promise.start();
+    {
+        DetailedFFProber prober(promise);
+        EXPECT_FALSE(prober.open(fixtures::directory() + "/no-such-file.mp4", 0, false));
+    }
+    ASSERT_TRUE(future.isFinished());
+    const QList<ParseResult> results = future.results();
+    ASSERT_EQ(results.size(), 1);
+    const auto* failure = std::get_if<ParseFailure>(&results[0]);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->reason.startsWith("unable to open"));
 }
