@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -21,13 +23,19 @@
 
 namespace {
 
+// Waits in a blocking event loop, as the program does: a polling loop would take a core from
+// the decoder.
 bool parseToEnd(MediaPacketModel& model)
 {
+    QEventLoop loop;
+    QObject::connect(&model, &MediaPacketModel::statusChanged, &loop, [&loop](MediaPacketModel::ParseStatus status) {
+        if (status == MediaPacketModel::Parsed)
+            loop.quit();
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     model.parse();
-    QElapsedTimer limit;
-    limit.start();
-    while (model.status() != MediaPacketModel::Parsed && limit.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (model.status() != MediaPacketModel::Parsed)
+        loop.exec();
     return model.status() == MediaPacketModel::Parsed && model.failedReason().isEmpty();
 }
 

@@ -37,17 +37,22 @@ QStringList columnTitles(const MediaPacketModel& model);
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 template <typename Predicate>
 bool analysistest::waitFor(Predicate predicate, std::chrono::milliseconds limit)
 {
     QElapsedTimer timer;
     timer.start();
+    // Blocks between events (a polling loop would take a core from the decoder); the tick
+    // wakes it for predicates on time.
+    QTimer tick;
+    tick.start(20);
     while (!predicate()) {
         if (timer.elapsed() > limit.count())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -1,14 +1,17 @@
 #include "analysis/detailedffprober.h"
 #include "analysis/packetinfo.h"
 
+#include "analysistestsupport.h"
 #include "fixtures.h"
 #include "utils/ffmpegholders.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -364,4 +367,37 @@ TEST(DetailedFFProber, AFailedOpeningEndsWithItsReasonAlone)
     const auto* failure = std::get_if<ParseFailure>(&results[0]);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->reason.startsWith("unable to open"));
+}
+
+TEST(DetailedFFProber, ASuspendedParseHoldsAtTheNextBlockUntilResumedOrCancelled)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "resumed");
+        QPromise<ParseResult> promise;
+        QFuture<ParseResult> future = promise.future();
+        promise.start();
+        DetailedFFProber prober(promise);
+        future.suspend();
+        std::atomic<bool> returned = false;
+        // A record made more than a second after the prober closes a block: there it holds.
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            QThread::msleep(1100);
+            prober.report(prober.makeRecord());
+            returned = true;
+        }));
+        worker->start();
+        ASSERT_TRUE(analysistest::waitFor([&] { return future.isSuspended(); }, std::chrono::seconds(10)));
+        QThread::msleep(200);
+        EXPECT_FALSE(returned);
+        EXPECT_EQ(future.resultCount(), 0);
+        if (cancel)
+            future.cancel();
+        else
+            future.resume();
+        ASSERT_TRUE(worker->wait(10000));
+        EXPECT_TRUE(returned);
+        // Resumed, the held block goes out; cancelled, the future takes no more.
+        EXPECT_EQ(future.resultCount(), cancel ? 0 : 1);
+        promise.finish();
+    }
 }

@@ -126,7 +126,8 @@ TEST(MediaPacketModelLifecycle, SuspendAndResumeKeepEveryRow)
     QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
     QElapsedTimer elapsed;
     elapsed.start();
-    // Held from the start: the task stops at its first block and delivers nothing.
+    // Held from the start: the task stops at its first block (a parse done sooner has its
+    // results held back) and nothing reaches the table.
     model.parse();
     model.suspend();
     EXPECT_EQ(model.status(), MediaPacketModel::Paused);
