@@ -23,6 +23,8 @@ QStringList argumentsFor(Media media)
 {
     const QStringList h264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-keyint_min", "12",
                               "-sc_threshold", "0", "-bf", "2", "-pix_fmt", "yuv420p"};
+    const QStringList analysisH264 = {"-t", "4", "-c:v", "libx264", "-g", "12", "-bf", "2", "-sc_threshold", "0",
+                                      "-b_strategy", "0", "-pix_fmt", "yuv420p"};
     switch (media) {
     case Media::IndexedH264:
         return indexedVideoSource(100) + h264;
@@ -43,6 +45,18 @@ QStringList argumentsFor(Media media)
     case Media::IndexedInterlaced:
         return indexedVideoSource(50) + QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2",
                                                      "-flags", "+ilme+ildct", "-top", "1", "-pix_fmt", "yuv420p"};
+    case Media::AnalysisClosedGop:
+        return QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25"} + analysisH264;
+    case Media::AnalysisOpenGop:
+        return {"-f", "lavfi", "-i", "testsrc2", "-t", "4", "-c:v", "libx264", "-g", "12", "-bf", "2"};
+    case Media::AnalysisAudioVideo:
+        return QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                           "sine=frequency=1000:sample_rate=48000"} +
+               analysisH264 + QStringList{"-c:a", "aac", "-ac", "2", "-b:a", "128k"};
+    case Media::AnalysisClosedTs:
+        return {"-i", path(Media::AnalysisClosedGop), "-c", "copy", "-f", "mpegts"};
+    case Media::AnalysisRotated:
+        return {"-i", path(Media::AnalysisClosedGop), "-c", "copy", "-bsf:v", "h264_metadata=display_orientation=insert:rotate=90"};
     }
     return {};
 }
@@ -64,6 +78,16 @@ QString fileNameFor(Media media)
         return QStringLiteral("indexed-h264-50.mp4");
     case Media::IndexedInterlaced:
         return QStringLiteral("indexed-interlaced-50.mp4");
+    case Media::AnalysisClosedGop:
+        return QStringLiteral("analysis-closed.mp4");
+    case Media::AnalysisOpenGop:
+        return QStringLiteral("analysis-gop.mp4");
+    case Media::AnalysisAudioVideo:
+        return QStringLiteral("analysis-av.mp4");
+    case Media::AnalysisClosedTs:
+        return QStringLiteral("analysis-closed.ts");
+    case Media::AnalysisRotated:
+        return QStringLiteral("analysis-dm.mp4");
     }
     return {};
 }

@@ -17,6 +17,12 @@ enum class Media {
     Benchmark1080p,      // 1920x1080, 25 fps, 10 s, for benchmarks
     IndexedH264Short,    // as IndexedH264 with 50 frames
     IndexedInterlaced,   // the indexed source as interlaced MPEG-2, top field first, 50 frames
+    // Per-frame analysis: 320x240, 25 fps, 4 s of testsrc2 through x264, GOP 12, 2 B-frames.
+    AnalysisClosedGop,   // closed groups (fixed GOP, no scene cuts, no adaptive B-frames)
+    AnalysisOpenGop,     // x264's own choices
+    AnalysisAudioVideo,  // the closed clip with a 1 kHz stereo AAC track
+    AnalysisClosedTs,    // the closed clip copied into MPEG-TS
+    AnalysisRotated,     // the closed clip with a display-orientation SEI of 90 degrees
 };
 
 // Path of the fixture, generating it first when missing. Fails the calling test (and returns
