@@ -13,6 +13,7 @@
 #include "filters/exposurefilter.h"
 #include "filters/filterparameterbool.h"
 #include "filters/filterparameterenum.h"
+#include "filters/filterparameterenumt.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
@@ -453,6 +454,16 @@ TEST_F(EditorsOnScreen, CropDrawnOnThePictureThenResizeAndAspectRatio)
     const int derived = int(300.0 * cropped.height() / cropped.width() + 1e-9);
     EXPECT_EQ(size->height(), derived);
     EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == QSize(300, derived); }, 10000))
+        << copied().width() << "x" << copied().height();
+    // Unlocked, the height alone: a size off 4:3, for the aspect ratio to change.
+    resize->findChild<QCheckBox*>()->click();
+    QLineEdit* height = resize->findChildren<QLineEdit*>().value(1);
+    height->selectAll();
+    height->del();
+    QTest::keyClicks(height, QStringLiteral("100"));
+    QTest::keyClick(height, Qt::Key_Return);
+    EXPECT_EQ(size->width(), 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == QSize(300, 100); }, 10000))
         << copied().width() << "x" << copied().height();
     widgetWithText<QPushButton>(resize, QStringLiteral("Apply"))->click();
     capture(QStringLiteral("resize"));
