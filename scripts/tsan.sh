@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds with ThreadSanitizer and runs the filter and engine tests under it: the filter
 # parameters are written on the GUI thread while the display thread and export tasks read
-# them, and the engine's threads share frames and queues.
+# them, and the engine's threads share frames and queues; the resize editor derives sizes on
+# whichever thread fills them in.
 #   scripts/tsan.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,7 @@ scripts/build.sh tsan "$dir" >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 status=0
-for test in test_filters test_player; do
+for test in test_filters test_player test_editors; do
   if [ ! -x "$dir/tests/$test" ]; then
     echo "missing test binary $dir/tests/$test" >&2
     status=1
