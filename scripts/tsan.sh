@@ -2,7 +2,8 @@
 # Builds with ThreadSanitizer and runs the filter and engine tests under it: the filter
 # parameters are written on the GUI thread while the display thread and export tasks read
 # them, and the engine's threads share frames and queues; the per-frame analysis hands its
-# records from a pool thread to the table.
+# records from a pool thread to the table, and the resize editor derives sizes on whichever
+# thread fills them in.
 #   scripts/tsan.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ scripts/build.sh tsan "$dir" >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 status=0
-for test in test_filters test_player test_analysis; do
+for test in test_filters test_player test_analysis test_editors; do
   if [ ! -x "$dir/tests/$test" ]; then
     echo "missing test binary $dir/tests/$test" >&2
     status=1

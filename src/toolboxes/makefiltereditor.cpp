@@ -1,11 +1,14 @@
 #include "toolboxes/makefiltereditor.h"
 
+#include "editors/aspectratiofiltereditor.h"
 #include "editors/colorconverteditor.h"
+#include "editors/cropfiltereditor.h"
 #include "editors/deinterlacefiltereditor.h"
 #include "editors/exposurefiltereditor.h"
 #include "editors/flipfiltereditor.h"
 #include "editors/frameinfofiltereditor.h"
 #include "editors/imagefiltereditor.h"
+#include "editors/resizefiltereditor.h"
 #include "editors/sharpenfiltereditor.h"
 #include "editors/thresholdfiltereditor.h"
 #include "editors/tonefiltereditor.h"
@@ -67,14 +70,14 @@ ToolBox* makeFilterEditor(ImageFilter* filter, Renderer* renderer, std::shared_p
     case ImageFilter::EXPOSURE: form = make<ExposureFilterEditor, ExposureFilter>(filter, renderer, parent); break;
     case ImageFilter::SHARPEN: form = make<SharpenFilterEditor, SharpenFilter>(filter, renderer, parent); break;
     case ImageFilter::FLIP: form = make<FlipFilterEditor, FlipRotateFilter>(filter, renderer, parent); break;
-    case ImageFilter::RESIZE: form = makeBare<ResizeFilter>(filter, parent); break;
+    case ImageFilter::RESIZE: form = make<ResizeFilterEditor, ResizeFilter>(filter, renderer, parent); break;
     case ImageFilter::THRESHOLD: form = make<ThresholdFilterEditor, ThresholdFilter>(filter, renderer, parent); break;
     case ImageFilter::PERSPECTIVE: form = makeBare<PerspectiveRotation>(filter, parent); break;
     case ImageFilter::ROTATE: form = makeBare<RotateFilter>(filter, parent); break;
-    case ImageFilter::CROP: form = makeBare<CropFilter>(filter, parent); break;
+    case ImageFilter::CROP: form = make<CropFilterEditor, CropFilter>(filter, renderer, parent); break;
     case ImageFilter::DEINTERLACE: form = make<DeinterlaceFilterEditor, DeinterlaceFilter>(filter, renderer, parent); break;
     case ImageFilter::COLOR_CONVERT: form = make<ColorConvertEditor, ColorConvert>(filter, renderer, parent); break;
-    case ImageFilter::ASPECT_RATIO: form = makeBare<AspectRatioFilter>(filter, parent); break;
+    case ImageFilter::ASPECT_RATIO: form = make<AspectRatioFilterEditor, AspectRatioFilter>(filter, renderer, parent); break;
     case ImageFilter::TONE: form = make<ToneFilterEditor, ToneFilter>(filter, renderer, parent); break;
     case ImageFilter::TRIM: form = make<TrimFilterEditor, TrimFilter>(filter, renderer, parent); break;
     case ImageFilter::EXPORT_FRAME:

@@ -4,16 +4,22 @@
 
 #include "context/menumodel.h"
 #include "editors/imagefiltereditor.h"
+#include "filters/aspectratiofilter.h"
+#include "filters/cropfilter.h"
+#include "filters/croprectfilterparameter.h"
 #include "context/holvikfilterfactory.h"
 #include "context/trimfilter.h"
 #include "filters/deinterlacefilter.h"
 #include "filters/exposurefilter.h"
 #include "filters/filterparameterbool.h"
 #include "filters/filterparameterenum.h"
+#include "filters/filterparameterenumt.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
 #include "filters/frameinfofilter.h"
+#include "filters/resizefilter.h"
+#include "filters/resizefiltersizeparam.h"
 #include "filters/tonefilter.h"
 #include "fixtures.h"
 #include "mainwindow/framecopy.h"
@@ -22,11 +28,16 @@
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/menutreeview.h"
 #include "player/player.h"
+#include "view/playerlink.h"
+#include "view/playerrenderer.h"
+#include "view/viewgeometry.h"
 #include "widgets/labelbody.h"
 #include "widgets/toolbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -184,6 +195,27 @@ protected:
         QApplication::processEvents();
         const QString dir = QStringLiteral(HOLVIK_ARTEFACT_DIR);
         EXPECT_TRUE(editor()->grab().save(dir + QStringLiteral("/editor-") + name + QStringLiteral(".png")));
+    }
+
+    // Leaves a picture of the whole window, the editor beside the picture, in the build tree.
+    void captureWindow(const QString& name)
+    {
+        QApplication::processEvents();
+        const QString dir = QStringLiteral(HOLVIK_ARTEFACT_DIR);
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/editor-window-") + name + QStringLiteral(".png")));
+    }
+
+    // Opens the editor of a filter from the menu and waits for the picture made through the
+    // new chain.
+    ToolBox* openFromMenu(ImageFilter::ImageFilterId id, const char* form)
+    {
+        MenuTreeView* menu = window->privatePart()->menuView;
+        const PictureDataPtr shownBefore = q.ctx->player()->currentPicture();
+        clickRow(menu, menuLeafOf(*menu->model(), id));
+        if (!QTest::qWaitFor([&] { return editor() && QByteArray(editor()->metaObject()->className()) == form; }, 5000))
+            return nullptr;
+        QTest::qWaitFor([&] { return q.ctx->player()->currentPicture() != shownBefore; }, 5000);
+        return editor();
     }
 
     bool pictureChangesFrom(const QImage& before)
@@ -348,6 +380,119 @@ TEST_F(EditorsOnScreen, ExposureFromASessionAndTheConversionFromTheHistory)
     capture(QStringLiteral("colorconvert"));
     // Editing moved on from the applied exposure: it stays.
     EXPECT_TRUE(inStack(stack, ImageFilter::EXPOSURE));
+}
+
+// The crop drawn with the mouse on the picture, a resize typed and an aspect ratio resampled,
+// each seen in the size of the shown frame.
+TEST_F(EditorsOnScreen, CropDrawnOnThePictureThenResizeAndAspectRatio)
+{
+    auto* view = window->findChild<PlayerRenderer*>();
+    ASSERT_TRUE(view && view->playerLink());
+    const QImage whole = copied();
+    ASSERT_EQ(whole.size(), QSize(320, 240));
+
+    ToolBox* crop = openFromMenu(ImageFilter::CROP, "CropFilterEditor");
+    ASSERT_TRUE(crop);
+    auto* cropFilter = qobject_cast<CropFilter*>(edited());
+    ASSERT_TRUE(cropFilter);
+    CropRectFilterParameter* rect = cropFilter->cropRectParam();
+    EXPECT_TRUE(rect->edit());
+    EXPECT_TRUE(view->interactiveTool());
+    EXPECT_EQ(copied().size(), whole.size()); // the whole picture while drawing
+
+    const auto widgetAt = [&](QPointF image) {
+        const QRectF viewRect(QPointF(0, 0), QSizeF(view->size()));
+        const QPointF visual = widgetToImageTransform(viewRect, whole.size()).inverted().map(image);
+        return viewTransform(viewRect, view->playerLink()->zoom(), view->playerLink()->pan()).map(visual);
+    };
+    const auto mouse = [&](QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, pos, view->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->cursorWidget(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, widgetAt({40.3, 30.6}), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, widgetAt({120.2, 90.4}), Qt::NoButton, Qt::LeftButton);
+    view->grab();
+    mouse(QEvent::MouseMove, widgetAt({201.7, 151.2}), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, widgetAt({201.7, 151.2}), Qt::LeftButton, Qt::NoButton);
+    // The tool hands the picture rectangle over at its next paint.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view->grab();
+            return rect->value().width() > 100;
+        },
+        5000));
+    const QRectF drawn = rect->value();
+    EXPECT_NEAR(drawn.left(), 40.3, 1.0);
+    EXPECT_NEAR(drawn.bottom(), 151.2, 1.0);
+    // The edits show the drawn size truncated.
+    const QList<QLineEdit*> sizeEdits = crop->findChildren<QLineEdit*>();
+    ASSERT_EQ(sizeEdits.size(), 2);
+    EXPECT_EQ(sizeEdits[0]->text(), QString::number(int(drawn.width())));
+    captureWindow(QStringLiteral("crop-drawn"));
+
+    widgetWithText<QPushButton>(crop, QStringLiteral("Apply"))->click();
+    EXPECT_FALSE(view->interactiveTool());
+    const QSize cropped = drawn.toAlignedRect().intersected(QRect(QPoint(0, 0), whole.size())).size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == cropped; }, 10000)) << copied().width() << "x" << copied().height();
+    capture(QStringLiteral("crop"));
+    captureWindow(QStringLiteral("crop"));
+
+    ToolBox* resize = openFromMenu(ImageFilter::RESIZE, "ResizeFilterEditor");
+    ASSERT_TRUE(resize);
+    auto* resizeFilter = qobject_cast<ResizeFilter*>(edited());
+    ASSERT_TRUE(resizeFilter);
+    ResizeFilterSizeParam* size = resizeFilter->sizeParam();
+    // The first picture through the filter gives it its size.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return size->width() == cropped.width() && size->height() == cropped.height(); }, 10000));
+    QLineEdit* width = resize->findChildren<QLineEdit*>().value(0);
+    ASSERT_TRUE(width);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return width->text() == QString::number(cropped.width()); }, 5000));
+    width->selectAll();
+    width->del();
+    QTest::keyClicks(width, QStringLiteral("300"));
+    QTest::keyClick(width, Qt::Key_Return);
+    const int derived = int(300.0 * cropped.height() / cropped.width() + 1e-9);
+    EXPECT_EQ(size->height(), derived);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == QSize(300, derived); }, 10000))
+        << copied().width() << "x" << copied().height();
+    // Unlocked, the height alone: a size off 4:3, for the aspect ratio to change.
+    resize->findChild<QCheckBox*>()->click();
+    QLineEdit* height = resize->findChildren<QLineEdit*>().value(1);
+    height->selectAll();
+    height->del();
+    QTest::keyClicks(height, QStringLiteral("100"));
+    QTest::keyClick(height, Qt::Key_Return);
+    EXPECT_EQ(size->width(), 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == QSize(300, 100); }, 10000))
+        << copied().width() << "x" << copied().height();
+    widgetWithText<QPushButton>(resize, QStringLiteral("Apply"))->click();
+    capture(QStringLiteral("resize"));
+    captureWindow(QStringLiteral("resize"));
+
+    ToolBox* aspect = openFromMenu(ImageFilter::ASPECT_RATIO, "AspectRatioFilterEditor");
+    ASSERT_TRUE(aspect);
+    auto* aspectFilter = qobject_cast<AspectRatioFilter*>(edited());
+    ASSERT_TRUE(aspectFilter);
+    widgetWithText<QRadioButton>(aspect, QStringLiteral("Resample"))->click();
+    QComboBox* ratio = nullptr;
+    for (QComboBox* combo : aspect->findChildren<QComboBox*>())
+        if (combo->itemText(0) == QStringLiteral("16:9"))
+            ratio = combo;
+    ASSERT_TRUE(ratio);
+    const int fourThree = ratio->findText(QStringLiteral("4:3"));
+    ratio->setCurrentIndex(fourThree);
+    emit ratio->activated(fourThree);
+    EXPECT_EQ(aspectFilter->ratioParam()->typedValue(), AspectRatioFilter::RATIO_4_3);
+    // The width is kept: the height follows the ratio.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QSize shown = copied().size();
+            return shown.width() == 300 && std::abs(shown.height() - 225) <= 1;
+        },
+        10000))
+        << copied().width() << "x" << copied().height();
+    capture(QStringLiteral("aspectratio"));
+    captureWindow(QStringLiteral("aspectratio"));
 }
 
 } // namespace editorsxvfbtest
