@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lutviewermath;
@@ -135,8 +136,9 @@ void LUTViewer::paintEvent(QPaintEvent*)
         histogram.reserve(258);
         histogram << QPointF(levelToX(0, w), plotHeight);
         for (int bin = 0; bin < 256; ++bin) {
-            // Held to 0..1 so a bad count can never turn into an unbounded pixel offset.
-            const float v = std::clamp(m_filter->histogramAt(bin), 0.0f, 1.0f);
+            // Held to 0..1 (NaN to 0) so a bad count never becomes an unbounded pixel offset.
+            float v = m_filter->histogramAt(bin);
+            v = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
             histogram << QPointF(levelToX(bin, w), plotHeight - int(std::trunc(double(v) * plotHeight)));
         }
         histogram << QPointF(levelToX(255, w), plotHeight);
