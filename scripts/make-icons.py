@@ -149,3 +149,22 @@ for name, draw in ICONS.items():
 for set_name, colour in SETS.items():
     for name, draw in EXTRA_THEME.items():
         write(os.path.join(ROOT, "theme-icons", set_name, name), draw(colour))
+
+
+# The levels viewer's handles: an upward marker 16 x 21 with a flat, slightly rounded foot.
+# The white one is plain; the black and mid ones have a one-pixel white border inside the
+# outline, drawn as the white marker under a marker inset by one pixel.
+MARKER = "M8 0L16 13.2V20Q16 21 15 21H1Q0 21 0 20V13.2Z"
+MARKER_INSET = "M8 1.93L15 13.48V19.5Q15 20 14.5 20H1.5Q1 20 1 19.5V13.48Z"
+
+
+def level_handle(fill):
+    body = f'<path d="{MARKER}" fill="#FFFFFF"/>'
+    if fill != "#FFFFFF":
+        body += f'<path d="{MARKER_INSET}" fill="{fill}"/>'
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="16" height="21" viewBox="0 0 16 21">'
+            f'{body}</svg>\n')
+
+
+for name, fill in {"black": "#000000", "mid": "#828282", "white": "#FFFFFF"}.items():
+    write(os.path.join(ROOT, "icons", f"ic_holvik_level_{name}_handle.svg"), level_handle(fill))

@@ -9,6 +9,10 @@
 #include "editors/frameinfofiltereditor.h"
 #include "editors/imagefiltereditor.h"
 #include "editors/resizefiltereditor.h"
+#include "editors/levelfiltereditor.h"
+#include "editors/motionvectoreditor.h"
+#include "editors/perspectiverotationeditor.h"
+#include "editors/rotatefiltereditor.h"
 #include "editors/sharpenfiltereditor.h"
 #include "editors/thresholdfiltereditor.h"
 #include "editors/tonefiltereditor.h"
@@ -65,15 +69,15 @@ ToolBox* makeFilterEditor(ImageFilter* filter, Renderer* renderer, std::shared_p
         return nullptr;
     ToolBox* form = nullptr;
     switch (filter->id()) {
-    case ImageFilter::MOTION_VECTOR: form = makeBare<MotionVectorFilter>(filter, parent); break;
-    case ImageFilter::LEVEL: form = makeBare<LevelFilter>(filter, parent); break;
+    case ImageFilter::MOTION_VECTOR: form = make<MotionVectorEditor, MotionVectorFilter>(filter, renderer, parent); break;
+    case ImageFilter::LEVEL: form = make<LevelFilterEditor, LevelFilter>(filter, renderer, parent); break;
     case ImageFilter::EXPOSURE: form = make<ExposureFilterEditor, ExposureFilter>(filter, renderer, parent); break;
     case ImageFilter::SHARPEN: form = make<SharpenFilterEditor, SharpenFilter>(filter, renderer, parent); break;
     case ImageFilter::FLIP: form = make<FlipFilterEditor, FlipRotateFilter>(filter, renderer, parent); break;
     case ImageFilter::RESIZE: form = make<ResizeFilterEditor, ResizeFilter>(filter, renderer, parent); break;
     case ImageFilter::THRESHOLD: form = make<ThresholdFilterEditor, ThresholdFilter>(filter, renderer, parent); break;
-    case ImageFilter::PERSPECTIVE: form = makeBare<PerspectiveRotation>(filter, parent); break;
-    case ImageFilter::ROTATE: form = makeBare<RotateFilter>(filter, parent); break;
+    case ImageFilter::PERSPECTIVE: form = make<PerspectiveRotationEditor, PerspectiveRotation>(filter, renderer, parent); break;
+    case ImageFilter::ROTATE: form = make<RotateFilterEditor, RotateFilter>(filter, renderer, parent); break;
     case ImageFilter::CROP: form = make<CropFilterEditor, CropFilter>(filter, renderer, parent); break;
     case ImageFilter::DEINTERLACE: form = make<DeinterlaceFilterEditor, DeinterlaceFilter>(filter, renderer, parent); break;
     case ImageFilter::COLOR_CONVERT: form = make<ColorConvertEditor, ColorConvert>(filter, renderer, parent); break;

@@ -55,11 +55,11 @@ TEST_F(MakeFilterEditor, EveryIdGetsItsForm)
         int footer;
     };
     const Case cases[] = {
-        {F::MOTION_VECTOR, "ImageFilterEditor", 1}, {F::LEVEL, "ImageFilterEditor", 2},
+        {F::MOTION_VECTOR, "MotionVectorEditor", 1}, {F::LEVEL, "LevelFilterEditor", 2},
         {F::EXPOSURE, "ExposureFilterEditor", 2},   {F::SHARPEN, "SharpenFilterEditor", 2},
         {F::FLIP, "FlipFilterEditor", 2},           {F::RESIZE, "ResizeFilterEditor", 2},
-        {F::THRESHOLD, "ThresholdFilterEditor", 2}, {F::PERSPECTIVE, "ImageFilterEditor", 2},
-        {F::ROTATE, "ImageFilterEditor", 2},        {F::CROP, "CropFilterEditor", 2},
+        {F::THRESHOLD, "ThresholdFilterEditor", 2}, {F::PERSPECTIVE, "PerspectiveRotationEditor", 2},
+        {F::ROTATE, "RotateFilterEditor", 2},        {F::CROP, "CropFilterEditor", 2},
         {F::DEINTERLACE, "DeinterlaceFilterEditor", 2}, {F::COLOR_CONVERT, "ColorConvertEditor", 0},
         {F::ASPECT_RATIO, "AspectRatioFilterEditor", 2},  {F::TONE, "ToneFilterEditor", 2},
         {F::TRIM, "TrimFilterEditor", 2},           {F::EXPORT_FRAME, "ExportFrameToolbox", 0},
