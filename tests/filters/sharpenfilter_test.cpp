@@ -146,7 +146,7 @@ TEST(SharpenFilter, FreshFilterSharpensByCasAtStrengthZero)
     LogCapture log;
     const PictureData in = yuvPicture(32, 16);
     const PictureData out = filter.process(in);
-    EXPECT_EQ(log.count(QtWarningMsg, casBuild(32, 16)), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, casBuild(32, 16)), 1);
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("filter args  strength=0")), 1);
     ASSERT_TRUE(out.frame);
     const AVFramePtr expected = bareCas(in.frame, 0.0);
@@ -180,7 +180,7 @@ TEST(SharpenFilter, CasGraphIsRebuiltOnlyForANewSizeOrStrength)
     // A new size describes the picture anew: one more build.
     filter.process(yuvPicture(33, 17));
     filter.process(yuvPicture(33, 17));
-    EXPECT_EQ(log.count(QtWarningMsg, casBuild(33, 17)), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, casBuild(33, 17)), 1);
     EXPECT_EQ(builds(log), 1);
     log.clear();
 
@@ -237,7 +237,7 @@ TEST(SharpenFilter, FailedCasBuildPassesThePictureAndTriesAgainNextTime)
     log.clear();
     const PictureData good = yuvPicture(32, 16);
     const PictureData out = filter.process(good);
-    EXPECT_EQ(log.count(QtWarningMsg, casBuild(32, 16)), 1);
+    EXPECT_EQ(log.count(QtDebugMsg, casBuild(32, 16)), 1);
     EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("failed to build sharpen filter")), 0);
     EXPECT_TRUE(samePlane(planeOf(out.frame.get(), 0), planeOf(bareCas(good.frame, double(0.8f)).get(), 0)));
 }

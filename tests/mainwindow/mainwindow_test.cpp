@@ -320,6 +320,8 @@ TEST_F(MainWindowTest, TrackChoiceLoadsAndShowsThePlayerCancelCloses)
     // Loading runs on the player's own thread.
     EXPECT_TRUE(QTest::qWaitFor([&] { return loading.count() >= 1; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return d()->stack->currentIndex() == 0; }, 5000));
+    // The spy hears the player's thread directly: it stops listening before the next loads.
+    QObject::disconnect(q.ctx->player(), nullptr, &loading, nullptr);
 
     // Cancel on the track choice closes the file and goes back to the player page.
     q.ctx->openVideo(media);
@@ -327,6 +329,7 @@ TEST_F(MainWindowTest, TrackChoiceLoadsAndShowsThePlayerCancelCloses)
     emit selector->cancel();
     EXPECT_TRUE(q.ctx->url().isEmpty());
     EXPECT_EQ(d()->stack->currentIndex(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED; }, 5000));
 }
 
 // A file that opens as nothing (not media) is reported, and the player page stays in front:
