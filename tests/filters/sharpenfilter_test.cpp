@@ -91,7 +91,7 @@ int builds(const LogCapture& log)
 {
     int n = 0;
     for (const auto& [type, text] : log.messages())
-        n += type == QtWarningMsg && text.startsWith(QStringLiteral("AVFilter \"cas\" srcArgs")) ? 1 : 0;
+        n += type == QtDebugMsg && text.startsWith(QStringLiteral("AVFilter \"cas\" srcArgs")) ? 1 : 0;
     return n;
 }
 
