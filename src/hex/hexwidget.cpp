@@ -983,18 +983,17 @@ void HexWidget::copyAs(CopyMode mode)
 qint64 HexWidget::find(const QVariant& value, qint64 startOffset, HexSearchMode mode, unsigned options,
                        HexSearchDirection direction)
 {
-    const HexMatch match = HexTools::search(this, value, startOffset, mode, options, direction);
-    if (match.offset >= 0) {
-        m_cursor->move(match.offset);
-        m_cursor->selectSize(match.length);
-    }
-    return match.offset;
+    return selectMatch(HexTools::search(this, value, startOffset, mode, options, direction));
 }
 
 qint64 HexWidget::replace(const QVariant& oldValue, const QVariant& newValue, qint64 startOffset, HexSearchMode mode,
                           unsigned options, HexSearchDirection direction)
 {
-    const HexMatch match = HexTools::searchAndReplace(this, oldValue, newValue, startOffset, mode, options, direction);
+    return selectMatch(HexTools::searchAndReplace(this, oldValue, newValue, startOffset, mode, options, direction));
+}
+
+qint64 HexWidget::selectMatch(const HexMatch& match)
+{
     if (match.offset >= 0) {
         m_cursor->move(match.offset);
         m_cursor->selectSize(match.length);

@@ -201,6 +201,8 @@ private:
     void moveNext(bool select);
     void movePrevious(bool select);
     void moveTo(HexPosition p, bool select);
+    // Puts the caret on a match and selects it; the match's offset.
+    qint64 selectMatch(const HexMatch& match);
 
     bool m_readOnly = false;
     bool m_nibblePending = false;
