@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QImage>
+#include <QMutex>
+#include <QSemaphore>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <optional>
+
+// Encodes and writes images on a few threads of its own while the caller decodes the next
+// frames. At most `capacity` images wait or are being written at a time: submit blocks until
+// one of them is done, which bounds the memory whatever the speeds. Each file is written
+// through a temporary file renamed into place, so a failed write never leaves a truncated
+// image under the final name.
+//
+// Threads: submit, discardPending, finish and the error getters are called from one thread
+// (the export task); the writes run on the pool's threads. The first error is kept under the
+// mutex; the flags are atomic.
+class ImageWriterPool
+{
+public:
+    // threads >= 1; capacity >= threads.
+    ImageWriterPool(int threads, int capacity);
+    // Waits for the writes already started; pending ones are dropped.
+    ~ImageWriterPool();
+    ImageWriterPool(const ImageWriterPool&) = delete;
+    ImageWriterPool& operator=(const ImageWriterPool&) = delete;
+
+    // Queues one image; blocks while the pool is full. False (nothing queued) once a write
+    // has failed or after discardPending.
+    bool submit(QImage image, const QString& path, const char* format, int quality);
+    // Images not yet being written are dropped (a cancelled export).
+    void discardPending();
+    // Blocks until every queued image is written or dropped.
+    void finish();
+
+    bool hasFailed() const { return m_failed.load(); }
+    // The first failure, naming its file.
+    std::optional<QString> firstError() const;
+
+    // Writes one image through a temporary file; the error text names the file.
+    static std::optional<QString> writeImage(const QImage& image, const QString& path, const char* format, int quality);
+
+    // Writer threads for this machine: enough to keep up with decoding, few enough to leave
+    // cores to the decoder.
+    static int defaultThreadCount();
+
+private:
+    void recordError(const QString& message);
+
+    QThreadPool m_pool;
+    QSemaphore m_slots;
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_discard{false};
+    mutable QMutex m_mutex;
+    std::optional<QString> m_error; // guarded by m_mutex
+};
