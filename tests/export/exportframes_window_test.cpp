@@ -7,6 +7,7 @@
 #include "export/frameexporter.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"
+#include "filters/filterstack.h"
 #include "player/packetindex.h"
 #include "player/player.h"
 #include "widgets/asyncmodelfilesaver.h"
@@ -62,9 +63,13 @@ TEST(ExportFramesInTheWindow, RangeExportFromTheRenderMenuLeavesTheMediaUntouche
     Player* player = q.ctx->player();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return player->loadingState() == Player::LOADED && q.ctx->packetIndex()->state() == AsyncModel::DONE;
+            return player->loadingState() == Player::LOADED && player->currentPicture()
+                   && q.ctx->packetIndex()->state() == AsyncModel::DONE;
         },
         60000));
+    // The chain is set up for the clip's pixel format (its colour conversion) before the
+    // toolbox joins it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return q.ctx->filterStack()->rowCount() > 0; }, 20000));
 
     ASSERT_TRUE(q.ctx->actionModel()->trigger(ActionModel::ExportFrame));
     auto* box = qobject_cast<ExportFrameToolbox*>(window.privatePart()->currentToolbox.data());

@@ -6,6 +6,7 @@
 #include "filters/ctx/exportframefilter.h"
 #include "filters/filterstack.h"
 #include "player/packetindex.h"
+#include "player/player.h"
 #include "widgets/asyncmodelfilesaver.h"
 #include "widgets/styleclasses.h"
 
@@ -272,7 +273,16 @@ protected:
     {
         clip = exporttest::indexedClip();
         ASSERT_FALSE(clip.isEmpty());
-        ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), clip));
+        ctx.openVideo(clip);
+        Player* player = ctx.player();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return player->loadingState() == Player::LOADED && player->currentPicture()
+                       && ctx.packetIndex()->state() == AsyncModel::DONE;
+            },
+            60000));
+        // The chain is set up for the clip's format before the toolbox joins it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.filterStack()->rowCount() > 0; }, 20000));
         box = std::make_unique<ExportFrameToolbox>(&ctx);
         dialog.install(box->saver());
     }

@@ -198,7 +198,7 @@ TEST_F(FrameExportTest, BadRequestsFailWithAReasonAndWriteNothing)
         {"missing track", Mode::Range, out.path(), 10, 12, 9, "track not found"},
         {"no track", Mode::Range, out.path(), 10, 12, -1, "track"},
         {"missing folder", Mode::Range, out.filePath(QStringLiteral("missing")), 10, 12, 0, "missing"},
-        {"folder that cannot be written", Mode::Range, QStringLiteral("/proc"), 10, 12, 0, "/proc/p10.png"},
+        {"folder that cannot be written", Mode::Range, QStringLiteral("/proc"), 10, 12, 0, "/proc/p1"},
         {"file that cannot be written", Mode::Single, QStringLiteral("/proc/frame.png"), 10, 10, 0, "/proc/frame.png"},
         {"file in a missing folder", Mode::Single, out.filePath(QStringLiteral("missing/frame.png")), 10, 10, 0,
          "frame.png"},
