@@ -12,6 +12,7 @@
 #include "player/packetindex.h"
 
 #include <QDateTime>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -320,12 +321,20 @@ TEST(FrameExportDamaged, ADamagedFileEndsDoneOrFailedInTime)
     QFile source(clip);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray original = source.readAll();
+    // The damage goes into the coded pictures (the mdat box), so the file still opens and the
+    // decoder meets it.
+    const qsizetype mdat = original.indexOf("mdat");
+    ASSERT_GT(mdat, 4);
+    const qsizetype mdatSize = qsizetype(qFromBigEndian<quint32>(original.constData() + mdat - 4));
+    const qsizetype begin = mdat + 4;
+    const qsizetype end = std::min<qsizetype>(mdat - 4 + mdatSize, original.size()) - 33;
+    ASSERT_GT(end, begin + 1000);
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         QTemporaryDir dir;
         QByteArray bytes = original;
         std::mt19937 random(seed);
-        std::uniform_int_distribution<qsizetype> where(64, bytes.size() - 33);
+        std::uniform_int_distribution<qsizetype> where(begin, end);
         for (int spot = 0; spot < 24; ++spot) {
             const qsizetype at = where(random);
             for (int i = 0; i < 32; ++i)
@@ -341,7 +350,8 @@ TEST(FrameExportDamaged, ADamagedFileEndsDoneOrFailedInTime)
         const QString out = dir.filePath(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(out));
         FrameExporter exporter(&ctx);
-        exporter.exportFrames(FrameExporter::Range, out, QStringLiteral("d"), damaged, 0, 0, 129, FrameExporter::JPG, 85);
+        const qint64 last = std::max<qint64>(0, qint64(ctx.packetIndex()->framesCount()) - 1);
+        exporter.exportFrames(FrameExporter::Range, out, QStringLiteral("d"), damaged, 0, 0, last, FrameExporter::JPG, 85);
         EXPECT_TRUE(exporttest::waitForEnd(exporter, 60000));
     }
 }
