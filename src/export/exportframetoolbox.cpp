@@ -283,6 +283,8 @@ void ExportFrameToolboxPrivate::rebuildFrameRows(int newMode)
     QFormLayout* form = q->contentForm();
     for (int row = form->rowCount() - 1; row >= firstDynamicRow; --row)
         form->removeRow(row);
+    if (!filter)
+        return; // the chain dropped the filter: nothing left to edit
     switch (newMode) {
     case FrameExporter::Single:
         addSingleFrameRow();
