@@ -15,6 +15,17 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+namespace {
+
+int writerThreadsFor(const FrameExportRequest& request)
+{
+    if (request.mode == FrameExporter::Single)
+        return 1;
+    return request.writerThreads > 0 ? request.writerThreads : ImageWriterPool::defaultThreadCount();
+}
+
+} // namespace
+
 FrameExporterWorker::FrameExporterWorker(const FrameExportRequest& request, const ExportRange& range,
                                          gsl::not_null<QPromise<ExportResult>*> promise)
     : m_promise(promise)
@@ -27,12 +38,7 @@ FrameExporterWorker::FrameExporterWorker(const FrameExportRequest& request, cons
     , m_pipeline(request.packetIndex, request.chain, range)
     , m_progress(range.firstPts, range.lastPts)
     // One writer in Single mode: every frame goes to the one file, the last one must stay.
-    , m_writers(request.mode == FrameExporter::Single ? 1
-                : request.writerThreads > 0          ? request.writerThreads
-                                                     : ImageWriterPool::defaultThreadCount(),
-                request.mode == FrameExporter::Single ? 1
-                : request.writerThreads > 0          ? 2 * request.writerThreads
-                                                     : 2 * ImageWriterPool::defaultThreadCount())
+    , m_writers(writerThreadsFor(request), ImageWriterPool::capacityFor(writerThreadsFor(request)))
 {
 }
 

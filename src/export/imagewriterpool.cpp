@@ -27,7 +27,7 @@ ImageWriterPool::~ImageWriterPool()
 
 int ImageWriterPool::defaultThreadCount()
 {
-    return std::clamp(QThread::idealThreadCount() - 1, 1, 6);
+    return std::clamp(QThread::idealThreadCount(), 2, 8);
 }
 
 bool ImageWriterPool::submit(QImage image, const QString& path, const char* format, int quality)

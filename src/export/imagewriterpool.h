@@ -43,9 +43,12 @@ public:
     // Writes one image through a temporary file; the error text names the file.
     static std::optional<QString> writeImage(const QImage& image, const QString& path, const char* format, int quality);
 
-    // Writer threads for this machine: enough to keep up with decoding, few enough to leave
-    // cores to the decoder.
+    // Writer threads for this machine: image encoding costs more than decoding (a PNG of a
+    // 1080p frame several times more), so every core may write; at most 8.
     static int defaultThreadCount();
+    // How many images may wait or be written at once for a number of writers: each writer
+    // busy and two images ready, so the decoder never waits for a free slot needlessly.
+    static int capacityFor(int threads) { return threads + 2; }
 
 private:
     void recordError(const QString& message);
