@@ -93,7 +93,7 @@ int main(int argc, char** argv)
             request.writerThreads = writers;
             QPromise<ExportResult> promise;
             promise.start();
-            double ms = timed([&] { runFrameExport(request, promise); });
+            double ms = timed([&] { runFrameExport(promise, request); });
             promise.finish();
             const QList<ExportResult> results = promise.future().results();
             if (results.isEmpty() || !results.first().ok)

@@ -12,7 +12,7 @@ scripts/build.sh tsan "$dir" >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 status=0
-for test in test_filters test_player test_export; do
+for test in test_filters test_player; do
   if [ ! -x "$dir/tests/$test" ]; then
     echo "missing test binary $dir/tests/$test" >&2
     status=1

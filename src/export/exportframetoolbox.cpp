@@ -181,6 +181,12 @@ void ExportFrameToolboxPrivate::build()
     QObject::connect(&saver, &AsyncModelFileSaver::fileRefused, box, [context](const QString&, const QString& message) {
         emit context->userError(message, ExportFrameToolbox::tr("export failed"));
     });
+    // A failed export says why (a canceled one was the user's own choice).
+    QObject::connect(&saver, &AsyncModelFileSaver::saveFailed, box, [context](const QString&, AsyncModel* model) {
+        const QString reason = model ? model->failedReason() : QString();
+        if (!reason.isEmpty() && reason != FrameExporter::tr("canceled"))
+            emit context->userError(reason, ExportFrameToolbox::tr("export failed"));
+    });
     overwriteAsker = [box](const QString& directory, const QStringList& existing) {
         const QString question =
             ExportFrameToolbox::tr("%n image file(s) in %1 will be replaced, among them %2. Replace them?", nullptr,

@@ -91,8 +91,7 @@ void FrameExporter::exportFrames(ExportMode mode, const QString& path, const QSt
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
     request.writerThreads = d->writerThreads;
     qCDebug(lcExport) << "export frames" << modeLabel(mode) << firstFrame << lastFrame << "to" << path;
-    d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-        [request = std::move(request)](QPromise<ExportResult>& promise) { runFrameExport(request, promise); }));
+    d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &runFrameExport, std::move(request)));
 }
 
 void FrameExporter::cancel()
@@ -185,7 +184,7 @@ std::optional<QString> outputIsMedia(const FrameExportRequest& request)
 
 } // namespace
 
-void runFrameExport(const FrameExportRequest& request, QPromise<ExportResult>& promise)
+void runFrameExport(QPromise<ExportResult>& promise, const FrameExportRequest& request)
 {
     try {
         const auto fail = [&](const QString& reason) {

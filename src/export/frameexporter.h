@@ -78,5 +78,5 @@ struct FrameExportRequest {
 };
 
 // The task body: checks the request, decodes, filters and writes, and adds one result.
-// Exceptions never leave it.
-void runFrameExport(const FrameExportRequest& request, QPromise<ExportResult>& promise);
+// Exceptions never leave it. The promise comes first, as the thread pool's runner hands it.
+void runFrameExport(QPromise<ExportResult>& promise, const FrameExportRequest& request);

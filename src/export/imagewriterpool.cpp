@@ -5,24 +5,34 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
 #include <exception>
 
+#include <pthread.h>
+
 ImageWriterPool::ImageWriterPool(int threads, int capacity)
-    : m_slots(std::max(capacity, std::max(threads, 1)))
+    : m_capacity(std::max(capacity, std::max(threads, 1)))
 {
-    m_pool.setMaxThreadCount(std::max(threads, 1));
-    m_pool.setObjectName(QStringLiteral("image writers"));
+    const int count = std::max(threads, 1);
+    m_threads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_threads.emplace_back([this] { writerLoop(); });
 }
 
 ImageWriterPool::~ImageWriterPool()
 {
-    discardPending();
-    finish();
+    {
+        std::lock_guard lock(m_mutex);
+        m_discard = true;
+        m_queue.clear();
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
 }
 
 int ImageWriterPool::defaultThreadCount()
@@ -32,53 +42,79 @@ int ImageWriterPool::defaultThreadCount()
 
 bool ImageWriterPool::submit(QImage image, const QString& path, const char* format, int quality)
 {
-    if (m_failed.load() || m_discard.load())
-        return false;
-    m_slots.acquire();
-    if (m_failed.load() || m_discard.load()) {
-        m_slots.release();
-        return false;
-    }
-    // The semaphore bounds what waits in the pool's queue.
-    m_pool.start([this, image = std::move(image), path, format, quality] {
-        if (!m_discard.load() && !m_failed.load()) {
-            try {
-                if (std::optional<QString> error = writeImage(image, path, format, quality))
-                    recordError(*error);
-            } catch (const std::exception& error) {
-                recordError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(error.what())));
-            } catch (...) {
-                recordError(QStringLiteral("%1: write failed").arg(QDir::toNativeSeparators(path)));
-            }
-        }
-        m_slots.release();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] {
+        return m_error || m_discard || int(m_queue.size()) + m_writing < m_capacity;
     });
+    if (m_error || m_discard)
+        return false;
+    m_queue.push_back(Job{std::move(image), path, format, quality});
+    lock.unlock();
+    m_changed.notify_all();
     return true;
 }
 
 void ImageWriterPool::discardPending()
 {
-    m_discard.store(true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_discard = true;
+        m_queue.clear();
+    }
+    m_changed.notify_all();
 }
 
 void ImageWriterPool::finish()
 {
-    m_pool.waitForDone();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.empty() && m_writing == 0; });
+}
+
+bool ImageWriterPool::hasFailed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error.has_value();
 }
 
 std::optional<QString> ImageWriterPool::firstError() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_error;
 }
 
-void ImageWriterPool::recordError(const QString& message)
+void ImageWriterPool::writerLoop()
 {
-    qCWarning(lcExport).noquote() << "image write failed:" << message;
-    QMutexLocker locker(&m_mutex);
-    if (!m_error)
-        m_error = message;
-    m_failed.store(true);
+    pthread_setname_np(pthread_self(), "image writer");
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            return; // stopping
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (m_error) {
+            m_changed.notify_all();
+            continue; // after a failure nothing more is written
+        }
+        ++m_writing;
+        lock.unlock();
+        std::optional<QString> error;
+        try {
+            error = writeImage(job.image, job.path, job.format, job.quality);
+        } catch (const std::exception& failure) {
+            error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(job.path), QString::fromUtf8(failure.what()));
+        } catch (...) {
+            error = QStringLiteral("%1: write failed").arg(QDir::toNativeSeparators(job.path));
+        }
+        if (error)
+            qCWarning(lcExport).noquote() << "image write failed:" << *error;
+        job = Job{}; // the image (and the frame it holds) goes before the slot is given back
+        lock.lock();
+        --m_writing;
+        if (error && !m_error)
+            m_error = error;
+        m_changed.notify_all();
+    }
 }
 
 std::optional<QString> ImageWriterPool::writeImage(const QImage& image, const QString& path, const char* format,

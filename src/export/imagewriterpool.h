@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QImage>
-#include <QMutex>
-#include <QSemaphore>
 #include <QString>
-#include <QThreadPool>
 
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 // Encodes and writes images on a few threads of its own while the caller decodes the next
 // frames. At most `capacity` images wait or are being written at a time: submit blocks until
@@ -16,14 +17,14 @@
 // image under the final name.
 //
 // Threads: submit, discardPending, finish and the error getters are called from one thread
-// (the export task); the writes run on the pool's threads. The first error is kept under the
-// mutex; the flags are atomic.
+// (the export task); the writer threads ("image writer") only take jobs from the queue and
+// write them. Everything shared is guarded by m_mutex.
 class ImageWriterPool
 {
 public:
     // threads >= 1; capacity >= threads.
     ImageWriterPool(int threads, int capacity);
-    // Waits for the writes already started; pending ones are dropped.
+    // Drops the pending images, waits for the writes already started and ends the threads.
     ~ImageWriterPool();
     ImageWriterPool(const ImageWriterPool&) = delete;
     ImageWriterPool& operator=(const ImageWriterPool&) = delete;
@@ -36,7 +37,7 @@ public:
     // Blocks until every queued image is written or dropped.
     void finish();
 
-    bool hasFailed() const { return m_failed.load(); }
+    bool hasFailed() const;
     // The first failure, naming its file.
     std::optional<QString> firstError() const;
 
@@ -51,12 +52,21 @@ public:
     static int capacityFor(int threads) { return threads + 2; }
 
 private:
-    void recordError(const QString& message);
+    struct Job {
+        QImage image;
+        QString path;
+        const char* format;
+        int quality;
+    };
+    void writerLoop();
 
-    QThreadPool m_pool;
-    QSemaphore m_slots;
-    std::atomic<bool> m_failed{false};
-    std::atomic<bool> m_discard{false};
-    mutable QMutex m_mutex;
-    std::optional<QString> m_error; // guarded by m_mutex
+    const int m_capacity;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed; // any change of the fields below
+    std::deque<Job> m_queue;           // guarded by m_mutex
+    int m_writing = 0;                 // guarded by m_mutex
+    bool m_discard = false;            // guarded by m_mutex
+    bool m_stopping = false;           // guarded by m_mutex
+    std::optional<QString> m_error;    // guarded by m_mutex
+    std::vector<std::thread> m_threads;
 };

@@ -358,4 +358,32 @@ TEST_F(ToolboxWithIndex, ExistingImagesAreReplacedOnlyWhenTheUserAgrees)
     EXPECT_TRUE(exportFilter(ctx)->isApplied());
 }
 
+TEST_F(ToolboxWithIndex, AFailedExportSaysWhyAndACanceledOneDoesNot)
+{
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    radio(*box, QStringLiteral("Range"))->click();
+    QList<QLineEdit*> edits = frameEdits(*box);
+    edits[0]->setText(QStringLiteral("3"));
+    edits[1]->setText(QStringLiteral("4"));
+    dialog.answer = QStringLiteral("/proc");
+    button(*box, QStringLiteral("Export"))->click();
+    ASSERT_TRUE(exporttest::waitForEnd(*box->exporter()));
+    EXPECT_EQ(box->exporter()->state(), AsyncModel::FAILED);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 1; }, 5000));
+    EXPECT_TRUE(errors[0][0].toString().contains(QStringLiteral("/proc/")));
+    EXPECT_EQ(errors[0][1].toString(), QStringLiteral("export failed"));
+
+    // Declining to replace files is a cancel: no message.
+    QTemporaryDir out;
+    QFile existing(out.filePath(QStringLiteral("3.jpg")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    box->setOverwriteAsker([](const QString&, const QStringList&) { return false; });
+    dialog.answer = out.path();
+    button(*box, QStringLiteral("Export"))->click();
+    EXPECT_EQ(box->exporter()->state(), AsyncModel::FAILED);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.count(), 1);
+}
+
 } // namespace
