@@ -126,7 +126,9 @@ std::optional<QString> ImageWriterPool::writeImage(const QImage& image, const QS
         return QCoreApplication::translate("ImageWriterPool", "cannot write %1: %2").arg(shown, file.errorString());
     QImageWriter writer(&file, format);
     writer.setQuality(quality);
-    if (!writer.write(image)) {
+    // Packed 24-bit rows spare the PNG encoder stripping the filler byte of every pixel.
+    const bool packed = image.format() == QImage::Format_RGB32 && qstrcmp(format, "PNG") == 0;
+    if (!writer.write(packed ? image.convertToFormat(QImage::Format_RGB888) : image)) {
         file.cancelWriting();
         return QCoreApplication::translate("ImageWriterPool", "cannot write %1: %2").arg(shown, writer.errorString());
     }
