@@ -2,6 +2,7 @@
 
 #include "core/base/samefile.h"
 #include "core/mainctx.h"
+#include "export/exporthandoff.h"
 #include "export/exportlog.h"
 #include "export/exportmath.h"
 #include "export/exportrange.h"
@@ -91,6 +92,7 @@ void FrameExporter::exportFrames(ExportMode mode, const QString& path, const QSt
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
     request.writerThreads = d->writerThreads;
     qCDebug(lcExport) << "export frames" << modeLabel(mode) << firstFrame << lastFrame << "to" << path;
+    publishToExportTask();
     d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &runFrameExport, std::move(request)));
 }
 
@@ -186,6 +188,7 @@ std::optional<QString> outputIsMedia(const FrameExportRequest& request)
 
 void runFrameExport(QPromise<ExportResult>& promise, const FrameExportRequest& request)
 {
+    acquireFromExportCaller();
     try {
         const auto fail = [&](const QString& reason) {
             qCWarning(lcExport).noquote() << "frame export failed:" << reason;

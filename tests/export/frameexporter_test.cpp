@@ -275,7 +275,7 @@ private:
 TEST_F(FrameExportTest, AFilterFailureEndsFailedWithItsText)
 {
     FilterFactory* previous = FilterFactory::instance();
-    FailingToneFactory factory;
+    static FailingToneFactory factory; // outlives every task that may still hold it
     FilterFactory::setInstance(&factory);
     auto failing = std::make_shared<FailingFilter>();
     ASSERT_TRUE(ctx.filterStack()->addFilter(failing));
