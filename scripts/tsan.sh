@@ -21,4 +21,8 @@ for test in test_filters test_player; do
   echo "== $test"
   "$dir/tests/$test" || status=1
 done
+# The frame export engine; the tests that open media in the window also run the player and
+# Qt's painting, which the loop above already covers.
+echo "== test_export"
+"$dir/tests/test_export" --gtest_filter='-ExportFramesInTheWindow.*:ToolboxWithIndex.*' || status=1
 exit $status
