@@ -1,0 +1,71 @@
+#include "export/exportmath.h"
+
+#include <algorithm>
+#include <limits>
+
+extern "C" {
+#include <libavutil/avutil.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace exportmath {
+
+QString imageFileName(const QString& prefix, std::optional<int64_t> frameNumber, int64_t pts, const QString& extension)
+{
+    if (frameNumber)
+        return QStringLiteral("%1%2.%3").arg(prefix).arg(*frameNumber).arg(extension);
+    return QStringLiteral("%1-1_pts%2.%3").arg(prefix).arg(pts).arg(extension);
+}
+
+bool isImageFileNameInRange(const QString& fileName, const QString& prefix, const QString& extension, int64_t first,
+                            int64_t last)
+{
+    const QString suffix = QLatin1Char('.') + extension;
+    if (!fileName.startsWith(prefix) || !fileName.endsWith(suffix) || fileName.size() <= prefix.size() + suffix.size())
+        return false;
+    const QStringView middle = QStringView(fileName).mid(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    if (middle.startsWith(u"-1_pts")) {
+        bool ok = false;
+        middle.mid(6).toLongLong(&ok);
+        return ok;
+    }
+    // Only the canonical decimal form is a name the export writes ("010" is not).
+    bool ok = false;
+    const qint64 number = middle.toLongLong(&ok);
+    if (!ok || QString::number(number) != middle)
+        return false;
+    return number >= first && number <= last;
+}
+
+ProgressScale::ProgressScale(int64_t firstPts, int64_t lastPts)
+    : m_first(firstPts)
+{
+    // The span in unsigned arithmetic: timestamps from damaged files may lie far apart.
+    const uint64_t span = lastPts > firstPts ? uint64_t(lastPts) - uint64_t(firstPts) : 0;
+    constexpr uint64_t kMax = std::numeric_limits<int>::max();
+    const uint64_t unit = span <= kMax ? 1 : span / kMax + 1;
+    m_unit = int64_t(unit);
+    m_span = int64_t(span / unit);
+}
+
+int ProgressScale::maximum() const
+{
+    return int(m_span);
+}
+
+int ProgressScale::valueAt(int64_t pts) const
+{
+    if (pts <= m_first)
+        return 0;
+    const uint64_t offset = uint64_t(pts) - uint64_t(m_first);
+    return int(std::min<uint64_t>(offset / uint64_t(m_unit), uint64_t(m_span)));
+}
+
+int64_t durationMicroseconds(int64_t duration, AVRational timeBase)
+{
+    if (duration == AV_NOPTS_VALUE || timeBase.num == 0 || timeBase.den == 0)
+        return 0;
+    return av_rescale_q_rnd(duration, timeBase, AVRational{1, 1000000}, AV_ROUND_ZERO);
+}
+
+} // namespace exportmath

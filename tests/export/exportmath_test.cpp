@@ -1,0 +1,112 @@
+#include "export/exportmath.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <optional>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+TEST(ExportMath, ImageFileNames)
+{
+    struct Case {
+        const char* prefix;
+        std::optional<int64_t> number;
+        int64_t pts;
+        const char* extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"img-", 120, 0, "jpg", "img-120.jpg"},
+        {"", 120, 0, "jpg", "120.jpg"},
+        {"p", 10, 4000, "png", "p10.png"},
+        {"p", 0, 0, "tiff", "p0.tiff"},
+        {"p", 3000000000LL, 0, "bmp", "p3000000000.bmp"},
+        // Frames without a number keep their timestamp, so none overwrites another.
+        {"p", std::nullopt, 3600, "png", "p-1_pts3600.png"},
+        {"p", std::nullopt, 7200, "png", "p-1_pts7200.png"},
+        {"", std::nullopt, -512, "jpg", "-1_pts-512.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exportmath::imageFileName(QString::fromUtf8(c.prefix), c.number, c.pts, QString::fromUtf8(c.extension)),
+                  QString::fromUtf8(c.expected))
+            << c.expected;
+}
+
+TEST(ExportMath, NamesAnExportWouldWrite)
+{
+    struct Case {
+        const char* name;
+        const char* prefix;
+        bool expected;
+    };
+    // Range 10..12, extension png.
+    const Case cases[] = {
+        {"p10.png", "p", true},       {"p12.png", "p", true},         {"p13.png", "p", false},
+        {"p9.png", "p", false},       {"p010.png", "p", false},       {"p11.jpg", "p", false},
+        {"q11.png", "p", false},      {"p.png", "p", false},          {"p-1_pts400.png", "p", true},
+        {"p-1_ptsx.png", "p", false}, {"11.png", "", true},           {"img-11.png", "img-", true},
+        {"p11.png.bak", "p", false},  {"p+11.png", "p", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exportmath::isImageFileNameInRange(QString::fromUtf8(c.name), QString::fromUtf8(c.prefix),
+                                                     QStringLiteral("png"), 10, 12),
+                  c.expected)
+            << c.name;
+}
+
+TEST(ExportMath, ProgressIsRelativeToTheFirstFrameAndFitsAnInt)
+{
+    struct Case {
+        int64_t first;
+        int64_t last;
+        int64_t at;
+        int maximum;
+        int value;
+    };
+    const Case cases[] = {
+        {1000, 1400, 1000, 400, 0},
+        {1000, 1400, 1200, 400, 200},
+        {1000, 1400, 1400, 400, 400},
+        {1000, 1400, 900, 400, 0},     // preroll frames before the first
+        {1000, 1400, 5000, 400, 400},  // never past the end
+        {5000, 5000, 5000, 0, 0},      // one frame
+        {-2000, 2000, 0, 4000, 2000},  // negative start times
+        // Timestamps past 32 bits (a long file in a fine time base) still count from 0.
+        {INT64_C(10000000000), INT64_C(10000000400), INT64_C(10000000100), 400, 100},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const exportmath::ProgressScale scale(c.first, c.last);
+        EXPECT_EQ(scale.maximum(), c.maximum) << i;
+        EXPECT_EQ(scale.valueAt(c.at), c.value) << i;
+    }
+    // The whole 64-bit range: the maximum fits, and the middle lies in the middle.
+    const exportmath::ProgressScale whole(INT64_MIN, INT64_MAX);
+    EXPECT_GT(whole.maximum(), 0);
+    EXPECT_NEAR(double(whole.valueAt(0)), whole.maximum() / 2.0, 2.0);
+    EXPECT_EQ(whole.valueAt(INT64_MAX), whole.maximum());
+}
+
+TEST(ExportMath, DurationsInMicroseconds)
+{
+    struct Case {
+        int64_t duration;
+        AVRational timeBase;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {512, {1, 12800}, 40000},
+        {1, {1, 25}, 40000},
+        {1001, {1, 30000}, 33366}, // truncated toward zero
+        {-1001, {1, 30000}, -33366},
+        {AV_NOPTS_VALUE, {1, 25}, 0},
+        {40, {0, 1}, 0},
+        {40, {1, 0}, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(exportmath::durationMicroseconds(cases[i].duration, cases[i].timeBase), cases[i].expected) << i;
+}

@@ -1,0 +1,129 @@
+#include "exporttestsupport.h"
+
+#include "context/holvikfilterfactory.h"
+#include "fixtures.h"
+#include "player/packetindex.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The exporters copy the chain through the registered factory, as in the program.
+class FilterFactoryEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { FilterFactory::setInstance(&m_factory); }
+    void TearDown() override { FilterFactory::setInstance(nullptr); }
+
+private:
+    HolvikFilterFactory m_factory;
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FilterFactoryEnvironment);
+
+const QStringList kH264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-keyint_min", "12",
+                           "-sc_threshold", "0", "-bf", "2", "-pix_fmt", "yuv420p"};
+
+} // namespace
+
+namespace exporttest {
+
+QString indexedClip()
+{
+    return fixtures::generate(QStringLiteral("export-indexed-130.mp4"), fixtures::indexedVideoSource(130) + kH264);
+}
+
+QString longClip()
+{
+    return fixtures::generate(QStringLiteral("export-long-720p.mp4"),
+                              QStringList{"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=12"} + kH264);
+}
+
+bool buildIndex(PacketIndex* index, const QString& media, int track)
+{
+    index->parse(media, track);
+    const bool ended = QTest::qWaitFor(
+        [&] { return index->state() == AsyncModel::DONE || index->state() == AsyncModel::FAILED; }, 120000);
+    return ended && index->state() == AsyncModel::DONE;
+}
+
+bool waitForEnd(const AsyncModel& job, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return job.state() == AsyncModel::DONE || job.state() == AsyncModel::FAILED; },
+                           timeoutMs);
+}
+
+int frameIndexOf(const QImage& image)
+{
+    constexpr int kBitWidth = 20;
+    constexpr int kBits = 16;
+    if (image.isNull() || image.width() < kBits * kBitWidth)
+        return -1;
+    const int row = image.height() / 2;
+    int value = 0;
+    for (int bit = 0; bit < kBits; ++bit)
+        if (qGray(image.pixel(bit * kBitWidth + kBitWidth / 2, row)) >= 128)
+            value |= 1 << bit;
+    return value;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const double dr = qRed(p[col]) - qRed(q[col]);
+            const double dg = qGreen(p[col]) - qGreen(q[col]);
+            const double db = qBlue(p[col]) - qBlue(q[col]);
+            sum += dr * dr + dg * dg + db * db;
+        }
+    }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    if (mse == 0)
+        return std::numeric_limits<double>::infinity();
+    return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+QStringList filesIn(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray sha256(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result().toHex();
+}
+
+bool runFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace exporttest
