@@ -1,12 +1,10 @@
 #include "analysis/externalprocessparser.h"
 
+#include "analysis/logging.h"
+
 #include "analysis/externalprocessparser_p.h"
 
 #include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcMetadataReader, "holvik.analysis.metadata")
-}
 
 ExternalProcessParserPrivate::~ExternalProcessParserPrivate() = default;
 
@@ -33,7 +31,7 @@ QString ExternalProcessParser::text() const { return d_ptr->text; }
 
 void ExternalProcessParser::onUrlChanged()
 {
-    qCDebug(lcMetadataReader) << "clear text";
+    qCDebug(lcMetadata) << "clear text";
     d_ptr->stopProcess();
     d_ptr->text.clear();
     emit textChanged(d_ptr->text);

@@ -1,5 +1,7 @@
 #include "analysis/simpleexternalprocessparser.h"
 
+#include "analysis/logging.h"
+
 #include "analysis/externalprocessparser_p.h"
 #include "analysis/externaltoolinvocation.h"
 
@@ -9,10 +11,6 @@
 #include <gsl/pointers>
 
 #include <memory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcMetadataTool, "holvik.analysis.metadata")
-}
 
 class SimpleExternalProcessParserPrivate final : public ExternalProcessParserPrivate
 {
@@ -63,7 +61,7 @@ void SimpleExternalProcessParserPrivate::startProcess(const QString& name, const
     process = std::make_unique<QProcess>();
     QProcess* p = process.get();
     QObject::connect(p, &QProcess::finished, q, [this] { onFinished(); });
-    QObject::connect(p, &QProcess::started, q, [] { qCDebug(lcMetadataTool) << "started"; });
+    QObject::connect(p, &QProcess::started, q, [] { qCDebug(lcMetadata) << "started"; });
     QObject::connect(p, &QProcess::errorOccurred, q, [this](QProcess::ProcessError error) { onErrorOccurred(error); });
     p->setProgram(name);
     p->setArguments(arguments);
@@ -95,7 +93,7 @@ void SimpleExternalProcessParserPrivate::failStart()
     if (!process)
         return;
     const QString reason = SimpleExternalProcessParser::tr("%1 could not be started: %2").arg(program, process->errorString());
-    qCWarning(lcMetadataTool) << reason;
+    qCWarning(lcMetadata) << reason;
     stopProcess();
     q->setFailedReason(reason);
     q->setState(AsyncModel::FAILED);

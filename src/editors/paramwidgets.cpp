@@ -26,7 +26,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
-Q_LOGGING_CATEGORY(lcParamWidgets, "holvik.editors.widgets")
+Q_LOGGING_CATEGORY(lcParamWidgets, "holvik.editors.widgets", QtInfoMsg)
 
 namespace paramwidgets_detail {
 

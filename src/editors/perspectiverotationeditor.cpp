@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-Q_LOGGING_CATEGORY(lcPerspectiveEditor, "holvik.editors.perspective")
+Q_LOGGING_CATEGORY(lcPerspectiveEditor, "holvik.editors.perspective", QtInfoMsg)
 
 class PerspectiveRotationEditorPrivate
 {

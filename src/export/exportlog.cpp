@@ -1,3 +1,3 @@
 #include "export/exportlog.h"
 
-Q_LOGGING_CATEGORY(lcExport, "holvik.export")
+Q_LOGGING_CATEGORY(lcExport, "holvik.export", QtInfoMsg)

@@ -15,7 +15,7 @@
 #include <climits>
 
 namespace {
-Q_LOGGING_CATEGORY(lcConvert, "holvik.export.convert")
+Q_LOGGING_CATEGORY(lcConvert, "holvik.export.convert", QtInfoMsg)
 }
 
 class VideoConverterPrivate

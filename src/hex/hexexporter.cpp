@@ -16,7 +16,7 @@
 #include <climits>
 
 namespace {
-Q_LOGGING_CATEGORY(lcHexExport, "holvik.hex.export")
+Q_LOGGING_CATEGORY(lcHexExport, "holvik.hex.export", QtInfoMsg)
 
 constexpr int kLinesPerBlock = 4096;   // 64 KiB of input per read
 constexpr int kLinesPerCheck = 128;    // progress and cancellation every 2 KiB of input

@@ -40,7 +40,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcEditorFactory, "holvik.editors.factory")
+Q_LOGGING_CATEGORY(lcEditorFactory, "holvik.editors.factory", QtInfoMsg)
 
 namespace makefiltereditor_detail {
 

@@ -1,5 +1,7 @@
 #include "analysis/ui/metadataview.h"
 
+#include "analysis/logging.h"
+
 #include "analysis/exifparser.h"
 #include "analysis/externalprocessparser.h"
 #include "analysis/ffprobeparser.h"
@@ -23,10 +25,6 @@
 #include <gsl/pointers>
 
 #include <memory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcMetadataPage, "holvik.analysis.metadata")
-}
 
 class MetadataViewPrivate : public QObject
 {
@@ -118,7 +116,7 @@ void MetadataViewPrivate::parseIfUninitialized()
 
 void MetadataViewPrivate::exportText()
 {
-    qCDebug(lcMetadataPage) << "export";
+    qCDebug(lcMetadata) << "export";
     saver.setModel(parser.get());
     saver.exec();
 }
@@ -138,7 +136,7 @@ void MetadataViewPrivate::saveText(const QString& file, AsyncModel* model)
     QSaveFile out(file);
     const QByteArray bytes = reader->text().toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qCWarning(lcMetadataPage) << "failed to save file" << file << out.errorString();
+        qCWarning(lcMetadata) << "failed to save file" << file << out.errorString();
         warn(MetadataView::tr("The metadata report could not be saved to %1: %2")
                  .arg(QDir::toNativeSeparators(file), out.errorString()));
     }
@@ -146,7 +144,7 @@ void MetadataViewPrivate::saveText(const QString& file, AsyncModel* model)
 
 void MetadataViewPrivate::onSaveFailed(const QString& file, AsyncModel* model)
 {
-    qCWarning(lcMetadataPage) << "failed to save file" << file;
+    qCWarning(lcMetadata) << "failed to save file" << file;
     const QString reason = model ? model->failedReason() : QString();
     warn(MetadataView::tr("The metadata report for %1 could not be made: %2")
              .arg(QDir::toNativeSeparators(file), reason));

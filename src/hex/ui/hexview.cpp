@@ -20,7 +20,7 @@
 #include <gsl/pointers>
 
 namespace {
-Q_LOGGING_CATEGORY(lcHexPage, "holvik.hex.page")
+Q_LOGGING_CATEGORY(lcHexPage, "holvik.hex.page", QtInfoMsg)
 }
 
 class HexViewPrivate
