@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=${1:-build-tsan}
-scripts/build.sh tsan "$dir" >/dev/null
+# The build is quiet unless it fails; then its end says why.
+if ! scripts/build.sh tsan "$dir" > "$dir.log" 2>&1; then tail -n 60 "$dir.log"; exit 1; fi
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
