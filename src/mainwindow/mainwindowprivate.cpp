@@ -177,7 +177,12 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                         ctx->selectTracks(video, audio);
                         emit actions->showTab(ActionModel::TabPlayer);
                     });
-                    QObject::connect(view, &MultistreamSelectorView::cancel, q, [this] { ctx->close(); });
+                    // Back to the player page whatever state the cancelled open had reached: the
+                    // close announces a new state only when there is one.
+                    QObject::connect(view, &MultistreamSelectorView::cancel, q, [this, actions] {
+                        ctx->close();
+                        emit actions->showTab(ActionModel::TabPlayer);
+                    });
                 });
                 pages[ActionModel::TabWheelPointSpeed] = st.add<WheelPointSpeedView>([&](UI<WheelPointSpeedView>& page) {
                     WheelPointSpeedView* view = page.widget;
