@@ -40,22 +40,22 @@ QList<int> ExportFrameFilter::supportedPixelFormats() const
     return {-1};
 }
 
+// The parameters by their JSON keys, in the order they are read.
+ImageFilter::KeyedParameters ExportFrameFilter::jsonParameters() const
+{
+    return {{"format", &m_format},
+            {"rangeMode", &m_rangeMode},
+            {"quality", &m_quality},
+            {"firstFrame", &m_firstFrame},
+            {"lastFrame", &m_lastFrame}};
+}
+
 QJsonObject ExportFrameFilter::paramsToJson() const
 {
-    return keyedParamsToJson({{"format", &m_format},
-                              {"rangeMode", &m_rangeMode},
-                              {"quality", &m_quality},
-                              {"firstFrame", &m_firstFrame},
-                              {"lastFrame", &m_lastFrame}});
+    return keyedParamsToJson(jsonParameters());
 }
 
 bool ExportFrameFilter::paramsFromJson(const QJsonObject& params)
 {
-    return keyedParamsFromJson(params,
-                               {{"format", &m_format},
-                                {"rangeMode", &m_rangeMode},
-                                {"quality", &m_quality},
-                                {"firstFrame", &m_firstFrame},
-                                {"lastFrame", &m_lastFrame}},
-                               false);
+    return keyedParamsFromJson(params, jsonParameters(), false);
 }

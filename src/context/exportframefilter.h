@@ -32,6 +32,7 @@ public:
     bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const;
     MainCtx* m_mainCtx;
     // Image format of the frame exporter: 0 PNG, 1 BMP, 2 TIFF, 3 JPG.
     mutable FilterParameterEnum m_format;

@@ -105,22 +105,23 @@ PictureData AspectRatioFilter::process(const PictureData& in)
     return out;
 }
 
+// The parameters by their JSON keys, in the order they are read.
+ImageFilter::KeyedParameters AspectRatioFilter::jsonParameters() const
+{
+    return {{"method", &d->method},
+            {"ratio", &d->ratio},
+            {"customRatioW", &d->customRatioW},
+            {"customRatioH", &d->customRatioH},
+            {"preserve", &d->preserve},
+            {"interpolation", &d->interpolation}};
+}
+
 QJsonObject AspectRatioFilter::paramsToJson() const
 {
-    return keyedParamsToJson({{"method", &d->method},
-                              {"ratio", &d->ratio},
-                              {"customRatioW", &d->customRatioW},
-                              {"customRatioH", &d->customRatioH},
-                              {"preserve", &d->preserve},
-                              {"interpolation", &d->interpolation}});
+    return keyedParamsToJson(jsonParameters());
 }
 
 bool AspectRatioFilter::paramsFromJson(const QJsonObject& params)
 {
-    return keyedParamsFromJson(params, {{"method", &d->method},
-                                        {"ratio", &d->ratio},
-                                        {"customRatioW", &d->customRatioW},
-                                        {"customRatioH", &d->customRatioH},
-                                        {"preserve", &d->preserve},
-                                        {"interpolation", &d->interpolation}});
+    return keyedParamsFromJson(params, jsonParameters());
 }

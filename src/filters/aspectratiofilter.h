@@ -44,5 +44,6 @@ public:
     bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const;
     std::unique_ptr<AspectRatioFilterPrivate> d;
 };

@@ -175,26 +175,25 @@ QList<int> FrameInfoFilter::supportedPixelFormats() const
     return {-1};
 }
 
+// The parameters by their JSON keys, in the order they are read.
+ImageFilter::KeyedParameters FrameInfoFilter::jsonParameters() const
+{
+    return {{"showFrameNumber", &d->showFrameNumber},
+            {"showFrameDuration", &d->showFrameDuration},
+            {"showPts", &d->showPts},
+            {"showFrameType", &d->showFrameType},
+            {"showFilename", &d->showFilename},
+            {"textColor", &d->textColor},
+            {"textSize", &d->textSize},
+            {"textPosition", &d->textPosition}};
+}
+
 QJsonObject FrameInfoFilter::paramsToJson() const
 {
-    return keyedParamsToJson({{"showFrameNumber", &d->showFrameNumber},
-                              {"showFrameDuration", &d->showFrameDuration},
-                              {"showPts", &d->showPts},
-                              {"showFrameType", &d->showFrameType},
-                              {"showFilename", &d->showFilename},
-                              {"textColor", &d->textColor},
-                              {"textSize", &d->textSize},
-                              {"textPosition", &d->textPosition}});
+    return keyedParamsToJson(jsonParameters());
 }
 
 bool FrameInfoFilter::paramsFromJson(const QJsonObject& params)
 {
-    return keyedParamsFromJson(params, {{"showFrameNumber", &d->showFrameNumber},
-                                        {"showFrameDuration", &d->showFrameDuration},
-                                        {"showPts", &d->showPts},
-                                        {"showFrameType", &d->showFrameType},
-                                        {"showFilename", &d->showFilename},
-                                        {"textColor", &d->textColor},
-                                        {"textSize", &d->textSize},
-                                        {"textPosition", &d->textPosition}});
+    return keyedParamsFromJson(params, jsonParameters());
 }

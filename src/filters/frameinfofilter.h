@@ -52,5 +52,6 @@ public:
     bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const;
     std::unique_ptr<FrameInfoFilterPrivate> d;
 };

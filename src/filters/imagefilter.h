@@ -113,7 +113,8 @@ signals:
     void isAppliedChanged(bool applied);
 
 protected:
-    using KeyedParameters = std::initializer_list<std::pair<const char*, FilterParameter*>>;
+    // A list a filter can keep in one place for both directions of its JSON.
+    using KeyedParameters = QList<std::pair<const char*, FilterParameter*>>;
     // The "params" object: one member per key, each its parameter's JSON.
     static QJsonObject keyedParamsToJson(KeyedParameters parameters);
     // Reads the keys in the given order; stops with false at the first member that is not an

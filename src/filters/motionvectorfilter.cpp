@@ -312,26 +312,25 @@ bool MotionVectorFilter::needsPreroll() const
     return d->redrawPending.load();
 }
 
+// The parameters by their JSON keys, in the order they are read.
+ImageFilter::KeyedParameters MotionVectorFilter::jsonParameters() const
+{
+    return {{"analysisMode", &d->analysisMode},
+            {"drawMVBlockType", &d->drawMVBlockType},
+            {"drawMVPVector", &d->drawMVPVector},
+            {"drawMVBForwardVector", &d->drawMVBForwardVector},
+            {"drawMVBBackwardVector", &d->drawMVBBackwardVector},
+            {"drawMVBlockId", &d->drawMVBlockId},
+            {"drawQuantisationBlock", &d->drawQuantisationBlock},
+            {"drawQuantisationValue", &d->drawQuantisationValue}};
+}
+
 QJsonObject MotionVectorFilter::paramsToJson() const
 {
-    return keyedParamsToJson({{"analysisMode", &d->analysisMode},
-                              {"drawMVBlockType", &d->drawMVBlockType},
-                              {"drawMVPVector", &d->drawMVPVector},
-                              {"drawMVBForwardVector", &d->drawMVBForwardVector},
-                              {"drawMVBBackwardVector", &d->drawMVBBackwardVector},
-                              {"drawMVBlockId", &d->drawMVBlockId},
-                              {"drawQuantisationBlock", &d->drawQuantisationBlock},
-                              {"drawQuantisationValue", &d->drawQuantisationValue}});
+    return keyedParamsToJson(jsonParameters());
 }
 
 bool MotionVectorFilter::paramsFromJson(const QJsonObject& params)
 {
-    return keyedParamsFromJson(params, {{"analysisMode", &d->analysisMode},
-                                        {"drawMVBlockType", &d->drawMVBlockType},
-                                        {"drawMVPVector", &d->drawMVPVector},
-                                        {"drawMVBForwardVector", &d->drawMVBForwardVector},
-                                        {"drawMVBBackwardVector", &d->drawMVBBackwardVector},
-                                        {"drawMVBlockId", &d->drawMVBlockId},
-                                        {"drawQuantisationBlock", &d->drawQuantisationBlock},
-                                        {"drawQuantisationValue", &d->drawQuantisationValue}});
+    return keyedParamsFromJson(params, jsonParameters());
 }

@@ -59,5 +59,6 @@ public:
     bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const;
     std::unique_ptr<MotionVectorFilterPrivate> d;
 };

@@ -91,20 +91,23 @@ QList<int> SharpenFilter::supportedPixelFormats() const
     return {AV_PIX_FMT_YUV420P};
 }
 
+// The parameters by their JSON keys, in the order they are read.
+ImageFilter::KeyedParameters SharpenFilter::jsonParameters() const
+{
+    return {{"filterType", &d->filterType},
+            {"maskSize", &d->maskSize},
+            {"maskStrength", &d->maskStrength},
+            {"casStrength", &d->casStrength}};
+}
+
 QJsonObject SharpenFilter::paramsToJson() const
 {
-    return keyedParamsToJson({{"filterType", &d->filterType},
-                              {"maskSize", &d->maskSize},
-                              {"maskStrength", &d->maskStrength},
-                              {"casStrength", &d->casStrength}});
+    return keyedParamsToJson(jsonParameters());
 }
 
 bool SharpenFilter::paramsFromJson(const QJsonObject& params)
 {
-    return keyedParamsFromJson(params, {{"filterType", &d->filterType},
-                                        {"maskSize", &d->maskSize},
-                                        {"maskStrength", &d->maskStrength},
-                                        {"casStrength", &d->casStrength}});
+    return keyedParamsFromJson(params, jsonParameters());
 }
 
 float SharpenFilter::effectiveMaskSize(float size)

@@ -49,6 +49,7 @@ public:
     static float effectiveCasStrength(float strength);
 
 private:
+    KeyedParameters jsonParameters() const;
     PictureData processMask(const PictureData& in);
     PictureData processCas(const PictureData& in);
 
