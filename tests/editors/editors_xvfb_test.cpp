@@ -1,5 +1,6 @@
 // Needs a real X display: the main window is shown with a clip open, and the editors are
 // driven as the user drives them and captured as artefacts.
+#include "onscreensupport.h"
 #include "../mainwindow/windowtestsupport.h"
 
 #include "context/menumodel.h"
@@ -149,17 +150,7 @@ protected:
 
     // Frame 0 of the clip is black, which flips and sharpens to itself: show frame 37, whose
     // bars (bits 0, 2 and 5) are neither symmetric nor flat.
-    void showBusyFrame()
-    {
-        Player* player = q.ctx->player();
-        player->seekFrame(37, Player::PRECISE);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const PictureDataPtr picture = player->currentPicture();
-                return picture && picture->frameNumber == 37 && player->state() == Player::PAUSED;
-            },
-            10000));
-    }
+    void showBusyFrame() { ASSERT_TRUE(editorstest::showFrame(q.ctx->player(), 37)); }
 
     void TearDown() override
     {
@@ -167,13 +158,7 @@ protected:
         g_factory.setMainCtx(nullptr);
     }
 
-    bool waitLoaded()
-    {
-        Player* player = q.ctx->player();
-        return QTest::qWaitFor(
-            [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
-            30000);
-    }
+    bool waitLoaded() { return editorstest::waitLoaded(q.ctx->player()); }
 
     ToolBox* editor() const { return window->privatePart()->currentToolbox; }
 

@@ -1,6 +1,7 @@
 // Needs a real X display: the levels, rotate, perspective and motion-vector editors opened from
 // the menu with a clip shown, driven on the viewer and on the picture, and captured beside the
 // picture as artefacts.
+#include "onscreensupport.h"
 #include "../mainwindow/windowtestsupport.h"
 
 #include "context/menumodel.h"
@@ -96,18 +97,9 @@ protected:
         const QString clip = fixtures::path(fixtures::Media::IndexedH264);
         ASSERT_FALSE(clip.isEmpty());
         q.ctx->openVideo(clip);
-        Player* player = q.ctx->player();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
-            30000));
+        ASSERT_TRUE(editorstest::waitLoaded(q.ctx->player()));
         // Frame 37 has bars of several greys, so every filter here visibly changes it.
-        player->seekFrame(37, Player::PRECISE);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const PictureDataPtr picture = player->currentPicture();
-                return picture && picture->frameNumber == 37 && player->state() == Player::PAUSED;
-            },
-            10000));
+        ASSERT_TRUE(editorstest::showFrame(q.ctx->player(), 37));
     }
 
     void TearDown() override
