@@ -33,12 +33,11 @@ public:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
     void stepBy(int steps) override;
+    // Public for the toolbox's tests, which check what the box offers.
+    StepEnabled stepEnabled() const override;
 
 signals:
     void valueChanged(int index);
-
-protected:
-    StepEnabled stepEnabled() const override;
 
 private:
     int keyCount() const;
