@@ -322,7 +322,10 @@ WheelPointToolbox::WheelPointToolbox(gsl::not_null<WheelPointFilter*> filter, gs
     spin->setReadOnly(true);
     auto* spinGuard = new ParamLoopCtx(spin);
     p->spinGuard = spinGuard;
-    const auto player = [mainCtx]() -> Player* { return mainCtx ? mainCtx->player() : nullptr; };
+    // One reference to the context, shared by the connections of the box and of "+".
+    const auto player = [ctx = std::make_shared<const std::shared_ptr<MainCtx>>(std::move(mainCtx))]() -> Player* {
+        return *ctx ? (*ctx)->player() : nullptr;
+    };
     connect(spin, &KeyPointSpinBox::valueChanged, this, [p, spinGuard, player](int i) {
         const ParamLoopGuard guard = spinGuard->enter();
         if (!guard || i < 0 || i >= p->model->keyPointCount())
