@@ -175,7 +175,8 @@ void WheelPointToolboxPrivate::refresh(bool force)
             tool->setRearPointSet(false);
         }
         // The pick buttons are unchecked below; the tool must not go on picking behind them.
-        tool->stopPicking();
+        if (tool->isPicking())
+            tool->stopPicking();
     }
     if (kp) {
         setCoordinateText(frontXEdit, kp->frontX);

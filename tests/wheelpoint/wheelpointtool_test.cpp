@@ -6,6 +6,7 @@
 #include "wheelpoint/wheelmarkergeometry.h"
 #include "wheelpoint/wheelpointtool.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -189,6 +190,27 @@ TEST_F(WheelPointToolTest, MarkersAreDrawnWhereTheirPicturePointsShow)
     for (const QRectF& e : small->ellipses)
         found = found || (std::abs(e.width() - 7) < 1e-9 && near(e.center(), {110, 100}));
     EXPECT_TRUE(found);
+}
+
+TEST_F(WheelPointToolTest, MarkersAreTranslucentInTheirColours)
+{
+    // Centres on pixel centres, so the ticks cover whole pixels.
+    place(WheelPointTool::Front, toImage({110.5, 100.5}));
+    place(WheelPointTool::Rear, toImage({230.5, 100.5}));
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        tool.paint(&painter, viewToImage());
+    }
+    const auto close = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    // The left tick of each marker, 20 pixels off its centre.
+    EXPECT_TRUE(close(image.pixelColor(90, 100), QColor(204, 0, 0))) << image.pixelColor(90, 100).name().toStdString();
+    EXPECT_TRUE(close(image.pixelColor(210, 100), QColor(204, 204, 204))) << image.pixelColor(210, 100).name().toStdString();
+    // Inside the circle, between the ticks and the centre: not filled.
+    EXPECT_EQ(image.pixelColor(100, 95), QColor(Qt::black));
 }
 
 TEST_F(WheelPointToolTest, APickSetsTheViewPointAtOnceAndThePicturePointAtTheNextPaint)

@@ -232,6 +232,20 @@ TEST_F(WheelPointToolboxTest, StepsSelectKeyPointsAndTheRefreshThatFollowsDoesNo
     }
 }
 
+TEST_F(WheelPointToolboxTest, TheArrowKeysStepThoughTheBoxIsReadOnly)
+{
+    threeKeyPoints();
+    show(25);
+    QTest::keyClick(spin(), Qt::Key_Down);
+    EXPECT_EQ(spin()->index(), 1);
+    show(30);
+    // Not offered on the last key point.
+    QTest::keyClick(spin(), Qt::Key_Up);
+    EXPECT_EQ(spin()->index(), 2);
+    QTest::keyClick(spin(), Qt::Key_PageDown);
+    EXPECT_EQ(spin()->index(), 0);
+}
+
 TEST_F(WheelPointToolboxTest, ASingleKeyPointIsReachedFromBeforeIt)
 {
     model().setKeyPoint(keyPoint(10));
