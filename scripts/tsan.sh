@@ -28,6 +28,9 @@ done
 # Qt's painting, which the loop above already covers.
 echo "== test_export"
 "$dir/tests/test_export" --gtest_filter='-ExportFramesInTheWindow.*:ToolboxWithIndex.*' || status=1
+# The wheel-point toolbox reads the frame the display thread's filter records.
+echo "== test_wheelpoint"
+"$dir/tests/test_wheelpoint" --gtest_filter='WheelPointToolboxTest.*' || status=1
 
 # Sound: as in scripts/test.sh, a private sound server with a null sink gives the sound tests
 # an output; they run in a process of their own, pointed at it.
