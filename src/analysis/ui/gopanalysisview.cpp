@@ -328,6 +328,17 @@ void GopAnalysisViewPrivate::bind(GopAnalysis* next)
         });
         connect(next, &QAbstractItemModel::rowsInserted, list,
                 [this](const QModelIndex&, int first, int last) { appendGops(first, last); });
+        // The model's values as they stand: a value that never changes again (the fixed GOP of
+        // an empty table stays true through a whole regular parse) would otherwise never show.
+        setMetricM(next->gopMetricM());
+        setMetricN(next->gopMetricN());
+        setFixedGOP(next->fixedGOP());
+        setIFrames(next->IFrames());
+        setPFrames(next->PFrames());
+        setBFrames(next->BFrames());
+        setTotalFrames(next->totalFrames());
+        setStatus(next->status());
+        appendGops(0, next->rowCount() - 1);
         followFailure(next->model());
         if (m_isVisible)
             startOrResume();
