@@ -381,10 +381,14 @@ void GopAnalysisViewPrivate::appendGops(int first, int last)
         cursor.endEditBlock();
     }
 
-    QTextCursor restored(document);
-    restored.setPosition(anchor);
-    restored.setPosition(position, QTextCursor::KeepAnchor);
-    list->setTextCursor(restored);
+    // Set again only when the lines moved it: setting a cursor lays the document out up to it.
+    const QTextCursor now = list->textCursor();
+    if (now.anchor() != anchor || now.position() != position) {
+        QTextCursor restored(document);
+        restored.setPosition(anchor);
+        restored.setPosition(position, QTextCursor::KeepAnchor);
+        list->setTextCursor(restored);
+    }
     list->verticalScrollBar()->setValue(vertical);
     list->horizontalScrollBar()->setValue(horizontal);
 }
