@@ -182,6 +182,11 @@ TEST_F(GopPageTest, ListLinesAreColouredAndKeepTheReadersPlace)
 
     QTextDocument* document = list()->document();
     ASSERT_EQ(document->blockCount(), 60);
+    EXPECT_EQ(document->defaultFont().family(), "Monospace");
+    EXPECT_EQ(document->documentMargin(), 0.0);
+    EXPECT_FALSE(document->isUndoRedoEnabled());
+    EXPECT_EQ(list()->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_TRUE(list()->isReadOnly());
     EXPECT_EQ(document->findBlockByNumber(0).text(), "0        IBBP");
     EXPECT_EQ(document->findBlockByNumber(59).text(), "236      IBBP");
     for (const int number : {0, 59}) {

@@ -362,23 +362,36 @@ void GopAnalysisViewPrivate::appendGops(int first, int last)
     const int horizontal = list->horizontalScrollBar()->value();
 
     if (first <= last) {
+        // An empty list is filled in a document of its own that then replaces the list's: laid
+        // out in one pass, thousands of lines (a whole table at once) cost a third of the time.
+        QTextDocument* target = document;
+        if (document->isEmpty()) {
+            target = new QTextDocument(list);
+            target->setUndoRedoEnabled(false);
+            target->setDocumentMargin(document->documentMargin());
+            target->setDefaultFont(document->defaultFont());
+        }
         QTextCharFormat offsetFormat;
         offsetFormat.setForeground(QColor(0xCE, 0xF5, 0x3A));
         QTextCharFormat gopFormat;
         gopFormat.setForeground(QColor(0xD9, 0xD9, 0xD9));
-        QTextCursor cursor(document);
+        QTextCursor cursor(target);
         cursor.beginEditBlock();
         cursor.movePosition(QTextCursor::End);
         for (int row = first; row <= last; ++row) {
             const QModelIndex index = model->index(row, 0);
             const QString gop = index.data(GopAnalysis::GopRole).toString();
             const quint32 offset = index.data(GopAnalysis::OffsetRole).toUInt();
-            if (!document->isEmpty())
+            if (!target->isEmpty())
                 cursor.insertBlock();
             cursor.insertText(QStringLiteral("%1 ").arg(offset, -8), offsetFormat);
             cursor.insertText(gop, gopFormat);
         }
         cursor.endEditBlock();
+        if (target != document) {
+            list->setDocument(target); // deletes the empty one, a child of the list
+            document = target;
+        }
     }
 
     // Set again only when the lines moved it: setting a cursor lays the document out up to it.
