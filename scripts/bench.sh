@@ -150,3 +150,9 @@ for name in filters_basic filters_analysis filters_tone filters_geometry hexpain
   echo "== $name"
   grep -v '^\*\*\*\|^Run on\|^CPU Caches\|^  L[0-9]\|^Load Average\|^[0-9-]*T[0-9:]' "$out/$name.log" || true
 done
+
+# The GOP analysis and page's share of the per-frame analysis' blocks.
+run gopanalysis "$bench/bench_gopanalysis"
+echo
+echo "== gopanalysis"
+grep -v '^\*\*\*\|^Run on\|^CPU Caches\|^  L[0-9]\|^Load Average\|^[0-9-]*T[0-9:]\|^holvik\.\|^parsing media\|^analysing' "$out/gopanalysis.log" || true

@@ -167,8 +167,10 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                     page.widget->setAudioModel(ctx->audioPacketModel());
                     page.widget->setVideoModel(ctx->videoPacketModel());
                 });
-                pages[ActionModel::TabGOP] = st.add<GopAnalysisView>(
-                    [&](UI<GopAnalysisView>& page) { page.widget->setModel(ctx->gopAnalysis()); });
+                pages[ActionModel::TabGOP] = st.add<GopAnalysisView>([&](UI<GopAnalysisView>& page) {
+                    page.widget->setModel(ctx->gopAnalysis());
+                    QObject::connect(page.widget, &GopAnalysisView::userWarning, ctx.get(), &MainCtx::userWarning);
+                });
                 pages[ActionModel::TabHex] = st.add<HexView>({}, ctx);
                 pages[ActionModel::TabStreamSelect] = st.add<MultistreamSelectorView>([&](UI<MultistreamSelectorView>& page) {
                     MultistreamSelectorView* view = page.widget;

@@ -2,8 +2,8 @@
 
 #include "analysistestsupport.h"
 #include "fixtures.h"
+#include "goptestsupport.h"
 
-#include <QAbstractTableModel>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -15,76 +15,10 @@
 
 namespace {
 
-using Status = MediaPacketModel::ParseStatus;
-
-// A per-frame table as the analysis reads it: a frame-number column and a "Pict Type" column
-// (keys under Qt::UserRole), rows appended in batches with one notification each.
-class FakeTable : public QAbstractTableModel
-{
-public:
-    Status status = MediaPacketModel::Uninitialized;
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(types.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(keys.size()); }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        if (keys[size_t(index.column())] == MediaPacketModel::PictType)
-            return types[size_t(index.row())];
-        return index.row();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::UserRole && section >= 0 && section < int(keys.size()))
-            return int(keys[size_t(section)]);
-        return {};
-    }
-
-    void addColumns(bool withPictType = true)
-    {
-        const std::vector<int> added = withPictType ? std::vector<int>{MediaPacketModel::FrameNumber, MediaPacketModel::PictType}
-                                                    : std::vector<int>{MediaPacketModel::FrameNumber};
-        beginInsertColumns({}, int(keys.size()), int(keys.size() + added.size()) - 1);
-        keys.insert(keys.end(), added.begin(), added.end());
-        endInsertColumns();
-    }
-    void append(const QStringList& batch)
-    {
-        if (batch.isEmpty())
-            return;
-        beginInsertRows({}, int(types.size()), int(types.size()) + int(batch.size()) - 1);
-        types.insert(types.end(), batch.begin(), batch.end());
-        endInsertRows();
-    }
-    // What a cancel or a new file does to the real table: no rows, no columns.
-    void clear()
-    {
-        beginResetModel();
-        types.clear();
-        keys.clear();
-        status = MediaPacketModel::Uninitialized;
-        endResetModel();
-    }
-
-private:
-    std::vector<int> keys;
-    std::vector<QString> types;
-};
-
-class TestGop : public GopAnalysis
-{
-public:
-    void follow(FakeTable& table)
-    {
-        followTable(&table, [&table] { return table.status; });
-    }
-    void setStatus(FakeTable& table, Status status)
-    {
-        table.status = status;
-        tableStatusChanged(status);
-    }
-};
+using goptest::FakeTable;
+using goptest::letters;
+using goptest::Status;
+using goptest::TestGop;
 
 struct Rows {
     std::vector<std::pair<QString, quint32>> rows;
@@ -101,15 +35,6 @@ Rows snapshot(const GopAnalysis& gop)
         r.rows.emplace_back(index.data(GopAnalysis::GopRole).toString(), index.data(GopAnalysis::OffsetRole).toUInt());
     }
     return r;
-}
-
-QStringList letters(const QString& gops)
-{
-    QStringList types;
-    for (const QChar c : gops)
-        if (c != ' ')
-            types << (c == '_' ? QString() : QString(c));
-    return types;
 }
 
 struct RuleCase {
@@ -383,7 +308,7 @@ TEST(GopAnalysis, ShareTakesCountTimesHundredIn64Bits)
 
 struct FileCase {
     const char* name;
-    fixtures::Media media;
+    QString (*clip)();
     quint32 i, p, b;
     int m, n;
 };
@@ -398,7 +323,9 @@ TEST_P(GopOfFile, FollowsTheParseOfTheRealTable)
     MediaPacketModel model;
     GopAnalysis gop;
     gop.setModel(&model);
-    model.setUrl(fixtures::path(c.media));
+    const QString clip = c.clip();
+    ASSERT_FALSE(clip.isEmpty());
+    model.setUrl(clip);
     model.setTrack(0);
     QSignalSpy status(&gop, &GopAnalysis::statusChanged);
     ASSERT_TRUE(analysistest::parseToEnd(model));
@@ -429,8 +356,12 @@ TEST_P(GopOfFile, FollowsTheParseOfTheRealTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GopOfFile,
-                         ::testing::Values(FileCase{"gop_mp4", fixtures::Media::AnalysisOpenGop, 9, 34, 57, -1, 12},
-                                           FileCase{"closed_mp4", fixtures::Media::AnalysisClosedGop, 9, 33, 58, -1, 12}),
+                         ::testing::Values(
+                             FileCase{"gop_mp4", [] { return fixtures::path(fixtures::Media::AnalysisOpenGop); }, 9, 34, 57, -1, 12},
+                             FileCase{"closed_mp4", [] { return fixtures::path(fixtures::Media::AnalysisClosedGop); }, 9, 33, 58, -1, 12},
+                             // Open GOPs end on the B-frames that refer across the next I: M is 3.
+                             FileCase{"open_mp4", goptest::openGopClip, 9, 25, 66, 3, 12},
+                             FileCase{"ponly_mp4", goptest::pOnlyClip, 9, 91, 0, 1, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
