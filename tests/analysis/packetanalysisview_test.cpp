@@ -215,8 +215,10 @@ TEST(PacketAnalysisView, OverlayTexts)
     struct Case {
         fixtures::Media media;
         bool busy;
+        const char* firstTime; // the table's text of frame 0's PTS Time
     };
-    for (const Case& c : {Case{fixtures::Media::AnalysisClosedGop, false}, Case{fixtures::Media::AnalysisClosedTs, true}}) {
+    for (const Case& c : {Case{fixtures::Media::AnalysisClosedGop, false, "00:00:00:000"},
+                          Case{fixtures::Media::AnalysisClosedTs, true, "00:00:01:480"}}) {
         Page page(c.media);
         QStringList shown;
         const auto record = [&] {
@@ -235,6 +237,11 @@ TEST(PacketAnalysisView, OverlayTexts)
         } else {
             EXPECT_FALSE(shown.filter(QRegularExpression("^Progress - \\d+%$")).isEmpty()) << shown.join('|').toStdString();
         }
+        const QTableView* table = page.view.table();
+        const QModelIndex ptsTime = page.video.index(0, columnOf(page.video, MediaPacketModel::PtsTime));
+        EXPECT_EQ(table->itemDelegate()->metaObject()->className(), QByteArray("TableDelegate"));
+        EXPECT_EQ(static_cast<const TableDelegate*>(table->itemDelegate())->displayText(ptsTime.data(), table->locale()),
+                  c.firstTime);
     }
 }
 
@@ -303,9 +310,6 @@ TEST(PacketAnalysisView, ColumnWidthsFromTheHeaderAndTheFirstFiveRows)
         }
         EXPECT_EQ(table->columnWidth(c), expected) << page.video.headerData(c, Qt::Horizontal).toString().toStdString();
     }
-    // The table shows durations as times: frame 0 of the clip at 0.
-    const QModelIndex ptsTime = page.video.index(0, columnOf(page.video, MediaPacketModel::PtsTime));
-    EXPECT_EQ(delegate.displayText(ptsTime.data(), table->locale()), "00:00:00:000");
 }
 
 TEST(PacketAnalysisView, ExportWritesTheVisibleColumnsInScreenOrder)
