@@ -1,5 +1,7 @@
 #include "analysis/csvexporter.h"
 
+#include "analysis/cellvalues.h"
+
 #include <QAbstractItemModel>
 #include <QLocale>
 #include <QRegularExpression>
@@ -7,9 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <chrono>
-#include <cstdint>
-#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -26,37 +26,6 @@ const QLocale& numberLocale()
 QString fixed3(double value)
 {
     return numberLocale().toString(value, 'f', 3);
-}
-
-// An enumeration's integer, read at the width and signedness of its type: Qt would print it
-// as a name or as nothing.
-qint64 enumerationValue(const QVariant& value)
-{
-    const QMetaType type = value.metaType();
-    const bool isUnsigned = type.flags().testFlag(QMetaType::IsUnsignedEnumeration);
-    const void* data = value.constData();
-    switch (type.sizeOf()) {
-    case 1: {
-        uint8_t v;
-        std::memcpy(&v, data, 1);
-        return isUnsigned ? qint64(v) : qint64(int8_t(v));
-    }
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, data, 2);
-        return isUnsigned ? qint64(v) : qint64(int16_t(v));
-    }
-    case 4: {
-        uint32_t v;
-        std::memcpy(&v, data, 4);
-        return isUnsigned ? qint64(v) : qint64(int32_t(v));
-    }
-    default: {
-        int64_t v;
-        std::memcpy(&v, data, 8);
-        return v;
-    }
-    }
 }
 
 } // namespace
@@ -83,25 +52,12 @@ QString CSVExporter::cellText(const QVariant& value)
     if (!value.isValid())
         return {};
     const QMetaType type = value.metaType();
-    switch (type.id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (type.id() == QMetaType::Double || type.id() == QMetaType::Float)
         return fixed3(value.toDouble());
-    // Qt prints these as characters: a byte of 8 would be a backspace in the file.
-    case QMetaType::UChar:
-        return QString::number(value.value<uchar>());
-    case QMetaType::Char:
-        return QString::number(int(value.value<char>()));
-    case QMetaType::SChar:
-        return QString::number(value.value<signed char>());
-    default:
-        break;
-    }
-    const QMetaType milliseconds = QMetaType::fromType<std::chrono::milliseconds>();
-    if (type == milliseconds || QMetaType::canConvert(type, milliseconds))
-        return fixed3(double(value.value<std::chrono::milliseconds>().count()) / 1000.0);
-    if (type.flags().testFlag(QMetaType::IsEnumeration))
-        return QString::number(enumerationValue(value));
+    if (cellvalues::isDuration(value))
+        return fixed3(double(cellvalues::durationMilliseconds(value)) / 1000.0);
+    if (const std::optional<qint64> integer = cellvalues::smallIntegerValue(value))
+        return QString::number(*integer);
     return escape(value.toString());
 }
 

@@ -166,6 +166,7 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                 pages[ActionModel::TabFrameAnalysis] = st.add<PacketAnalysisView>([&](UI<PacketAnalysisView>& page) {
                     page.widget->setAudioModel(ctx->audioPacketModel());
                     page.widget->setVideoModel(ctx->videoPacketModel());
+                    QObject::connect(page.widget, &PacketAnalysisView::userWarning, ctx.get(), &MainCtx::userWarning);
                 });
                 pages[ActionModel::TabGOP] = st.add<GopAnalysisView>([&](UI<GopAnalysisView>& page) {
                     page.widget->setModel(ctx->gopAnalysis());

@@ -1,5 +1,9 @@
 #include "analysis/csvexporter.h"
 
+#include "analysis/mediapacketmodel.h"
+#include "analysistestsupport.h"
+#include "fixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -153,6 +157,39 @@ TEST_F(CSVExporterFile, UnwritableTargetsFailAndLeaveNothingPartial)
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
+TEST(CSVExporterFrames, MultiLineCellsQuotedAndAudioTimesInSeconds)
+{
+    QTemporaryDir dir;
+    // The rotated clip's display matrix spans three lines in one quoted cell.
+    MediaPacketModel rotated;
+    rotated.setUrl(fixtures::path(fixtures::Media::AnalysisRotated));
+    ASSERT_TRUE(analysistest::parseToEnd(rotated));
+    const int matrix = analysistest::columnOf(rotated, MediaPacketModel::DisplayMatrix);
+    ASSERT_GE(matrix, 0);
+    const QString matrixText = rotated.data(rotated.index(0, matrix)).toString();
+    ASSERT_TRUE(matrixText.contains('\n'));
+    const QString file = dir.filePath("dm.csv");
+    CSVExporter exporter;
+    ASSERT_TRUE(exporter.exportModel(&rotated, file, {matrix}));
+    const QByteArray bytes = readCsvFile(file);
+    EXPECT_TRUE(bytes.startsWith("Displaymatrix\r\n\"" + matrixText.toUtf8() + "\"\r\n")) << bytes.left(200).toStdString();
+
+    // AAC at 1/48000: PTS 2048 is 42.67 ms, written 0.042.
+    MediaPacketModel audio;
+    audio.setUrl(fixtures::path(fixtures::Media::AnalysisAudioVideo));
+    audio.setTrack(1);
+    ASSERT_TRUE(analysistest::parseToEnd(audio));
+    int found = -1;
+    for (int row = 0; row < audio.rowCount() && found < 0; ++row)
+        if (analysistest::valueAt(audio, row, MediaPacketModel::Pts).toLongLong() == 2048)
+            found = row;
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(CSVExporter::cellText(analysistest::valueAt(audio, found, MediaPacketModel::PtsTime)), "0.042");
+    // No integer cell passes for a duration.
+    EXPECT_EQ(CSVExporter::cellText(analysistest::valueAt(audio, found, MediaPacketModel::Pts)), "2048");
+}
+
 } // namespace
+
 
 #include "csvexporter_test.moc"

@@ -1,25 +1,58 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
-#include "analysis/mediapacketmodel.h"
+#include <functional>
+#include <memory>
 
-// Stand-in for the frame analysis page until the per-frame table view exists: it keeps the
-// two packet models it was given.
+class InnerProgressDialog;
+class MediaPacketModel;
+class PacketAnalysisViewPrivate;
+class QFileDialog;
+class QMenu;
+class QTableView;
+
+// The "Frame Analysis" page: the per-frame table of the video or the audio track of the open
+// file, and its export as CSV. The page drives the shown model's analysis: it starts (or
+// resumes) it while the page is shown and suspends it when the page is hidden or the other
+// track is chosen. While the analysis runs with the page shown, a progress overlay lies over
+// the table; closing it cancels the analysis. GUI thread only.
 class PacketAnalysisView : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(MediaPacketModel* videoModel READ videoModel WRITE setVideoModel NOTIFY videoModelChanged)
+    Q_PROPERTY(MediaPacketModel* audioModel READ audioModel WRITE setAudioModel NOTIFY audioModelChanged)
 public:
+    // Runs the configured save dialog and answers its result code; it emits the dialog's
+    // fileSelected for the chosen path before it returns. The default execs the dialog
+    // modally; tests put in one that answers at once.
+    using DialogRunner = std::function<int(QFileDialog& dialog)>;
+
     explicit PacketAnalysisView(QWidget* parent = nullptr);
     ~PacketAnalysisView() override;
 
-    MediaPacketModel* audioModel() const { return m_audioModel; }
-    MediaPacketModel* videoModel() const { return m_videoModel; }
-    void setAudioModel(MediaPacketModel* model);
+    MediaPacketModel* videoModel() const;
+    MediaPacketModel* audioModel() const;
     void setVideoModel(MediaPacketModel* model);
+    void setAudioModel(MediaPacketModel* model);
+
+    void setDialogRunner(DialogRunner runner);
+
+    // The page's parts, for tests.
+    QTableView* table() const;
+    InnerProgressDialog* progressDialog() const;
+    QMenu* columnChooser() const;
+
+signals:
+    void videoModelChanged(MediaPacketModel* model);
+    void audioModelChanged(MediaPacketModel* model);
+    // An export that was refused or could not be written, for the user.
+    void userWarning(const QString& message, const QString& title);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    QPointer<MediaPacketModel> m_audioModel;
-    QPointer<MediaPacketModel> m_videoModel;
+    std::unique_ptr<PacketAnalysisViewPrivate> d;
 };
