@@ -228,10 +228,6 @@ void VideoExporterWorker::sendFrame(const PictureData& picture, int64_t pts)
     out->sample_aspect_ratio = picture.frame->sample_aspect_ratio;
     if (av_frame_get_buffer(out, 0) < 0 || av_frame_make_writable(out) < 0)
         throw std::bad_alloc();
-    if (m_codedWidth != m_width || m_codedHeight != m_height) {
-        const ptrdiff_t lines[4] = {out->linesize[0], out->linesize[1], out->linesize[2], out->linesize[3]};
-        av_image_fill_black(out->data, lines, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, m_codedWidth, m_codedHeight);
-    }
 
     QImage image;
     const uint8_t* sourcePlanes[4] = {};
@@ -270,11 +266,26 @@ void VideoExporterWorker::sendFrame(const PictureData& picture, int64_t pts)
     if (!m_scaler)
         throw std::runtime_error(tr("Failed to create video export SWS converter").toStdString());
     sws_scale(m_scaler.get(), sourcePlanes, sourceLines, 0, sourceHeight, out->data, out->linesize);
+    padBlack(out);
 
     out->pts = m_timestamps->next(pts);
     if (!m_encodeThread->submit(std::move(target)))
         return; // encoding failed: the run stops at the next cancellation check
     m_promise->setProgressValue(m_progress.valueAt(pts));
+}
+
+void VideoExporterWorker::padBlack(AVFrame* frame) const
+{
+    // Black in limited-range luma; the chroma samples shared with the picture's last column
+    // or row stay as the converter made them. The converter may write past the picture's
+    // width, so the padding is set after it.
+    constexpr uint8_t kBlack = 16;
+    if (m_codedWidth != m_width) {
+        for (int y = 0; y < m_codedHeight; ++y)
+            frame->data[0][ptrdiff_t(y) * frame->linesize[0] + m_width] = kBlack;
+    }
+    if (m_codedHeight != m_height)
+        std::memset(frame->data[0] + ptrdiff_t(m_height) * frame->linesize[0], kBlack, size_t(m_codedWidth));
 }
 
 std::optional<QString> VideoExporterWorker::closeOutput()

@@ -55,6 +55,8 @@ private:
     bool openEncoder(const char* encoderName);
     // Converts the filtered picture to the encoder's format and size and queues it.
     void sendFrame(const PictureData& picture, int64_t pts);
+    // Sets the padding column and row of an odd-sized picture to black.
+    void padBlack(AVFrame* frame) const;
     // Writes the trailer and closes the file; the first failure, if any.
     std::optional<QString> closeOutput();
     void removeTemporary();

@@ -213,30 +213,34 @@ TEST_F(VideoExportTest, ARangeStartingBetweenKeyframesStartsAtZeroWithItsFirstFr
 
 TEST_F(VideoExportTest, AnOddCropIsPaddedToAnEvenSizeWithItsOverlayBurntIn)
 {
-    auto crop = std::make_shared<CropFilter>();
-    crop->cropRectParam()->setValue(QRectF(0, 0, 321, 241));
     const QString large = exporttest::longClip();
     ASSERT_FALSE(large.isEmpty());
     MainCtx bigCtx;
     ASSERT_TRUE(exporttest::buildIndex(bigCtx.packetIndex(), large));
+    auto crop = std::make_shared<CropFilter>();
+    crop->cropRectParam()->setValue(QRectF(0, 0, 321, 241));
     ASSERT_TRUE(bigCtx.filterStack()->addFilter(crop));
     crop->setIsApplied(true);
-    auto info = std::make_shared<FrameInfoFilter>(QStringLiteral("clip.mp4"));
-    ASSERT_TRUE(bigCtx.filterStack()->addFilter(info));
-    info->setIsApplied(true);
     VideoExporter cropping(&bigCtx);
-    cropping.exportVideo(target(), large, 0, 3, 8, VideoExporter::H264, VideoExporter::Medium);
-    ASSERT_TRUE(exporttest::waitForEnd(cropping));
-    ASSERT_EQ(cropping.state(), AsyncModel::DONE) << cropping.failedReason().toStdString();
-    const Probe p = probe(target());
-    EXPECT_EQ(p.width, 322);
-    EXPECT_EQ(p.height, 242);
-    EXPECT_EQ(p.readFrames, 6);
-    QTemporaryDir frames;
-    ASSERT_TRUE(exporttest::runFfmpeg({"-i", target(), QDir(frames.path()).filePath(QStringLiteral("%d.png"))}));
-    const QImage first(QDir(frames.path()).filePath(QStringLiteral("1.png")));
+    // The first frame of the clip, as luma only: the chroma samples the padding shares with
+    // the picture's edge keep colour.
+    const auto exportFirstFrame = [&](const QString& name) {
+        cropping.exportVideo(target(name), large, 0, 3, 8, VideoExporter::H264, VideoExporter::Medium);
+        EXPECT_TRUE(exporttest::waitForEnd(cropping));
+        EXPECT_EQ(cropping.state(), AsyncModel::DONE) << cropping.failedReason().toStdString();
+        const Probe p = probe(target(name));
+        EXPECT_EQ(p.width, 322);
+        EXPECT_EQ(p.height, 242);
+        EXPECT_EQ(p.readFrames, 6);
+        QTemporaryDir frames;
+        EXPECT_TRUE(exporttest::runFfmpeg(
+            {"-i", target(name), "-pix_fmt", "gray", QDir(frames.path()).filePath(QStringLiteral("%d.png"))}));
+        return QImage(QDir(frames.path()).filePath(QStringLiteral("1.png")));
+    };
+    const QImage first = exportFirstFrame(QStringLiteral("plain.mp4"));
     ASSERT_EQ(first.size(), QSize(322, 242));
-    // The padding column and row are black, unlike the picture's own last column and row.
+    // The padding column and row are black, unlike the picture's own last column and row
+    // (within what the encoder's blur leaves).
     const auto meanGray = [&](bool column, int at) {
         double sum = 0;
         const int n = column ? 240 : 320;
@@ -248,6 +252,18 @@ TEST_F(VideoExportTest, AnOddCropIsPaddedToAnEvenSizeWithItsOverlayBurntIn)
     EXPECT_LT(meanGray(false, 241), 30);
     EXPECT_GT(meanGray(true, 319), 40);
     EXPECT_GT(meanGray(false, 239), 40);
+
+    // What a filter draws on the overlay is in the video.
+    auto info = std::make_shared<FrameInfoFilter>(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(bigCtx.filterStack()->addFilter(info));
+    info->setIsApplied(true);
+    const QImage drawn = exportFirstFrame(QStringLiteral("drawn.mp4"));
+    ASSERT_EQ(drawn.size(), first.size());
+    int differing = 0;
+    for (int y = 0; y < 241; ++y)
+        for (int x = 0; x < 321; ++x)
+            differing += std::abs(qGray(drawn.pixel(x, y)) - qGray(first.pixel(x, y))) > 40;
+    EXPECT_GT(differing, 50);
 }
 
 TEST_F(VideoExportTest, BadRequestsFailWithAReasonAndCreateNoFile)
