@@ -98,26 +98,10 @@ QByteArray encoderSettings(const QString& file)
     return bytes.mid(at, end < 0 ? -1 : end - at);
 }
 
-// The frame numbers the clip's decoded pictures show, in order.
-QList<int> shownFrames(const QString& file, const QString& folder)
-{
-    QList<int> shown;
-    if (!exporttest::runFfmpeg({"-i", file, QDir(folder).filePath(QStringLiteral("%04d.png"))}))
-        return shown;
-    for (const QString& name : exporttest::filesIn(folder))
-        shown << exporttest::frameIndexOf(QImage(QDir(folder).filePath(name)));
-    return shown;
-}
 
-// The indexed clip with 250 frames at 25 fps, GOP 12 with B-frames.
 QString clip250()
 {
-    static const QString clip = fixtures::generate(
-        QStringLiteral("export-indexed-250.mp4"),
-        fixtures::indexedVideoSource(250)
-            + QStringList{"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-keyint_min", "12", "-sc_threshold", "0",
-                          "-bf", "2", "-pix_fmt", "yuv420p"});
-    return clip;
+    return exporttest::indexedClip250();
 }
 
 // A context with the 250-frame clip's track indexed, and an exporter on it.
@@ -177,7 +161,7 @@ TEST_F(VideoExportTest, TheClipHoldsExactlyTheRangeAtTheSourcesTiming)
         << settings.toStdString();
 
     QTemporaryDir frames;
-    const QList<int> shown = shownFrames(target(), frames.path());
+    const QList<int> shown = exporttest::shownFrames(target(), frames.path());
     ASSERT_EQ(shown.size(), 101);
     for (int i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i], 100 + i) << i;
@@ -205,7 +189,7 @@ TEST_F(VideoExportTest, ARangeStartingBetweenKeyframesStartsAtZeroWithItsFirstFr
     ASSERT_FALSE(p.pts.isEmpty());
     EXPECT_EQ(p.pts.first(), 0);
     QTemporaryDir frames;
-    const QList<int> shown = shownFrames(target(), frames.path());
+    const QList<int> shown = exporttest::shownFrames(target(), frames.path());
     ASSERT_EQ(shown.size(), 14);
     EXPECT_EQ(shown.first(), 17);
     EXPECT_EQ(shown.last(), 30);
@@ -305,10 +289,10 @@ TEST_F(VideoExportTest, ARangeWithoutDecodedFramesEndsDoneWithoutAFile)
 }
 
 // A filter that fails on every picture, made by the factory in place of the tone filter.
-class FailingFilter : public ImageFilter
+class FailingVideoFilter : public ImageFilter
 {
 public:
-    FailingFilter()
+    FailingVideoFilter()
         : ImageFilter(u"failing", TONE)
     {
     }
@@ -318,14 +302,14 @@ public:
     bool paramsFromJson(const QJsonObject&) override { return true; }
 };
 
-class FailingToneFactory : public FilterFactory
+class FailingVideoToneFactory : public FilterFactory
 {
 public:
     QString name(ImageFilter::ImageFilterId id) const override { return m_real.name(id); }
     std::unique_ptr<ImageFilter> create(ImageFilter::ImageFilterId id) const override
     {
         if (id == ImageFilter::TONE)
-            return std::make_unique<FailingFilter>();
+            return std::make_unique<FailingVideoFilter>();
         return m_real.create(id);
     }
 
@@ -341,9 +325,9 @@ TEST_F(VideoExportTest, AFilterFailureEndsFailedWithItsTextAndKeepsAnEarlierFile
         earlier.write("earlier");
     }
     FilterFactory* previous = FilterFactory::instance();
-    static FailingToneFactory factory; // outlives every task that may still hold it
+    static FailingVideoToneFactory factory; // outlives every task that may still hold it
     FilterFactory::setInstance(&factory);
-    auto failing = std::make_shared<FailingFilter>();
+    auto failing = std::make_shared<FailingVideoFilter>();
     ASSERT_TRUE(ctx.filterStack()->addFilter(failing));
     failing->setIsApplied(true);
     EXPECT_EQ(run(target(), 10, 20), AsyncModel::FAILED);
