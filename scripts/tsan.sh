@@ -27,7 +27,7 @@ done
 # The frame export engine; the tests that open media in the window also run the player and
 # Qt's painting, which the loop above already covers.
 echo "== test_export"
-"$dir/tests/test_export" --gtest_filter='-ExportFramesInTheWindow.*:ToolboxWithIndex.*' || status=1
+"$dir/tests/test_export" --gtest_filter='-ExportFramesInTheWindow.*:ExportVideoInTheWindow.*:ToolboxWithIndex.*' || status=1
 
 # Sound: as in scripts/test.sh, a private sound server with a null sink gives the sound tests
 # an output; they run in a process of their own, pointed at it.
