@@ -236,10 +236,14 @@ void VideoExporterWorker::sendFrame(const PictureData& picture, int64_t pts)
     int sourceHeight = picture.frame->height;
     AVPixelFormat sourceFormat = AVPixelFormat(picture.frame->format);
     if (picture.hasOverlay()) {
+        // Painting goes into pixels no one else references (asked before the image takes its
+        // own reference).
+        const bool writable = av_frame_is_writable(picture.frame.get()) != 0;
         image = toQImage(picture.frame);
-        // Painting goes into pixels no one else references.
-        if (!av_frame_is_writable(picture.frame.get()))
+        if (!writable)
             image = image.copy();
+        if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+            image = image.convertToFormat(QImage::Format_RGB32); // BGRA in memory
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.drawImage(0, 0, picture.overlay);

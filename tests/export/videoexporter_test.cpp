@@ -288,6 +288,41 @@ TEST_F(VideoExportTest, ARangeWithoutDecodedFramesEndsDoneWithoutAFile)
     EXPECT_TRUE(exporttest::filesIn(out.path()).isEmpty());
 }
 
+TEST(VideoExportSizeChange, PicturesOfAnotherSizeAreScaledToTheFirst)
+{
+    // Two MPEG-TS parts of different sizes, joined byte for byte: the decoder changes size
+    // in the middle of the track.
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("a.ts"));
+    const QString small = dir.filePath(QStringLiteral("b.ts"));
+    const QStringList h264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "10", "-bf", "0", "-pix_fmt", "yuv420p"};
+    ASSERT_TRUE(exporttest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1"} + h264 + QStringList{big}));
+    ASSERT_TRUE(exporttest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-output_ts_offset", "1"} + h264 + QStringList{small}));
+    const QString joined = dir.filePath(QStringLiteral("joined.ts"));
+    {
+        QFile out(joined);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const QString& part : {big, small}) {
+            QFile in(part);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            out.write(in.readAll());
+        }
+    }
+    MainCtx ctx;
+    ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), joined));
+    const qint64 frames = qint64(ctx.packetIndex()->framesCount());
+    ASSERT_EQ(frames, 50);
+    VideoExporter exporter(&ctx);
+    const QString target = dir.filePath(QStringLiteral("out.mp4"));
+    exporter.exportVideo(target, joined, 0, 0, frames - 1, VideoExporter::H264, VideoExporter::Medium);
+    ASSERT_TRUE(exporttest::waitForEnd(exporter));
+    ASSERT_EQ(exporter.state(), AsyncModel::DONE) << exporter.failedReason().toStdString();
+    const Probe p = probe(target);
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 240);
+    EXPECT_EQ(p.readFrames, 50);
+}
+
 // A filter that fails on every picture, made by the factory in place of the tone filter.
 class FailingVideoFilter : public ImageFilter
 {
