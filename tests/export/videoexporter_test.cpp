@@ -157,7 +157,8 @@ TEST_F(VideoExportTest, TheClipHoldsExactlyTheRangeAtTheSourcesTiming)
     EXPECT_TRUE(settings.contains(" keyint=10 ")) << settings.toStdString();
     EXPECT_TRUE(settings.contains(" bframes=1 ")) << settings.toStdString();
     // Medium: 0.08 x 25 x 320 x 240 = 153600 b/s, the peak twice that, the buffer one second.
-    EXPECT_TRUE(settings.contains(" bitrate=153 ratetol=1.0 qcomp=0.60 qpmin=0 qpmax=69 qpstep=4 vbv_maxrate=307 vbv_bufsize=153 "))
+    EXPECT_TRUE(settings.contains(
+        " bitrate=153 ratetol=1.0 qcomp=0.60 qpmin=0 qpmax=69 qpstep=4 vbv_maxrate=307 vbv_bufsize=153 "))
         << settings.toStdString();
 
     QTemporaryDir frames;
@@ -178,6 +179,38 @@ TEST_F(VideoExportTest, TheProfilesSetTheBitRate)
         SCOPED_TRACE(c.expected);
         ASSERT_EQ(run(target(), 0, 9, c.quality), AsyncModel::DONE) << exporter.failedReason().toStdString();
         EXPECT_TRUE(encoderSettings(target()).contains(c.expected)) << encoderSettings(target()).toStdString();
+    }
+}
+
+TEST(VideoExportRates, AtFullHdTheEncoderGetsTheProfilesRateWithTwiceItAsPeak)
+{
+    struct Case {
+        const char* rate;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"25", " bitrate=4147 ratetol=1.0 qcomp=0.60 qpmin=0 qpmax=69 qpstep=4 vbv_maxrate=8294 vbv_bufsize=4147 "},
+        {"30000/1001", " bitrate=4971 ratetol=1.0 qcomp=0.60 qpmin=0 qpmax=69 qpstep=4 vbv_maxrate=9943 vbv_bufsize=4971 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const QString name = QString::fromLatin1(c.rate).replace(QLatin1Char('/'), QLatin1Char('-'));
+        const QString clip = fixtures::generate(
+            QStringLiteral("export-1080p-%1.mp4").arg(name),
+            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=%1").arg(QLatin1String(c.rate)), "-frames:v",
+             "3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        ASSERT_FALSE(clip.isEmpty());
+        MainCtx ctx;
+        ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), clip));
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("hd.mp4"));
+        VideoExporter exporter(&ctx);
+        exporter.exportVideo(target, clip, 0, 0, 2, VideoExporter::H264, VideoExporter::Medium);
+        ASSERT_TRUE(exporttest::waitForEnd(exporter));
+        ASSERT_EQ(exporter.state(), AsyncModel::DONE) << exporter.failedReason().toStdString();
+        EXPECT_TRUE(encoderSettings(target).contains(c.expected)) << encoderSettings(target).toStdString();
+        const QString rate = QString::fromLatin1(c.rate);
+        EXPECT_EQ(probe(target).frameRate, rate.contains(QLatin1Char('/')) ? rate : rate + QStringLiteral("/1"));
     }
 }
 
@@ -296,8 +329,11 @@ TEST(VideoExportSizeChange, PicturesOfAnotherSizeAreScaledToTheFirst)
     const QString big = dir.filePath(QStringLiteral("a.ts"));
     const QString small = dir.filePath(QStringLiteral("b.ts"));
     const QStringList h264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "10", "-bf", "0", "-pix_fmt", "yuv420p"};
-    ASSERT_TRUE(exporttest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1"} + h264 + QStringList{big}));
-    ASSERT_TRUE(exporttest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-output_ts_offset", "1"} + h264 + QStringList{small}));
+    ASSERT_TRUE(exporttest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1"}
+                                      + h264 + QStringList{big}));
+    ASSERT_TRUE(exporttest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                  "-output_ts_offset", "1"}
+                                      + h264 + QStringList{small}));
     const QString joined = dir.filePath(QStringLiteral("joined.ts"));
     {
         QFile out(joined);
