@@ -135,17 +135,17 @@ for x in rows:
     print(line(x))
 EOF
 
-# The benchmarks of the filters, the hex page, the analysis and the frame export measure their
+# The benchmarks of the filters, the hex page, the analysis and the frame and video exports measure their
 # own pairs against the libraries and tools they stand beside; their figures follow the table
 # as each prints them.
 for name in filters_basic filters_analysis filters_tone filters_geometry hexpaint analysis frameanalysis; do
   run "$name" "$bench/bench_$name"
 done
-for name in hexdigest frameexport; do
+for name in hexdigest frameexport videoexport; do
   echo "running $name" >&2
   "$bench/bench_$name" >"$out/$name.log" 2>&1 || echo "$name failed (see $out/$name.log)" >&2
 done
-for name in filters_basic filters_analysis filters_tone filters_geometry hexpaint analysis frameanalysis hexdigest frameexport; do
+for name in filters_basic filters_analysis filters_tone filters_geometry hexpaint analysis frameanalysis hexdigest frameexport videoexport; do
   echo
   echo "== $name"
   grep -v '^\*\*\*\|^Run on\|^CPU Caches\|^  L[0-9]\|^Load Average\|^[0-9-]*T[0-9:]' "$out/$name.log" || true

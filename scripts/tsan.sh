@@ -27,7 +27,7 @@ done
 # The frame export engine; the tests that open media in the window also run the player and
 # Qt's painting, which the loop above already covers.
 echo "== test_export"
-"$dir/tests/test_export" --gtest_filter='-ExportFramesInTheWindow.*:ToolboxWithIndex.*' || status=1
+"$dir/tests/test_export" --gtest_filter='-ExportFramesInTheWindow.*:ExportVideoInTheWindow.*:ToolboxWithIndex.*' || status=1
 # The wheel-point toolbox reads the frame the display thread's filter records.
 echo "== test_wheelpoint"
 "$dir/tests/test_wheelpoint" --gtest_filter='WheelPointToolboxTest.*' || status=1

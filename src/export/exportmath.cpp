@@ -68,4 +68,77 @@ int64_t durationMicroseconds(int64_t duration, AVRational timeBase)
     return av_rescale_q_rnd(duration, timeBase, AVRational{1, 1000000}, AV_ROUND_ZERO);
 }
 
+namespace {
+
+bool isValid(AVRational r)
+{
+    return r.num >= 1 && r.den >= 1;
+}
+
+} // namespace
+
+int64_t ptsScale(AVRational streamTimeBase)
+{
+    constexpr int64_t kLimit = (int64_t(1) << 30) - 1;
+    const AVRational tb = validTimeBase(streamTimeBase);
+    int64_t scale = 1000;
+    while (scale > 1 && int64_t(tb.den) * scale > kLimit)
+        scale /= 10;
+    return scale;
+}
+
+AVRational validTimeBase(AVRational streamTimeBase)
+{
+    return isValid(streamTimeBase) ? streamTimeBase : AVRational{1, 25};
+}
+
+AVRational encoderTimeBase(AVRational streamTimeBase)
+{
+    const AVRational tb = validTimeBase(streamTimeBase);
+    // A denominator over the limit even unscaled stays as it is.
+    return AVRational{tb.num, int(int64_t(tb.den) * ptsScale(tb))};
+}
+
+AVRational validFrameRate(AVRational averageFrameRate)
+{
+    return isValid(averageFrameRate) ? averageFrameRate : AVRational{25, 1};
+}
+
+int64_t frameDurationTicks(AVRational frameRate, AVRational encoderTimeBase)
+{
+    const AVRational rate = validFrameRate(frameRate);
+    if (!isValid(encoderTimeBase))
+        return 1;
+    return std::max<int64_t>(1, av_rescale_q(1, AVRational{rate.den, rate.num}, encoderTimeBase));
+}
+
+int64_t qualityBitRate(int quality, AVRational frameRate, int width, int height)
+{
+    const AVRational rate = validFrameRate(frameRate);
+    const double x = double(rate.num) / double(rate.den) * double(int64_t(width) * int64_t(height));
+    const double factor = quality == 0 ? 0.04 : quality == 1 ? 0.08 : 0.15;
+    return int64_t(x * factor);
+}
+
+EncoderTimestamps::EncoderTimestamps(int64_t firstPts, int64_t scale)
+    : m_first(firstPts)
+    , m_scale(std::max<int64_t>(1, scale))
+{
+}
+
+int64_t EncoderTimestamps::next(int64_t pts)
+{
+    int64_t p = (pts - m_first) * m_scale;
+    if (m_any && m_last >= p)
+        p = m_last + 1;
+    m_last = p;
+    m_any = true;
+    return p;
+}
+
+int evenSize(int size)
+{
+    return size + (size & 1);
+}
+
 } // namespace exportmath

@@ -10,7 +10,7 @@ extern "C" {
 }
 
 // Pure arithmetic and naming of the export jobs: file names of exported frames, progress
-// scaling and frame durations.
+// scaling, frame durations, and the timing and rates of exported video.
 namespace exportmath {
 
 // The file name of one exported frame in a directory: prefix, frame number, extension
@@ -42,5 +42,41 @@ private:
 // A duration in stream ticks as microseconds, truncated toward zero; 0 when the duration is
 // unknown (AV_NOPTS_VALUE) or the time base is degenerate.
 int64_t durationMicroseconds(int64_t duration, AVRational timeBase);
+
+// The factor from stream ticks to encoder ticks of an exported video: 1000, divided by ten
+// until the stream's time-base denominator times it fits 2^30 - 1 (never below 1). Encoder
+// timestamps are the stream's offsets times this factor, so none is rounded.
+int64_t ptsScale(AVRational streamTimeBase);
+// The stream's time base, or 1/25 when it is not valid.
+AVRational validTimeBase(AVRational streamTimeBase);
+// The encoder's time base: the valid stream time base with its denominator times ptsScale.
+AVRational encoderTimeBase(AVRational streamTimeBase);
+// The stream's average frame rate, or 25/1 when it is not valid.
+AVRational validFrameRate(AVRational averageFrameRate);
+// One frame at that rate in encoder ticks (at least 1).
+int64_t frameDurationTicks(AVRational frameRate, AVRational encoderTimeBase);
+
+// Bit rates of the three quality profiles (0 Low, 1 Medium, anything else High): 0.04, 0.08
+// or 0.15 times frame rate times width times height, truncated.
+int64_t qualityBitRate(int quality, AVRational frameRate, int width, int height);
+
+// Encoder timestamps strictly increasing: the stream offset times the scale, or one past the
+// previous encoded timestamp when decoding gave a repeated or earlier one.
+class EncoderTimestamps
+{
+public:
+    EncoderTimestamps(int64_t firstPts, int64_t scale);
+    int64_t next(int64_t pts);
+
+private:
+    int64_t m_first;
+    int64_t m_scale;
+    int64_t m_last = 0;
+    bool m_any = false;
+};
+
+// The next even size (libx264 codes 4:2:0 pictures in whole chroma samples); an odd picture
+// is padded by one black column or row, so no pixel is lost.
+int evenSize(int size);
 
 } // namespace exportmath

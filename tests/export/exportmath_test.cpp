@@ -110,3 +110,76 @@ TEST(ExportMath, DurationsInMicroseconds)
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(exportmath::durationMicroseconds(cases[i].duration, cases[i].timeBase), cases[i].expected) << i;
 }
+
+TEST(ExportMath, EncoderTimeBaseAndFrameSpacing)
+{
+    struct Case {
+        AVRational streamTimeBase;
+        AVRational frameRate;
+        int64_t scale;
+        AVRational encoderTimeBase;
+        int64_t frameTicks;
+    };
+    const Case cases[] = {
+        {{1, 12800}, {25, 1}, 1000, {1, 12800000}, 512000},
+        {{1, 90000}, {25, 1}, 1000, {1, 90000000}, 3600000},
+        {{1, 1000}, {30000, 1001}, 1000, {1, 1000000}, 33367}, // rounded to the nearest tick
+        {{1, 1200000}, {25, 1}, 100, {1, 120000000}, 4800000},
+        {{1, 1073741823}, {25, 1}, 1, {1, 1073741823}, 42949673},
+        {{1, 107374183}, {25, 1}, 1, {1, 107374183}, 4294967},
+        {{0, 1}, {25, 1}, 1000, {1, 25000}, 1000},   // invalid: 1/25
+        {{1, 0}, {0, 0}, 1000, {1, 25000}, 1000},    // invalid time base and rate: 25 fps
+        {{-1, 25}, {-25, 1}, 1000, {1, 25000}, 1000},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(exportmath::ptsScale(c.streamTimeBase), c.scale);
+        const AVRational encoder = exportmath::encoderTimeBase(c.streamTimeBase);
+        EXPECT_EQ(encoder.num, c.encoderTimeBase.num);
+        EXPECT_EQ(encoder.den, c.encoderTimeBase.den);
+        EXPECT_EQ(exportmath::frameDurationTicks(c.frameRate, encoder), c.frameTicks);
+    }
+}
+
+TEST(ExportMath, EncoderTimestampsStartAtZeroAndAlwaysIncrease)
+{
+    exportmath::EncoderTimestamps timestamps(49152, 1000);
+    EXPECT_EQ(timestamps.next(49152), 0);
+    EXPECT_EQ(timestamps.next(49664), 512000);
+    EXPECT_EQ(timestamps.next(49664), 512001); // a repeated timestamp
+    EXPECT_EQ(timestamps.next(49664), 512002);
+    EXPECT_EQ(timestamps.next(49600), 512003); // one that goes back
+    EXPECT_EQ(timestamps.next(50176), 1024000);
+}
+
+TEST(ExportMath, BitRatesOfTheProfiles)
+{
+    struct Case {
+        AVRational frameRate;
+        int width;
+        int height;
+        int64_t low, medium, high;
+    };
+    const Case cases[] = {
+        {{25, 1}, 1920, 1080, 2073600, 4147200, 7776000},
+        {{30000, 1001}, 1920, 1080, 2485834, 4971668, 9321878},
+        {{25, 1}, 320, 240, 76800, 153600, 288000},
+        {{0, 1}, 320, 240, 76800, 153600, 288000}, // an invalid rate counts as 25 fps
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(exportmath::qualityBitRate(0, c.frameRate, c.width, c.height), c.low);
+        EXPECT_EQ(exportmath::qualityBitRate(1, c.frameRate, c.width, c.height), c.medium);
+        EXPECT_EQ(exportmath::qualityBitRate(2, c.frameRate, c.width, c.height), c.high);
+        EXPECT_EQ(exportmath::qualityBitRate(7, c.frameRate, c.width, c.height), c.high);
+    }
+}
+
+TEST(ExportMath, EvenSizes)
+{
+    const int cases[][2] = {{320, 320}, {321, 322}, {241, 242}, {1, 2}, {2, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(exportmath::evenSize(c[0]), c[1]) << c[0];
+}

@@ -42,6 +42,11 @@ QString indexedClip()
     return fixtures::generate(QStringLiteral("export-indexed-130.mp4"), fixtures::indexedVideoSource(130) + kH264);
 }
 
+QString indexedClip250()
+{
+    return fixtures::generate(QStringLiteral("export-indexed-250.mp4"), fixtures::indexedVideoSource(250) + kH264);
+}
+
 QString longClip()
 {
     return fixtures::generate(QStringLiteral("export-long-720p.mp4"),
@@ -74,6 +79,16 @@ int frameIndexOf(const QImage& image)
         if (qGray(image.pixel(bit * kBitWidth + kBitWidth / 2, row)) >= 128)
             value |= 1 << bit;
     return value;
+}
+
+QList<int> shownFrames(const QString& video, const QString& folder)
+{
+    QList<int> shown;
+    if (!runFfmpeg({"-i", video, QDir(folder).filePath(QStringLiteral("%04d.png"))}))
+        return shown;
+    for (const QString& name : filesIn(folder))
+        shown << frameIndexOf(QImage(QDir(folder).filePath(name)));
+    return shown;
 }
 
 double psnr(const QImage& a, const QImage& b)

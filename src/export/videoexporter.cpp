@@ -1,0 +1,198 @@
+#include "export/videoexporter.h"
+
+#include "base/samefile.h"
+#include "context/mainctx.h"
+#include "export/exporthandoff.h"
+#include "export/exportlog.h"
+#include "export/exportrange.h"
+#include "export/videoexporterworker.h"
+#include "player/packetindex.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrentRun>
+
+#include <cstring>
+#include <exception>
+
+class VideoExporterPrivate
+{
+public:
+    explicit VideoExporterPrivate(gsl::not_null<VideoExporter*> owner, gsl::not_null<MainCtx*> context)
+        : q(owner)
+        , mainCtx(context)
+    {
+    }
+
+    gsl::not_null<VideoExporter*> q;
+    gsl::not_null<MainCtx*> mainCtx;
+    QFutureWatcher<ExportResult> watcher;
+};
+
+VideoExporter::VideoExporter(gsl::not_null<MainCtx*> mainCtx)
+    : AsyncModel(nullptr)
+    , d(std::make_unique<VideoExporterPrivate>(this, mainCtx))
+{
+    setHasProgress(true);
+    connect(&d->watcher, &QFutureWatcherBase::finished, this, [this] {
+        const QFuture<ExportResult> future = d->watcher.future();
+        if (future.isCanceled())
+            return; // the watcher's canceled has already failed the job with "canceled"
+        ExportResult result = ExportResult::failure(tr("export failed"));
+        try {
+            if (future.resultCount() > 0)
+                result = future.result();
+        } catch (const std::exception& error) {
+            result = ExportResult::failure(QString::fromUtf8(error.what()));
+        } catch (...) {
+        }
+        if (result.ok)
+            setState(DONE);
+        else
+            fail(result.reason);
+    });
+    connectWatcher(&d->watcher);
+}
+
+VideoExporter::~VideoExporter()
+{
+    if (d->watcher.isRunning()) {
+        d->watcher.cancel();
+        d->watcher.waitForFinished();
+    }
+}
+
+void VideoExporter::exportVideo(const QString& path, const QString& url, int track, qint64 firstFrame,
+                                qint64 lastFrame, ExportCodec, QualityProfile quality)
+{
+    // One export at a time: the watcher follows only the last task.
+    if (d->watcher.isRunning())
+        cancel();
+    reset();
+    VideoExportRequest request;
+    request.path = path;
+    request.url = url;
+    request.track = track;
+    request.firstFrame = firstFrame;
+    request.lastFrame = lastFrame;
+    request.quality = quality;
+    request.hardwareEncoding = d->mainCtx->hardwareEncodingEnabled();
+    request.packetIndex = d->mainCtx->packetIndex();
+    // The chain is copied here, on the GUI thread that owns it, never read by the task.
+    request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
+    qCDebug(lcExport) << "export video" << firstFrame << lastFrame << qualityLabel(quality) << "to" << path;
+    publishToExportTask();
+    d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &runVideoExport, std::move(request)));
+}
+
+void VideoExporter::cancel()
+{
+    d->watcher.cancel();
+    d->watcher.waitForFinished();
+}
+
+QString VideoExporter::codecLabel(ExportCodec)
+{
+    return tr("H.264");
+}
+
+QString VideoExporter::codecExtension(ExportCodec)
+{
+    return QStringLiteral("mp4");
+}
+
+QString VideoExporter::qualityLabel(QualityProfile quality)
+{
+    switch (quality) {
+    case Low:
+        return tr("Low");
+    case Medium:
+        return tr("Medium");
+    case High:
+        break;
+    }
+    return tr("High");
+}
+
+std::vector<const char*> VideoExporter::encoderNames(bool hardwareEncoding)
+{
+    if (hardwareEncoding)
+        return {"h264_nvenc", "libx264"};
+    return {"libx264"};
+}
+
+std::vector<std::pair<const char*, const char*>> VideoExporter::encoderOptions(const char* encoderName,
+                                                                               QualityProfile quality)
+{
+    const auto is = [encoderName](const char* name) { return std::strcmp(encoderName, name) == 0; };
+    if (is("h264_mf") || is("hevc_mf")) {
+        const char* value = quality == Low ? "25" : quality == Medium ? "55" : "85";
+        return {{"rate_control", "quality"}, {"quality", value}};
+    }
+    if (is("libkvazaar"))
+        return {{"kvazaar-params", quality == Low      ? "preset=superfast"
+                                   : quality == Medium ? "preset=medium"
+                                                       : "preset=slower"}};
+    if (is("libvpx-vp9")) {
+        if (quality == Low)
+            return {{"speed", "8"}, {"quality", "good"}};
+        if (quality == Medium)
+            return {{"speed", "4"}, {"quality", "good"}};
+        return {{"speed", "0"}, {"quality", "best"}};
+    }
+    return {};
+}
+
+int64_t VideoExporter::encoderBitRate(const char* encoderName, int64_t qualityBitRate, int64_t mediumBitRate)
+{
+    return std::strcmp(encoderName, "libx264") == 0 ? qualityBitRate : mediumBitRate;
+}
+
+void runVideoExport(QPromise<ExportResult>& promise, const VideoExportRequest& request)
+{
+    acquireFromExportCaller();
+    try {
+        const auto fail = [&](const QString& reason) {
+            qCWarning(lcExport).noquote() << "video export failed:" << reason;
+            promise.addResult(ExportResult::failure(reason));
+        };
+        if (request.url.isEmpty())
+            return fail(VideoExporter::tr("no media is open"));
+        if (!request.packetIndex)
+            return fail(VideoExporter::tr("no packet index"));
+        const Expected<ExportRange> range = ExportRange::lookup(*request.packetIndex, request.firstFrame, request.lastFrame);
+        if (!range)
+            return fail(range.error());
+        if (request.track < 0)
+            return fail(VideoExporter::tr("no video track"));
+        // The media file is evidence: refused as an output before anything is opened.
+        if (isSameFile(request.path, request.url))
+            return fail(VideoExporter::tr("%1 is the media file under examination and is never written")
+                            .arg(QDir::toNativeSeparators(request.path)));
+        const QFileInfo target(request.path);
+        if (!target.absoluteDir().exists())
+            return fail(VideoExporter::tr("the folder %1 does not exist")
+                            .arg(QDir::toNativeSeparators(target.absolutePath())));
+        if (target.isDir())
+            return fail(VideoExporter::tr("%1 is a folder").arg(QDir::toNativeSeparators(request.path)));
+
+        VideoExporterWorker worker(request, *range, &promise);
+        promise.setProgressRange(0, worker.progressMaximum());
+        promise.setProgressValue(0);
+        if (!worker.open(request.url, unsigned(request.track), true)) {
+            if (!worker.resultAdded())
+                fail(worker.rejection().isEmpty() ? VideoExporter::tr("the track cannot be decoded") : worker.rejection());
+            return;
+        }
+        // Backward: the demuxer lands on that keyframe or an earlier one.
+        if (range->seekPts)
+            worker.seek(*range->seekPts);
+        worker.run(1);
+    } catch (const std::exception& error) {
+        promise.addResult(ExportResult::failure(QString::fromUtf8(error.what())));
+    } catch (...) {
+        promise.addResult(ExportResult::failure(VideoExporter::tr("export failed")));
+    }
+}
