@@ -19,9 +19,11 @@ public:
         : q(owner)
     {
     }
-    ~SimpleExternalProcessParserPrivate() override { stopProcess(); }
+    ~SimpleExternalProcessParserPrivate() override { endProcessNow(); }
 
     void stopProcess() override;
+    // For the reader's end: no event loop may come to reap the child or delete the object later.
+    void endProcessNow();
     void startProcess(const QString& name, const QStringList& arguments);
     void onFinished();
     void onErrorOccurred(QProcess::ProcessError error);
@@ -52,6 +54,19 @@ void SimpleExternalProcessParserPrivate::stopProcess()
     // Killed at once; reaped once the child has gone, so the GUI thread never waits for it.
     old->kill();
     QObject::connect(old, &QProcess::finished, old, &QObject::deleteLater);
+}
+
+void SimpleExternalProcessParserPrivate::endProcessNow()
+{
+    if (!process)
+        return;
+    QObject::disconnect(process.get(), nullptr, q, nullptr);
+    if (process->state() != QProcess::NotRunning) {
+        // Killed, the child is gone within milliseconds; the short wait only reaps it.
+        process->kill();
+        process->waitForFinished(2000);
+    }
+    process.reset();
 }
 
 void SimpleExternalProcessParserPrivate::startProcess(const QString& name, const QStringList& arguments)

@@ -3,6 +3,7 @@
 #include "analysis/mediainfoparser.h"
 #include "metadatatestsupport.h"
 
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -266,6 +267,8 @@ TEST_F(FakeToolsTest, DestroyingTheReaderKillsItsTool)
     const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("slow.mp4"));
     ASSERT_GT(slow, 0);
     reader.reset();
+    // Reaped before the reader is gone: no event loop may come later to do it (at exit none does).
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(slow)));
     EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
 }
 
