@@ -2,40 +2,21 @@
 // command-line decoder writing the same images, each pair in the same run in alternating
 // order; prints the medians and their ratios (goal: at most 1.2x the decoder's time).
 //   build/bench/bench_frameexport [rounds] [writer threads]
-#include "export/exportresult.h"
+#include "exportbench.h"
+
 #include "export/frameexporter.h"
 #include "export/imagewriterpool.h"
-#include "fixtures.h"
 #include "player/packetindex.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFuture>
 #include <QProcess>
-#include <QPromise>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timed(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
 
 void emptyFolder(const QString& path)
 {
@@ -51,17 +32,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
     const int writers = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
-    const QString media = fixtures::path(fixtures::Media::Benchmark1080p);
+    PacketIndex index;
+    const QString media = exportbench::indexedFixture(index);
     if (media.isEmpty())
         return 1;
-    PacketIndex index;
-    index.parse(media, 0);
-    while (index.state() != AsyncModel::DONE && index.state() != AsyncModel::FAILED)
-        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (index.state() != AsyncModel::DONE || index.framesCount() < 250) {
-        std::fprintf(stderr, "indexing failed\n");
-        return 1;
-    }
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("holvik"));
     const QString theirs = dir.filePath(QStringLiteral("ffmpeg"));
@@ -91,18 +65,11 @@ int main(int argc, char** argv)
             request.lastFrame = 249;
             request.packetIndex = &index;
             request.writerThreads = writers;
-            QPromise<ExportResult> promise;
-            promise.start();
-            double ms = timed([&] { runFrameExport(promise, request); });
-            promise.finish();
-            const QList<ExportResult> results = promise.future().results();
-            if (results.isEmpty() || !results.first().ok)
-                std::fprintf(stderr, "export failed: %s\n", results.isEmpty() ? "" : qPrintable(results.first().reason));
-            return ms;
+            return exportbench::timedTask(&runFrameExport, request);
         };
         const auto runTheirs = [&] {
             emptyFolder(theirs);
-            return timed([&] {
+            return exportbench::timed([&] {
                 QProcess p;
                 p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y", "-i", media,
                                                               "-frames:v", "250"}
@@ -111,17 +78,7 @@ int main(int argc, char** argv)
                 p.waitForFinished(-1);
             });
         };
-        std::vector<double> a, b;
-        for (int round = 0; round < rounds; ++round) {
-            if (round % 2) {
-                b.push_back(runTheirs());
-                a.push_back(runOurs());
-            } else {
-                a.push_back(runOurs());
-                b.push_back(runTheirs());
-            }
-        }
-        const double ma = median(a), mb = median(b);
+        const auto [ma, mb] = exportbench::alternating(rounds, runOurs, runTheirs);
         std::printf("250 frames 1080p %-4s holvik %8.1f ms   ffmpeg %8.1f ms   ratio %5.2fx   goal <= 1.20x\n", kind.name,
                     ma, mb, ma / mb);
     }

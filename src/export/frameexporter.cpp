@@ -6,16 +6,14 @@
 #include "export/exportlog.h"
 #include "export/exportmath.h"
 #include "export/exportrange.h"
+#include "export/exporttask.h"
 #include "export/frameexporterworker.h"
 #include "player/packetindex.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrentRun>
-
-#include <exception>
 
 class FrameExporterPrivate
 {
@@ -23,12 +21,13 @@ public:
     explicit FrameExporterPrivate(gsl::not_null<FrameExporter*> owner, gsl::not_null<MainCtx*> context)
         : q(owner)
         , mainCtx(context)
+        , task(owner, [] { return FrameExporter::tr("export failed"); })
     {
     }
 
     gsl::not_null<FrameExporter*> q;
     gsl::not_null<MainCtx*> mainCtx;
-    QFutureWatcher<ExportResult> watcher;
+    ExportTask task;
     int writerThreads = 0;
 };
 
@@ -36,34 +35,9 @@ FrameExporter::FrameExporter(gsl::not_null<MainCtx*> mainCtx)
     : AsyncModel(nullptr)
     , d(std::make_unique<FrameExporterPrivate>(this, mainCtx))
 {
-    setHasProgress(true);
-    connect(&d->watcher, &QFutureWatcherBase::finished, this, [this] {
-        const QFuture<ExportResult> future = d->watcher.future();
-        if (future.isCanceled())
-            return; // the watcher's canceled has already failed the job with "canceled"
-        ExportResult result = ExportResult::failure(tr("export failed"));
-        try {
-            if (future.resultCount() > 0)
-                result = future.result();
-        } catch (const std::exception& error) {
-            result = ExportResult::failure(QString::fromUtf8(error.what()));
-        } catch (...) {
-        }
-        if (result.ok)
-            setState(DONE);
-        else
-            fail(result.reason);
-    });
-    connectWatcher(&d->watcher);
 }
 
-FrameExporter::~FrameExporter()
-{
-    if (d->watcher.isRunning()) {
-        d->watcher.cancel();
-        d->watcher.waitForFinished();
-    }
-}
+FrameExporter::~FrameExporter() = default;
 
 void FrameExporter::setWriterThreads(int threads)
 {
@@ -74,7 +48,7 @@ void FrameExporter::exportFrames(ExportMode mode, const QString& path, const QSt
                                  int track, qint64 firstFrame, qint64 lastFrame, ExportFormat format, int quality)
 {
     // One export at a time: the watcher follows only the last task.
-    if (d->watcher.isRunning())
+    if (d->task.isRunning())
         cancel();
     reset();
     FrameExportRequest request;
@@ -93,13 +67,12 @@ void FrameExporter::exportFrames(ExportMode mode, const QString& path, const QSt
     request.writerThreads = d->writerThreads;
     qCDebug(lcExport) << "export frames" << modeLabel(mode) << firstFrame << lastFrame << "to" << path;
     publishToExportTask();
-    d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &runFrameExport, std::move(request)));
+    d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runFrameExport, std::move(request)));
 }
 
 void FrameExporter::cancel()
 {
-    d->watcher.cancel();
-    d->watcher.waitForFinished();
+    d->task.cancel();
 }
 
 QString FrameExporter::modeLabel(ExportMode mode)
@@ -188,8 +161,7 @@ std::optional<QString> outputIsMedia(const FrameExportRequest& request)
 
 void runFrameExport(QPromise<ExportResult>& promise, const FrameExportRequest& request)
 {
-    acquireFromExportCaller();
-    try {
+    ExportTask::run(promise, [] { return FrameExporter::tr("export failed"); }, [&] {
         const auto fail = [&](const QString& reason) {
             qCWarning(lcExport).noquote() << "frame export failed:" << reason;
             promise.addResult(ExportResult::failure(reason));
@@ -207,21 +179,8 @@ void runFrameExport(QPromise<ExportResult>& promise, const FrameExportRequest& r
             return fail(*refused);
 
         FrameExporterWorker worker(request, *range, &promise);
-        const exportmath::ProgressScale progress(range->firstPts, range->lastPts);
-        promise.setProgressRange(0, progress.maximum());
-        promise.setProgressValue(0);
-        if (!worker.open(request.url, unsigned(request.track), true)) {
-            if (!worker.resultAdded())
-                fail(worker.rejection().isEmpty() ? FrameExporter::tr("the track cannot be decoded") : worker.rejection());
-            return;
-        }
-        // Backward: the demuxer lands on that keyframe or an earlier one.
-        if (range->seekPts)
-            worker.seek(*range->seekPts);
-        worker.run(1);
-    } catch (const std::exception& error) {
-        promise.addResult(ExportResult::failure(QString::fromUtf8(error.what())));
-    } catch (...) {
-        promise.addResult(ExportResult::failure(FrameExporter::tr("export failed")));
-    }
+        if (std::optional<QString> refused =
+                worker.exportRange(request.url, request.track, FrameExporter::tr("the track cannot be decoded")))
+            fail(*refused);
+    });
 }

@@ -28,15 +28,13 @@ int writerThreadsFor(const FrameExportRequest& request)
 
 FrameExporterWorker::FrameExporterWorker(const FrameExportRequest& request, const ExportRange& range,
                                          gsl::not_null<QPromise<ExportResult>*> promise)
-    : m_promise(promise)
+    : ExportWorker(request.packetIndex, request.chain, range, promise)
     , m_mode(request.mode)
     , m_path(request.path)
     , m_prefix(request.prefix)
     , m_url(request.url)
     , m_format(request.format)
     , m_quality(request.quality)
-    , m_pipeline(request.packetIndex, request.chain, range)
-    , m_progress(range.firstPts, range.lastPts)
     // One writer in Single mode: every frame goes to the one file, the last one must stay.
     , m_writers(writerThreadsFor(request), ImageWriterPool::capacityFor(writerThreadsFor(request)))
 {
@@ -56,16 +54,8 @@ QString FrameExporterWorker::filePath(const PictureData& picture) const
 
 int FrameExporterWorker::onStreamOpened(AVStream* stream)
 {
-    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
-        m_rejection = QCoreApplication::translate("FrameExporter", "track %1 is not a video track").arg(stream->index);
+    if (!acceptVideoStream(stream, QCoreApplication::translate("FrameExporter", "track %1 is not a video track")))
         return 1;
-    }
-    m_pipeline.setTimeBase(stream->time_base);
-    return 0;
-}
-
-int FrameExporterWorker::onPacket(AVPacket*, AVCodecParameters*)
-{
     return 0;
 }
 
@@ -132,8 +122,7 @@ void FrameExporterWorker::onFinished()
                                            ? QCoreApplication::translate("FrameExporter", "export failed")
                                            : failureMessage());
     qCDebug(lcExport) << "finished" << result.ok << result.reason;
-    m_resultAdded = true;
-    m_promise->addResult(result);
+    addResult(result);
 }
 
 bool FrameExporterWorker::isCanceled()

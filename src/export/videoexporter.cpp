@@ -5,17 +5,16 @@
 #include "export/exporthandoff.h"
 #include "export/exportlog.h"
 #include "export/exportrange.h"
+#include "export/exporttask.h"
 #include "export/videoexporterworker.h"
 #include "player/packetindex.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrentRun>
 
 #include <cstring>
-#include <exception>
 
 class VideoExporterPrivate
 {
@@ -23,52 +22,28 @@ public:
     explicit VideoExporterPrivate(gsl::not_null<VideoExporter*> owner, gsl::not_null<MainCtx*> context)
         : q(owner)
         , mainCtx(context)
+        , task(owner, [] { return VideoExporter::tr("export failed"); })
     {
     }
 
     gsl::not_null<VideoExporter*> q;
     gsl::not_null<MainCtx*> mainCtx;
-    QFutureWatcher<ExportResult> watcher;
+    ExportTask task;
 };
 
 VideoExporter::VideoExporter(gsl::not_null<MainCtx*> mainCtx)
     : AsyncModel(nullptr)
     , d(std::make_unique<VideoExporterPrivate>(this, mainCtx))
 {
-    setHasProgress(true);
-    connect(&d->watcher, &QFutureWatcherBase::finished, this, [this] {
-        const QFuture<ExportResult> future = d->watcher.future();
-        if (future.isCanceled())
-            return; // the watcher's canceled has already failed the job with "canceled"
-        ExportResult result = ExportResult::failure(tr("export failed"));
-        try {
-            if (future.resultCount() > 0)
-                result = future.result();
-        } catch (const std::exception& error) {
-            result = ExportResult::failure(QString::fromUtf8(error.what()));
-        } catch (...) {
-        }
-        if (result.ok)
-            setState(DONE);
-        else
-            fail(result.reason);
-    });
-    connectWatcher(&d->watcher);
 }
 
-VideoExporter::~VideoExporter()
-{
-    if (d->watcher.isRunning()) {
-        d->watcher.cancel();
-        d->watcher.waitForFinished();
-    }
-}
+VideoExporter::~VideoExporter() = default;
 
 void VideoExporter::exportVideo(const QString& path, const QString& url, int track, qint64 firstFrame,
                                 qint64 lastFrame, ExportCodec, QualityProfile quality)
 {
     // One export at a time: the watcher follows only the last task.
-    if (d->watcher.isRunning())
+    if (d->task.isRunning())
         cancel();
     reset();
     VideoExportRequest request;
@@ -84,13 +59,12 @@ void VideoExporter::exportVideo(const QString& path, const QString& url, int tra
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
     qCDebug(lcExport) << "export video" << firstFrame << lastFrame << qualityLabel(quality) << "to" << path;
     publishToExportTask();
-    d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &runVideoExport, std::move(request)));
+    d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runVideoExport, std::move(request)));
 }
 
 void VideoExporter::cancel()
 {
-    d->watcher.cancel();
-    d->watcher.waitForFinished();
+    d->task.cancel();
 }
 
 QString VideoExporter::codecLabel(ExportCodec)
@@ -152,8 +126,7 @@ int64_t VideoExporter::encoderBitRate(const char* encoderName, int64_t qualityBi
 
 void runVideoExport(QPromise<ExportResult>& promise, const VideoExportRequest& request)
 {
-    acquireFromExportCaller();
-    try {
+    ExportTask::run(promise, [] { return VideoExporter::tr("export failed"); }, [&] {
         const auto fail = [&](const QString& reason) {
             qCWarning(lcExport).noquote() << "video export failed:" << reason;
             promise.addResult(ExportResult::failure(reason));
@@ -179,20 +152,8 @@ void runVideoExport(QPromise<ExportResult>& promise, const VideoExportRequest& r
             return fail(VideoExporter::tr("%1 is a folder").arg(QDir::toNativeSeparators(request.path)));
 
         VideoExporterWorker worker(request, *range, &promise);
-        promise.setProgressRange(0, worker.progressMaximum());
-        promise.setProgressValue(0);
-        if (!worker.open(request.url, unsigned(request.track), true)) {
-            if (!worker.resultAdded())
-                fail(worker.rejection().isEmpty() ? VideoExporter::tr("the track cannot be decoded") : worker.rejection());
-            return;
-        }
-        // Backward: the demuxer lands on that keyframe or an earlier one.
-        if (range->seekPts)
-            worker.seek(*range->seekPts);
-        worker.run(1);
-    } catch (const std::exception& error) {
-        promise.addResult(ExportResult::failure(QString::fromUtf8(error.what())));
-    } catch (...) {
-        promise.addResult(ExportResult::failure(VideoExporter::tr("export failed")));
-    }
+        if (std::optional<QString> refused =
+                worker.exportRange(request.url, request.track, VideoExporter::tr("the track cannot be decoded")))
+            fail(*refused);
+    });
 }

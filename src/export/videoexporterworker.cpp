@@ -44,12 +44,10 @@ void VideoExporterWorker::OutputCloser::operator()(AVFormatContext* output) cons
 
 VideoExporterWorker::VideoExporterWorker(const VideoExportRequest& request, const ExportRange& range,
                                          gsl::not_null<QPromise<ExportResult>*> promise)
-    : m_promise(promise)
+    : ExportWorker(request.packetIndex, request.chain, range, promise)
     , m_path(request.path)
     , m_hardwareEncoding(request.hardwareEncoding)
     , m_quality(request.quality)
-    , m_pipeline(request.packetIndex, request.chain, range)
-    , m_progress(range.firstPts, range.lastPts)
 {
 }
 
@@ -64,17 +62,9 @@ VideoExporterWorker::~VideoExporterWorker()
 
 int VideoExporterWorker::onStreamOpened(AVStream* stream)
 {
-    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
-        m_rejection = tr("track %1 is not a video track").arg(stream->index);
+    if (!acceptVideoStream(stream, tr("track %1 is not a video track")))
         return 1;
-    }
     m_timeBase = stream->time_base;
-    m_pipeline.setTimeBase(stream->time_base);
-    return 0;
-}
-
-int VideoExporterWorker::onPacket(AVPacket*, AVCodecParameters*)
-{
     return 0;
 }
 
@@ -357,8 +347,7 @@ void VideoExporterWorker::onFinished()
         qCWarning(lcExport).noquote() << "video export failed:" << result.reason;
     else
         qCDebug(lcExport) << "video export finished" << (m_outputOpen ? m_path : QStringLiteral("without frames"));
-    m_resultAdded = true;
-    m_promise->addResult(result);
+    addResult(result);
 }
 
 bool VideoExporterWorker::isCanceled()

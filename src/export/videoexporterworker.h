@@ -1,10 +1,9 @@
 #pragma once
 
 #include "export/exportmath.h"
-#include "export/exportpipeline.h"
+#include "export/exportworker.h"
 #include "export/videoencodethread.h"
 #include "export/videoexporter.h"
-#include "player/ffprober.h"
 #include "utils/ffmpegholders.h"
 
 #include <QPromise>
@@ -22,7 +21,7 @@
 //
 // Lives on the task's stack; every call runs on the task's thread, except what the encoding
 // thread does with the encoder and the output between their opening and onFinished.
-class VideoExporterWorker : public FFProber
+class VideoExporterWorker : public ExportWorker
 {
 public:
     VideoExporterWorker(const VideoExportRequest& request, const ExportRange& range,
@@ -30,15 +29,8 @@ public:
     // Stops the encoding thread, closes the output and removes an unfinished temporary file.
     ~VideoExporterWorker() override;
 
-    int progressMaximum() const { return m_progress.maximum(); }
-    // Whether the worker has added the task's result (onFinished ran).
-    bool resultAdded() const { return m_resultAdded; }
-    // Why the stream was refused when open() returned false without a result.
-    const QString& rejection() const { return m_rejection; }
-
 protected:
     int onStreamOpened(AVStream* stream) override;
-    int onPacket(AVPacket* packet, AVCodecParameters* parameters) override;
     int onFrame(AVStream* stream, AVCodecParameters* parameters, AVFrame** frame, AVFormatContext* format) override;
     void onFinished() override;
     bool isCanceled() override;
@@ -61,12 +53,9 @@ private:
     std::optional<QString> closeOutput();
     void removeTemporary();
 
-    gsl::not_null<QPromise<ExportResult>*> m_promise;
     const QString m_path;
     const bool m_hardwareEncoding;
     const VideoExporter::QualityProfile m_quality;
-    ExportPipeline m_pipeline;
-    exportmath::ProgressScale m_progress;
     AVRational m_timeBase{0, 1};
 
     // The output, fixed at the first frame of the range.
@@ -88,7 +77,4 @@ private:
     OutputPtr m_output;
     SwsContextPtr m_scaler;
     std::unique_ptr<VideoEncodeThread> m_encodeThread;
-
-    QString m_rejection;
-    bool m_resultAdded = false;
 };

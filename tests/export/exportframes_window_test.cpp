@@ -12,13 +12,8 @@
 #include "player/player.h"
 #include "widgets/asyncmodelfilesaver.h"
 
-#include <QApplication>
-#include <QDateTime>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -29,44 +24,20 @@
 
 namespace {
 
-template <typename T>
-T* childWithText(QWidget* parent, const QString& text)
-{
-    for (T* child : parent->findChildren<T*>())
-        if (child->text() == text)
-            return child;
-    return nullptr;
-}
-
-void answerDialog(AsyncModelFileSaver* saver, const QString& path)
-{
-    saver->setDialogRunner([path](QFileDialog& dialog) {
-        emit dialog.fileSelected(path);
-        return int(QDialog::Accepted);
-    });
-}
+using exporttest::childWithText;
 
 TEST(ExportFramesInTheWindow, RangeExportFromTheRenderMenuLeavesTheMediaUntouched)
 {
     const QString fixture = exporttest::indexedClip();
     ASSERT_FALSE(fixture.isEmpty());
-    QTemporaryDir work;
-    const QString media = work.filePath(QStringLiteral("evidence.mp4"));
-    ASSERT_TRUE(QFile::copy(fixture, media));
-    const QByteArray digest = exporttest::sha256(media);
-    const QDateTime mtime = QFileInfo(media).lastModified();
+    const exporttest::Evidence evidence(fixture);
+    ASSERT_TRUE(evidence.copied());
+    const QString& media = evidence.path;
 
     QuietContext q;
     MainWindow window(q.ctx);
     window.show();
-    q.ctx->openVideo(media);
-    Player* player = q.ctx->player();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return player->loadingState() == Player::LOADED && player->currentPicture()
-                   && q.ctx->packetIndex()->state() == AsyncModel::DONE;
-        },
-        60000));
+    ASSERT_TRUE(exporttest::openAndWait(*q.ctx, media));
     // The chain is set up for the clip's pixel format (its colour conversion) before the
     // toolbox joins it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return q.ctx->filterStack()->rowCount() > 0; }, 20000));
@@ -96,7 +67,7 @@ TEST(ExportFramesInTheWindow, RangeExportFromTheRenderMenuLeavesTheMediaUntouche
     prefix->setText(QStringLiteral("p"));
 
     QTemporaryDir out;
-    answerDialog(box->saver(), out.path());
+    exporttest::answerDialog(box->saver(), out.path());
     QSignalSpy done(box->saver(), &AsyncModelFileSaver::saveFile);
     childWithText<QPushButton>(box, QStringLiteral("Export"))->click();
     ASSERT_TRUE(exporttest::waitForEnd(*box->exporter()));
@@ -107,20 +78,17 @@ TEST(ExportFramesInTheWindow, RangeExportFromTheRenderMenuLeavesTheMediaUntouche
         EXPECT_EQ(exporttest::frameIndexOf(QImage(out.filePath(QStringLiteral("p%1.png").arg(n)))), n);
 
     // The media itself is refused as the Single file, with a message.
-    QSignalSpy errors(q.ctx.get(), &MainCtx::userError);
     childWithText<QRadioButton>(box, QStringLiteral("Single"))->click();
-    answerDialog(box->saver(), media);
-    childWithText<QPushButton>(box, QStringLiteral("Export"))->click();
+    exporttest::answerDialog(box->saver(), media);
+    const QList<QList<QVariant>> errors =
+        exporttest::userErrorsOf(*q.ctx, [&] { childWithText<QPushButton>(box, QStringLiteral("Export"))->click(); });
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][1].toString(), QStringLiteral("export failed"));
     EXPECT_TRUE(errors[0][0].toString().contains(QStringLiteral("evidence.mp4")));
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(w))
-            delete w;
 
     q.ctx->close();
-    EXPECT_EQ(exporttest::sha256(media), digest);
-    EXPECT_EQ(QFileInfo(media).lastModified(), mtime);
+    EXPECT_EQ(exporttest::sha256(media), evidence.digest);
+    EXPECT_EQ(QFileInfo(media).lastModified(), evidence.modified);
 }
 
 } // namespace

@@ -1,19 +1,30 @@
 #include "exporttestsupport.h"
 
 #include "context/holvikfilterfactory.h"
+#include "context/mainctx.h"
 #include "fixtures.h"
 #include "player/packetindex.h"
+#include "player/player.h"
+#include "widgets/asyncmodelfilesaver.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -139,6 +150,101 @@ bool runFfmpeg(const QStringList& arguments)
         return false;
     }
     return true;
+}
+
+void LongClipTest::SetUp()
+{
+    clip = longClip();
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_TRUE(buildIndex(ctx.packetIndex(), clip));
+    frames = int(ctx.packetIndex()->framesCount());
+    ASSERT_GT(frames, 100);
+}
+
+namespace {
+
+QString damagedCopy(const QString& clip, unsigned seed, const QString& folder)
+{
+    QFile source(clip);
+    if (!source.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << clip.toStdString();
+        return {};
+    }
+    QByteArray bytes = source.readAll();
+    const qsizetype mdat = bytes.indexOf("mdat");
+    if (mdat <= 4) {
+        ADD_FAILURE() << "no mdat box in " << clip.toStdString();
+        return {};
+    }
+    const qsizetype mdatSize = qsizetype(qFromBigEndian<quint32>(bytes.constData() + mdat - 4));
+    const qsizetype begin = mdat + 4;
+    const qsizetype end = std::min<qsizetype>(mdat - 4 + mdatSize, bytes.size()) - 33;
+    if (end <= begin + 1000) {
+        ADD_FAILURE() << "the mdat box of " << clip.toStdString() << " is too small";
+        return {};
+    }
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qsizetype> where(begin, end);
+    for (int spot = 0; spot < 24; ++spot) {
+        const qsizetype at = where(random);
+        for (int i = 0; i < 32; ++i)
+            bytes[at + i] = char(random());
+    }
+    const QString damaged = QDir(folder).filePath(QStringLiteral("damaged.mp4"));
+    QFile file(damaged);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        ADD_FAILURE() << "cannot write " << damaged.toStdString();
+        return {};
+    }
+    return damaged;
+}
+
+} // namespace
+
+DamagedClip::DamagedClip(const QString& clip, unsigned seed)
+    : path(damagedCopy(clip, seed, dir.path()))
+{
+    if (!path.isEmpty())
+        buildIndex(ctx.packetIndex(), path);
+}
+
+Evidence::Evidence(const QString& fixture)
+    : path(folder.filePath(QStringLiteral("evidence.mp4")))
+{
+    if (!QFile::copy(fixture, path))
+        return;
+    digest = sha256(path);
+    modified = QFileInfo(path).lastModified();
+}
+
+bool openAndWait(MainCtx& ctx, const QString& media)
+{
+    ctx.openVideo(media);
+    Player* player = ctx.player();
+    return QTest::qWaitFor(
+        [&] {
+            return player->loadingState() == Player::LOADED && player->currentPicture()
+                   && ctx.packetIndex()->state() == AsyncModel::DONE;
+        },
+        60000);
+}
+
+void answerDialog(AsyncModelFileSaver* saver, const QString& path)
+{
+    saver->setDialogRunner([path](QFileDialog& dialog) {
+        emit dialog.fileSelected(path);
+        return int(QDialog::Accepted);
+    });
+}
+
+QList<QList<QVariant>> userErrorsOf(MainCtx& ctx, const std::function<void()>& action)
+{
+    QSignalSpy errors(&ctx, &MainCtx::userError);
+    action();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w))
+            delete w;
+    return errors;
 }
 
 } // namespace exporttest

@@ -1,13 +1,27 @@
 #pragma once
 
 #include "base/asyncmodel.h"
+#include "context/holvikfilterfactory.h"
+#include "context/mainctx.h"
+#include "filters/imagefilter.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class AsyncModelFileSaver;
 class PacketIndex;
 
 namespace exporttest {
@@ -35,5 +49,89 @@ QStringList filesIn(const QString& directory);
 QByteArray sha256(const QString& file);
 // Runs ffmpeg; false when it fails.
 bool runFfmpeg(const QStringList& arguments);
+
+// A context with the long clip's track indexed, and a folder for the output: an export of the
+// whole clip runs long enough to be cancelled in the middle.
+class LongClipTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    MainCtx ctx;
+    QString clip;
+    int frames = 0;
+    QTemporaryDir out;
+};
+
+// A copy of a clip as "damaged.mp4" in a folder of its own, with bytes overwritten at places
+// the seed chooses inside its coded pictures (the mdat box), so the file still opens and the
+// decoder meets the damage; and a context with the copy's index built as far as it goes (it
+// may fail: an export then fails too). path is empty (with a test failure) when the copy
+// cannot be made.
+struct DamagedClip {
+    DamagedClip(const QString& clip, unsigned seed);
+
+    QTemporaryDir dir;
+    QString path;
+    MainCtx ctx;
+};
+
+// A filter that fails on every picture, made by the factory in place of the tone filter.
+class FailingFilter : public ImageFilter
+{
+public:
+    FailingFilter()
+        : ImageFilter(u"failing", TONE)
+    {
+    }
+    QList<FilterParameter*> parameters() const override { return {}; }
+    PictureData process(const PictureData&) override { throw std::runtime_error("Unsupported AVPixelFormat"); }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+};
+
+class FailingToneFactory : public FilterFactory
+{
+public:
+    QString name(ImageFilter::ImageFilterId id) const override { return m_real.name(id); }
+    std::unique_ptr<ImageFilter> create(ImageFilter::ImageFilterId id) const override
+    {
+        if (id == ImageFilter::TONE)
+            return std::make_unique<FailingFilter>();
+        return m_real.create(id);
+    }
+
+private:
+    HolvikFilterFactory m_real;
+};
+
+// A private copy of a fixture as the media under examination ("evidence.mp4"), with its
+// digest and time of change as copied.
+struct Evidence {
+    explicit Evidence(const QString& fixture);
+    bool copied() const { return !digest.isEmpty(); }
+
+    QTemporaryDir folder;
+    QString path;
+    QByteArray digest;
+    QDateTime modified;
+};
+
+// Opens the media in the context and waits until the player shows it and its index is built.
+bool openAndWait(MainCtx& ctx, const QString& media);
+// Answers the saver's file dialogs with path.
+void answerDialog(AsyncModelFileSaver* saver, const QString& path);
+// The arguments of the user errors the action raised; the message boxes it left open are closed.
+QList<QList<QVariant>> userErrorsOf(MainCtx& ctx, const std::function<void()>& action);
+
+// The first child of parent of type W showing text (nullptr when none).
+template <typename W>
+W* childWithText(QWidget* parent, const QString& text)
+{
+    for (W* child : parent->findChildren<W*>())
+        if (child->text() == text)
+            return child;
+    return nullptr;
+}
 
 } // namespace exporttest

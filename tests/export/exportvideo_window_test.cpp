@@ -12,14 +12,7 @@
 #include "player/player.h"
 #include "widgets/asyncmodelfilesaver.h"
 
-#include <QApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,44 +22,19 @@
 
 namespace {
 
-void answerVideoDialog(AsyncModelFileSaver* saver, const QString& path)
-{
-    saver->setDialogRunner([path](QFileDialog& dialog) {
-        emit dialog.fileSelected(path);
-        return int(QDialog::Accepted);
-    });
-}
-
-QPushButton* videoExportButton(QWidget* box)
-{
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Export"))
-            return button;
-    return nullptr;
-}
-
-
 TEST(ExportVideoInTheWindow, ThePlayersRangeFromTheRenderMenuLeavesTheMediaUntouched)
 {
     const QString fixture = exporttest::indexedClip250();
     ASSERT_FALSE(fixture.isEmpty());
-    QTemporaryDir work;
-    const QString media = work.filePath(QStringLiteral("evidence.mp4"));
-    ASSERT_TRUE(QFile::copy(fixture, media));
-    const QByteArray digest = exporttest::sha256(media);
-    const QDateTime mtime = QFileInfo(media).lastModified();
+    const exporttest::Evidence evidence(fixture);
+    ASSERT_TRUE(evidence.copied());
+    const QString& media = evidence.path;
 
     QuietContext q;
     MainWindow window(q.ctx);
     window.show();
-    q.ctx->openVideo(media);
+    ASSERT_TRUE(exporttest::openAndWait(*q.ctx, media));
     Player* player = q.ctx->player();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return player->loadingState() == Player::LOADED && player->currentPicture()
-                   && q.ctx->packetIndex()->state() == AsyncModel::DONE;
-        },
-        60000));
     player->setFirstFrame(100);
     player->setLastFrame(200);
     // The player takes them on its own thread.
@@ -79,9 +47,9 @@ TEST(ExportVideoInTheWindow, ThePlayersRangeFromTheRenderMenuLeavesTheMediaUntou
 
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("range.mp4"));
-    answerVideoDialog(box->saver(), target);
+    exporttest::answerDialog(box->saver(), target);
     QSignalSpy done(box->saver(), &AsyncModelFileSaver::saveFile);
-    videoExportButton(box)->click();
+    exporttest::childWithText<QPushButton>(box, QStringLiteral("Export"))->click();
     ASSERT_TRUE(exporttest::waitForEnd(*box->exporter()));
     EXPECT_EQ(box->exporter()->state(), AsyncModel::DONE) << box->exporter()->failedReason().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 5000));
@@ -93,19 +61,16 @@ TEST(ExportVideoInTheWindow, ThePlayersRangeFromTheRenderMenuLeavesTheMediaUntou
         EXPECT_EQ(shown[i], 100 + i) << i;
 
     // The media itself is refused before anything starts, with a message.
-    QSignalSpy errors(q.ctx.get(), &MainCtx::userError);
-    answerVideoDialog(box->saver(), media);
-    videoExportButton(box)->click();
+    exporttest::answerDialog(box->saver(), media);
+    const QList<QList<QVariant>> errors = exporttest::userErrorsOf(
+        *q.ctx, [&] { exporttest::childWithText<QPushButton>(box, QStringLiteral("Export"))->click(); });
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][1].toString(), QStringLiteral("export failed"));
     EXPECT_TRUE(errors[0][0].toString().contains(QStringLiteral("evidence.mp4")));
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(w))
-            delete w;
 
     q.ctx->close();
-    EXPECT_EQ(exporttest::sha256(media), digest);
-    EXPECT_EQ(QFileInfo(media).lastModified(), mtime);
+    EXPECT_EQ(exporttest::sha256(media), evidence.digest);
+    EXPECT_EQ(QFileInfo(media).lastModified(), evidence.modified);
 }
 
 } // namespace

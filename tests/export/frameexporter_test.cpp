@@ -6,13 +6,11 @@
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
 #include "context/exportframefilter.h"
-#include "context/holvikfilterfactory.h"
 #include "filters/filterstack.h"
 #include "filters/frameinfofilter.h"
 #include "player/packetindex.h"
 
 #include <QDateTime>
-#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include <unistd.h>
 
@@ -243,41 +240,12 @@ TEST_F(FrameExportTest, TheMediaFileIsNeverAnOutput)
     EXPECT_EQ(QFileInfo(media).lastModified(), mtime);
 }
 
-// A filter that fails on every picture, made by the factory in place of the tone filter.
-class FailingFilter : public ImageFilter
-{
-public:
-    FailingFilter()
-        : ImageFilter(u"failing", TONE)
-    {
-    }
-    QList<FilterParameter*> parameters() const override { return {}; }
-    PictureData process(const PictureData&) override { throw std::runtime_error("Unsupported AVPixelFormat"); }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
-};
-
-class FailingToneFactory : public FilterFactory
-{
-public:
-    QString name(ImageFilter::ImageFilterId id) const override { return m_real.name(id); }
-    std::unique_ptr<ImageFilter> create(ImageFilter::ImageFilterId id) const override
-    {
-        if (id == ImageFilter::TONE)
-            return std::make_unique<FailingFilter>();
-        return m_real.create(id);
-    }
-
-private:
-    HolvikFilterFactory m_real;
-};
-
 TEST_F(FrameExportTest, AFilterFailureEndsFailedWithItsText)
 {
     FilterFactory* previous = FilterFactory::instance();
-    static FailingToneFactory factory; // outlives every task that may still hold it
+    static exporttest::FailingToneFactory factory; // outlives every task that may still hold it
     FilterFactory::setInstance(&factory);
-    auto failing = std::make_shared<FailingFilter>();
+    auto failing = std::make_shared<exporttest::FailingFilter>();
     ASSERT_TRUE(ctx.filterStack()->addFilter(failing));
     failing->setIsApplied(true);
     EXPECT_EQ(run(Mode::Range, out.path(), QStringLiteral("p"), 10, 12, Format::PNG), AsyncModel::FAILED);
@@ -287,15 +255,10 @@ TEST_F(FrameExportTest, AFilterFailureEndsFailedWithItsText)
     EXPECT_TRUE(exporttest::filesIn(out.path()).isEmpty());
 }
 
-TEST(FrameExportCancel, EndsFailedCanceledAndKeepsTheWrittenFiles)
+using FrameExportCancel = exporttest::LongClipTest;
+
+TEST_F(FrameExportCancel, EndsFailedCanceledAndKeepsTheWrittenFiles)
 {
-    const QString clip = exporttest::longClip();
-    ASSERT_FALSE(clip.isEmpty());
-    MainCtx ctx;
-    ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), clip));
-    const int frames = int(ctx.packetIndex()->framesCount());
-    ASSERT_GT(frames, 100);
-    QTemporaryDir out;
     FrameExporter exporter(&ctx);
     exporter.setWriterThreads(1);
     exporter.exportFrames(FrameExporter::All, out.path(), QStringLiteral("f"), clip, 0, 0, frames - 1,
@@ -318,40 +281,16 @@ TEST(FrameExportDamaged, ADamagedFileEndsDoneOrFailedInTime)
 {
     const QString clip = exporttest::indexedClip();
     ASSERT_FALSE(clip.isEmpty());
-    QFile source(clip);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray original = source.readAll();
-    // The damage goes into the coded pictures (the mdat box), so the file still opens and the
-    // decoder meets it.
-    const qsizetype mdat = original.indexOf("mdat");
-    ASSERT_GT(mdat, 4);
-    const qsizetype mdatSize = qsizetype(qFromBigEndian<quint32>(original.constData() + mdat - 4));
-    const qsizetype begin = mdat + 4;
-    const qsizetype end = std::min<qsizetype>(mdat - 4 + mdatSize, original.size()) - 33;
-    ASSERT_GT(end, begin + 1000);
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        QTemporaryDir dir;
-        QByteArray bytes = original;
-        std::mt19937 random(seed);
-        std::uniform_int_distribution<qsizetype> where(begin, end);
-        for (int spot = 0; spot < 24; ++spot) {
-            const qsizetype at = where(random);
-            for (int i = 0; i < 32; ++i)
-                bytes[at + i] = char(random());
-        }
-        const QString damaged = dir.filePath(QStringLiteral("damaged.mp4"));
-        QFile file(damaged);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        MainCtx ctx;
-        exporttest::buildIndex(ctx.packetIndex(), damaged); // may fail: the export then fails too
-        const QString out = dir.filePath(QStringLiteral("out"));
+        exporttest::DamagedClip damaged(clip, seed);
+        ASSERT_FALSE(damaged.path.isEmpty());
+        const QString out = damaged.dir.filePath(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(out));
-        FrameExporter exporter(&ctx);
-        const qint64 last = std::max<qint64>(0, qint64(ctx.packetIndex()->framesCount()) - 1);
-        exporter.exportFrames(FrameExporter::Range, out, QStringLiteral("d"), damaged, 0, 0, last, FrameExporter::JPG, 85);
+        FrameExporter exporter(&damaged.ctx);
+        const qint64 last = std::max<qint64>(0, qint64(damaged.ctx.packetIndex()->framesCount()) - 1);
+        exporter.exportFrames(FrameExporter::Range, out, QStringLiteral("d"), damaged.path, 0, 0, last, FrameExporter::JPG,
+                              85);
         EXPECT_TRUE(exporttest::waitForEnd(exporter, 60000));
     }
 }

@@ -1,6 +1,5 @@
 #include "exporttestsupport.h"
 
-#include "context/holvikfilterfactory.h"
 #include "context/mainctx.h"
 #include "export/videoexporter.h"
 #include "fixtures.h"
@@ -21,12 +20,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <random>
 
 #include <sys/resource.h>
 
@@ -359,35 +356,6 @@ TEST(VideoExportSizeChange, PicturesOfAnotherSizeAreScaledToTheFirst)
     EXPECT_EQ(p.readFrames, 50);
 }
 
-// A filter that fails on every picture, made by the factory in place of the tone filter.
-class FailingVideoFilter : public ImageFilter
-{
-public:
-    FailingVideoFilter()
-        : ImageFilter(u"failing", TONE)
-    {
-    }
-    QList<FilterParameter*> parameters() const override { return {}; }
-    PictureData process(const PictureData&) override { throw std::runtime_error("Unsupported AVPixelFormat"); }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
-};
-
-class FailingVideoToneFactory : public FilterFactory
-{
-public:
-    QString name(ImageFilter::ImageFilterId id) const override { return m_real.name(id); }
-    std::unique_ptr<ImageFilter> create(ImageFilter::ImageFilterId id) const override
-    {
-        if (id == ImageFilter::TONE)
-            return std::make_unique<FailingVideoFilter>();
-        return m_real.create(id);
-    }
-
-private:
-    HolvikFilterFactory m_real;
-};
-
 TEST_F(VideoExportTest, AFilterFailureEndsFailedWithItsTextAndKeepsAnEarlierFile)
 {
     {
@@ -396,9 +364,9 @@ TEST_F(VideoExportTest, AFilterFailureEndsFailedWithItsTextAndKeepsAnEarlierFile
         earlier.write("earlier");
     }
     FilterFactory* previous = FilterFactory::instance();
-    static FailingVideoToneFactory factory; // outlives every task that may still hold it
+    static exporttest::FailingToneFactory factory; // outlives every task that may still hold it
     FilterFactory::setInstance(&factory);
-    auto failing = std::make_shared<FailingVideoFilter>();
+    auto failing = std::make_shared<exporttest::FailingFilter>();
     ASSERT_TRUE(ctx.filterStack()->addFilter(failing));
     failing->setIsApplied(true);
     EXPECT_EQ(run(target(), 10, 20), AsyncModel::FAILED);
@@ -409,15 +377,10 @@ TEST_F(VideoExportTest, AFilterFailureEndsFailedWithItsTextAndKeepsAnEarlierFile
     EXPECT_EQ(exporttest::sha256(target()), QCryptographicHash::hash("earlier", QCryptographicHash::Sha256).toHex());
 }
 
-TEST(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
+using VideoExportCancel = exporttest::LongClipTest;
+
+TEST_F(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
 {
-    const QString clip = exporttest::longClip();
-    ASSERT_FALSE(clip.isEmpty());
-    MainCtx ctx;
-    ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), clip));
-    const int frames = int(ctx.packetIndex()->framesCount());
-    ASSERT_GT(frames, 100);
-    QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("cut.mp4"));
     VideoExporter exporter(&ctx);
     exporter.exportVideo(target, clip, 0, 0, frames - 1, VideoExporter::H264, VideoExporter::Low);
@@ -483,47 +446,22 @@ TEST(VideoExportDamaged, ADamagedFileEndsInTime)
 {
     const QString clip = clip250();
     ASSERT_FALSE(clip.isEmpty());
-    QFile source(clip);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray original = source.readAll();
-    // The damage goes into the coded pictures (the mdat box), so the file still opens and the
-    // decoder meets it.
-    const qsizetype mdat = original.indexOf("mdat");
-    ASSERT_GT(mdat, 4);
-    const qsizetype mdatSize = qsizetype(qFromBigEndian<quint32>(original.constData() + mdat - 4));
-    const qsizetype begin = mdat + 4;
-    const qsizetype end = std::min<qsizetype>(mdat - 4 + mdatSize, original.size()) - 33;
-    ASSERT_GT(end, begin + 1000);
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        QTemporaryDir dir;
-        QByteArray bytes = original;
-        std::mt19937 random(seed);
-        std::uniform_int_distribution<qsizetype> where(begin, end);
-        for (int spot = 0; spot < 24; ++spot) {
-            const qsizetype at = where(random);
-            for (int i = 0; i < 32; ++i)
-                bytes[at + i] = char(random());
-        }
-        const QString damaged = dir.filePath(QStringLiteral("damaged.mp4"));
-        QFile file(damaged);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        MainCtx ctx;
-        exporttest::buildIndex(ctx.packetIndex(), damaged); // may fail: the export then fails too
-        VideoExporter exporter(&ctx);
-        const qint64 last = std::max<qint64>(0, qint64(ctx.packetIndex()->framesCount()) - 1);
-        const QString target = dir.filePath(QStringLiteral("out.mp4"));
-        exporter.exportVideo(target, damaged, 0, 0, last, VideoExporter::H264, VideoExporter::Low);
+        exporttest::DamagedClip damaged(clip, seed);
+        ASSERT_FALSE(damaged.path.isEmpty());
+        VideoExporter exporter(&damaged.ctx);
+        const qint64 last = std::max<qint64>(0, qint64(damaged.ctx.packetIndex()->framesCount()) - 1);
+        const QString target = damaged.dir.filePath(QStringLiteral("out.mp4"));
+        exporter.exportVideo(target, damaged.path, 0, 0, last, VideoExporter::H264, VideoExporter::Low);
         ASSERT_TRUE(exporttest::waitForEnd(exporter, 60000));
         if (exporter.state() == AsyncModel::DONE)
             EXPECT_GT(probe(target).readFrames, 0);
         else
             EXPECT_FALSE(QFileInfo::exists(target));
-        EXPECT_EQ(exporttest::filesIn(dir.path()), exporter.state() == AsyncModel::DONE
-                                                       ? QStringList({"damaged.mp4", "out.mp4"})
-                                                       : QStringList{"damaged.mp4"});
+        EXPECT_EQ(exporttest::filesIn(damaged.dir.path()), exporter.state() == AsyncModel::DONE
+                                                           ? QStringList({"damaged.mp4", "out.mp4"})
+                                                           : QStringList{"damaged.mp4"});
     }
 }
 
