@@ -2,6 +2,8 @@
 
 #include "context/holvikfilterfactory.h"
 #include "context/mainctx.h"
+#include "filters/filterstack.h"
+#include "filters/imagefilter.h"
 #include "fixtures.h"
 #include "player/packetindex.h"
 #include "player/player.h"
@@ -24,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -163,6 +167,34 @@ void LongClipTest::SetUp()
 
 namespace {
 
+class FailingFilter : public ImageFilter
+{
+public:
+    FailingFilter()
+        : ImageFilter(u"failing", TONE)
+    {
+    }
+    QList<FilterParameter*> parameters() const override { return {}; }
+    PictureData process(const PictureData&) override { throw std::runtime_error("Unsupported AVPixelFormat"); }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+};
+
+class FailingToneFactory : public FilterFactory
+{
+public:
+    QString name(ImageFilter::ImageFilterId id) const override { return m_real.name(id); }
+    std::unique_ptr<ImageFilter> create(ImageFilter::ImageFilterId id) const override
+    {
+        if (id == ImageFilter::TONE)
+            return std::make_unique<FailingFilter>();
+        return m_real.create(id);
+    }
+
+private:
+    HolvikFilterFactory m_real;
+};
+
 QString damagedCopy(const QString& clip, unsigned seed, const QString& folder)
 {
     QFile source(clip);
@@ -200,6 +232,20 @@ QString damagedCopy(const QString& clip, unsigned seed, const QString& folder)
 }
 
 } // namespace
+
+FilterFactory* addFailingFilter(FilterStack* stack)
+{
+    FilterFactory* previous = FilterFactory::instance();
+    static FailingToneFactory factory; // outlives every task that may still hold it
+    FilterFactory::setInstance(&factory);
+    auto failing = std::make_shared<FailingFilter>();
+    if (!stack->addFilter(failing)) {
+        FilterFactory::setInstance(previous);
+        return nullptr;
+    }
+    failing->setIsApplied(true);
+    return previous;
+}
 
 DamagedClip::DamagedClip(const QString& clip, unsigned seed)
     : path(damagedCopy(clip, seed, dir.path()))

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "base/asyncmodel.h"
-#include "context/holvikfilterfactory.h"
 #include "context/mainctx.h"
-#include "filters/imagefilter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
-#include <stdexcept>
 
 class AsyncModelFileSaver;
+class FilterFactory;
+class FilterStack;
 class PacketIndex;
 
 namespace exporttest {
@@ -76,34 +74,11 @@ struct DamagedClip {
     MainCtx ctx;
 };
 
-// A filter that fails on every picture, made by the factory in place of the tone filter.
-class FailingFilter : public ImageFilter
-{
-public:
-    FailingFilter()
-        : ImageFilter(u"failing", TONE)
-    {
-    }
-    QList<FilterParameter*> parameters() const override { return {}; }
-    PictureData process(const PictureData&) override { throw std::runtime_error("Unsupported AVPixelFormat"); }
-    QJsonObject paramsToJson() const override { return {}; }
-    bool paramsFromJson(const QJsonObject&) override { return true; }
-};
-
-class FailingToneFactory : public FilterFactory
-{
-public:
-    QString name(ImageFilter::ImageFilterId id) const override { return m_real.name(id); }
-    std::unique_ptr<ImageFilter> create(ImageFilter::ImageFilterId id) const override
-    {
-        if (id == ImageFilter::TONE)
-            return std::make_unique<FailingFilter>();
-        return m_real.create(id);
-    }
-
-private:
-    HolvikFilterFactory m_real;
-};
+// Makes the filter factory build a filter that fails on every picture ("Unsupported
+// AVPixelFormat") in place of the tone filter, as the exporters copy the chain through it, and
+// adds an applied one to the stack. Returns the factory before, to be put back once the export
+// has ended; nullptr (with that factory back) when the filter could not be added.
+FilterFactory* addFailingFilter(FilterStack* stack);
 
 // A private copy of a fixture as the media under examination ("evidence.mp4"), with its
 // digest and time of change as copied.

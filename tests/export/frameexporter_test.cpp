@@ -5,6 +5,7 @@
 #include "export/frameexporter.h"
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
+#include "filters/filterfactory.h"
 #include "context/exportframefilter.h"
 #include "filters/filterstack.h"
 #include "filters/frameinfofilter.h"
@@ -242,12 +243,8 @@ TEST_F(FrameExportTest, TheMediaFileIsNeverAnOutput)
 
 TEST_F(FrameExportTest, AFilterFailureEndsFailedWithItsText)
 {
-    FilterFactory* previous = FilterFactory::instance();
-    static exporttest::FailingToneFactory factory; // outlives every task that may still hold it
-    FilterFactory::setInstance(&factory);
-    auto failing = std::make_shared<exporttest::FailingFilter>();
-    ASSERT_TRUE(ctx.filterStack()->addFilter(failing));
-    failing->setIsApplied(true);
+    FilterFactory* previous = exporttest::addFailingFilter(ctx.filterStack());
+    ASSERT_NE(previous, nullptr);
     EXPECT_EQ(run(Mode::Range, out.path(), QStringLiteral("p"), 10, 12, Format::PNG), AsyncModel::FAILED);
     FilterFactory::setInstance(previous);
     EXPECT_TRUE(exporter.failedReason().contains(QStringLiteral("Unsupported AVPixelFormat")))

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
+#include "filters/filterfactory.h"
 #include "filters/filterstack.h"
 #include "filters/frameinfofilter.h"
 #include "player/packetindex.h"
@@ -363,12 +364,8 @@ TEST_F(VideoExportTest, AFilterFailureEndsFailedWithItsTextAndKeepsAnEarlierFile
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier");
     }
-    FilterFactory* previous = FilterFactory::instance();
-    static exporttest::FailingToneFactory factory; // outlives every task that may still hold it
-    FilterFactory::setInstance(&factory);
-    auto failing = std::make_shared<exporttest::FailingFilter>();
-    ASSERT_TRUE(ctx.filterStack()->addFilter(failing));
-    failing->setIsApplied(true);
+    FilterFactory* previous = exporttest::addFailingFilter(ctx.filterStack());
+    ASSERT_NE(previous, nullptr);
     EXPECT_EQ(run(target(), 10, 20), AsyncModel::FAILED);
     FilterFactory::setInstance(previous);
     EXPECT_TRUE(exporter.failedReason().contains(QStringLiteral("Unsupported AVPixelFormat")))
