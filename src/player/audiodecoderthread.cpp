@@ -3,8 +3,6 @@
 #include "player/logging.h"
 #include "utils/avframeptr.h"
 #include "player/playbackmath.h"
-#include "player/playerprivate.h"
-#include "player/qtaudiodevice.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -33,25 +31,8 @@ constexpr int64_t kMaxHoleFilledUs = 5'000'000;    // beyond this the track itse
 
 } // namespace
 
-AudioDecoderThread::Environment AudioDecoderThread::playerEnvironment(PlayerPrivate* player)
-{
-    Environment env;
-    env.audioActive = [player] { return player ? player->audioActive() : true; };
-    env.pictureTime = [player]() -> std::optional<int64_t> {
-        return player ? player->displayClockValue() : std::nullopt;
-    };
-    env.hasOutput = [] { return hasAudioOutput(); };
-    env.createDevice = [] { return createAudioDevice(); };
-    return env;
-}
-
-AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player)
-    : AudioDecoderThread(player, playerEnvironment(player))
-{
-}
-
-AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player, Environment environment)
-    : DecoderThread(player, QStringLiteral("audio"))
+AudioDecoderThread::AudioDecoderThread(Environment environment)
+    : DecoderThread(QStringLiteral("audio"))
     , m_env(std::move(environment))
 {
     setIdleServiceInterval(kIdleServiceMs);
@@ -72,7 +53,7 @@ AudioDecoderThread::~AudioDecoderThread()
     {
         QMutexLocker joined(&m_deviceMutex);
     }
-    av_channel_layout_uninit(&outputLayout);
+    av_channel_layout_uninit(&m_outputLayout);
 }
 
 bool AudioDecoderThread::open(AVStream* stream)
@@ -103,9 +84,9 @@ bool AudioDecoderThread::open(AVStream* stream)
         m_lacksOutput = true;
         return false;
     }
-    timeBase = stream->time_base;
-    startProcessedUs = Clock::kNotSet;
-    startPtsUs = Clock::kNotSet;
+    m_timeBase = stream->time_base;
+    m_startProcessedUs = Clock::kNotSet;
+    m_startPtsUs = Clock::kNotSet;
     return true;
 }
 
@@ -129,15 +110,15 @@ void AudioDecoderThread::run()
     if (!ready) {
         qCWarning(lcAudio) << "audio device failed to initialize";
     } else {
-        av_channel_layout_uninit(&outputLayout);
-        outputLayout = output->layout;
-        outputSampleRate = output->sampleRate;
-        outputSampleFormat = output->sampleFormat;
+        av_channel_layout_uninit(&m_outputLayout);
+        m_outputLayout = output->layout;
+        m_outputSampleRate = output->sampleRate;
+        m_outputSampleFormat = output->sampleFormat;
         // The output takes interleaved samples only: planar sound always goes through the
         // resampler, whatever the output answered.
         if (output->needsResample || av_sample_fmt_is_planar(m_codecContext->sample_fmt)) {
             qCDebug(lcAudio) << "initialize resampler";
-            if (!initResampler(outputLayout, outputSampleFormat, outputSampleRate)) {
+            if (!initResampler(m_outputLayout, m_outputSampleFormat, m_outputSampleRate)) {
                 qCWarning(lcAudio) << "resampler failed to initialize";
                 ready = false;
             }
@@ -194,11 +175,11 @@ bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFo
     }
     const int bufferSize = av_samples_get_buffer_size(nullptr, layout.nb_channels, sampleRate, format, 1);
     m_bufferPool.reset(bufferSize > 0 ? av_buffer_pool_init(static_cast<size_t>(bufferSize), av_buffer_alloc) : nullptr);
-    poolSamples = sampleRate;
+    m_poolSamples = sampleRate;
     return true;
 }
 
-int64_t AudioDecoderThread::toMicroseconds(int64_t ts) const { return playbackmath::toMicroseconds(ts, timeBase); }
+int64_t AudioDecoderThread::toMicroseconds(int64_t ts) const { return playbackmath::toMicroseconds(ts, m_timeBase); }
 
 int AudioDecoderThread::decode(AVPacket* packet)
 {
@@ -244,8 +225,8 @@ int AudioDecoderThread::decode(AVPacket* packet)
             return DecodeOk;
         if (received == AVERROR_EOF) {
             qCDebug(lcAudio) << "AVERROR_EOF";
-            if (startProcessedUs != Clock::kNotSet) {
-                clock().set(startPtsUs + m_device->processedUSecs() - startProcessedUs);
+            if (m_startProcessedUs != Clock::kNotSet) {
+                clock().set(m_startPtsUs + m_device->processedUSecs() - m_startProcessedUs);
                 qCDebug(lcAudio) << "EOF continue";
                 return DecodeOk;
             }
@@ -294,13 +275,13 @@ bool AudioDecoderThread::cutAtSeekTarget(AVFrame* frame, int64_t& ts)
     if (m_seekTarget.timestamp == -1)
         return true;
     const int64_t target = m_seekTarget.timestamp;
-    const int64_t span = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, timeBase);
+    const int64_t span = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, m_timeBase);
     if (ts == AV_NOPTS_VALUE || ts + span <= target) {
         qCDebug(lcAudio) << "drop audio packet";
         return false;
     }
     if (target > ts) {
-        const int64_t skip = std::clamp<int64_t>(av_rescale_q(target - ts, timeBase, AVRational{1, frame->sample_rate}), 0,
+        const int64_t skip = std::clamp<int64_t>(av_rescale_q(target - ts, m_timeBase, AVRational{1, frame->sample_rate}), 0,
                                                  frame->nb_samples);
         if (skip > 0)
             skipAudioSamples(frame, static_cast<int>(skip));
@@ -316,10 +297,10 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
         return -1;
     bool written = false;
     if (m_resampler) {
-        const int outChannels = outputLayout.nb_channels;
+        const int outChannels = m_outputLayout.nb_channels;
         const int outSamples = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
         const int needed = outSamples > 0
-            ? av_samples_get_buffer_size(nullptr, outChannels, outSamples, outputSampleFormat, 1)
+            ? av_samples_get_buffer_size(nullptr, outChannels, outSamples, m_outputSampleFormat, 1)
             : -1;
         if (needed < 0) {
             qCWarning(lcAudio) << "Error during audio resampling";
@@ -328,7 +309,7 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
         AVBufferRefPtr buffer(m_bufferPool ? av_buffer_pool_get(m_bufferPool.get()) : nullptr);
         if (!buffer || buffer->size < static_cast<size_t>(needed)) {
             buffer.reset();
-            poolSamples = outSamples;
+            m_poolSamples = outSamples;
             m_bufferPool.reset(av_buffer_pool_init(static_cast<size_t>(needed), av_buffer_alloc));
             if (m_bufferPool)
                 buffer.reset(av_buffer_pool_get(m_bufferPool.get()));
@@ -344,7 +325,7 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
             qCWarning(lcAudio) << "Error during audio resampling";
             return DecodeError;
         }
-        const int size = av_samples_get_buffer_size(nullptr, outChannels, converted, outputSampleFormat, 1);
+        const int size = av_samples_get_buffer_size(nullptr, outChannels, converted, m_outputSampleFormat, 1);
         written = size <= 0 || writeAudioData(buffer->data, size);
     } else {
         const int size = av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples,
@@ -365,11 +346,11 @@ bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
     if (!m_device)
         return false;
     const int64_t processed = m_device->processedUSecs();
-    if (startProcessedUs == Clock::kNotSet) {
+    if (m_startProcessedUs == Clock::kNotSet) {
         if (!ptsUs)
             return false;
-        startProcessedUs = processed;
-        startPtsUs = *ptsUs;
+        m_startProcessedUs = processed;
+        m_startPtsUs = *ptsUs;
     } else if (processed == m_lastProcessedUs && !m_clockResync.exchange(false) && clock().isSet()) {
         // The output reports its played time in steps, and now and then not at all for a few
         // hundred milliseconds while it plays on: setting the clock back to the same report
@@ -378,7 +359,7 @@ bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
         return true;
     }
     m_lastProcessedUs = processed;
-    clock().set(startPtsUs + processed - startProcessedUs);
+    clock().set(m_startPtsUs + processed - m_startProcessedUs);
     return true;
 }
 
@@ -404,23 +385,23 @@ bool AudioDecoderThread::writeAudioData(const uint8_t* bytes, int64_t size)
 
 bool AudioDecoderThread::writeSilence(int64_t durationUs)
 {
-    const int64_t samples = durationUs * outputSampleRate / 1'000'000;
+    const int64_t samples = durationUs * m_outputSampleRate / 1'000'000;
     if (samples <= 0)
         return true;
-    const int size = av_samples_get_buffer_size(nullptr, outputLayout.nb_channels, static_cast<int>(samples),
-                                                outputSampleFormat, 1);
+    const int size = av_samples_get_buffer_size(nullptr, m_outputLayout.nb_channels, static_cast<int>(samples),
+                                                m_outputSampleFormat, 1);
     if (size <= 0)
         return false;
     std::vector<uint8_t> silence(static_cast<size_t>(size), 0);
     uint8_t* planes[1] = {silence.data()};
-    av_samples_set_silence(planes, 0, static_cast<int>(samples), outputLayout.nb_channels, outputSampleFormat);
+    av_samples_set_silence(planes, 0, static_cast<int>(samples), m_outputLayout.nb_channels, m_outputSampleFormat);
     return writeAudioData(silence.data(), size);
 }
 
 AudioDecoderThread::Alignment AudioDecoderThread::alignToPicture(AVFrame* frame, int64_t& ts)
 {
     const std::optional<int64_t> picture = m_env.pictureTime ? m_env.pictureTime() : std::nullopt;
-    if (startProcessedUs != Clock::kNotSet || !picture) {
+    if (m_startProcessedUs != Clock::kNotSet || !picture) {
         m_restarting = false;
         return Alignment::GoOn;
     }
@@ -433,7 +414,7 @@ AudioDecoderThread::Alignment AudioDecoderThread::alignToPicture(AVFrame* frame,
             return Alignment::Drop;
         if (n > 0) {
             skipAudioSamples(frame, static_cast<int>(n));
-            ts += av_rescale_q(n, AVRational{1, frame->sample_rate}, timeBase);
+            ts += av_rescale_q(n, AVRational{1, frame->sample_rate}, m_timeBase);
         }
         m_restarting = false;
         return Alignment::GoOn;
@@ -460,13 +441,13 @@ void AudioDecoderThread::flushDevice()
 void AudioDecoderThread::afterFlush()
 {
     m_nextPtsUs = Clock::kNotSet;
-    startProcessedUs = Clock::kNotSet;
-    startPtsUs = Clock::kNotSet;
+    m_startProcessedUs = Clock::kNotSet;
+    m_startPtsUs = Clock::kNotSet;
     m_restarting = false;
     if (m_noOutput)
         return;
     // From the first flush on, every sound passes through a resampler.
-    initResampler(outputLayout, outputSampleFormat, outputSampleRate);
+    initResampler(m_outputLayout, m_outputSampleFormat, m_outputSampleRate);
     if (m_device)
         m_device->serviceRequests(); // the restart asked for by flushDevice, before any write
 }

@@ -2,17 +2,14 @@
 
 #include "player/conditionwait.h"
 #include "player/logging.h"
-#include "player/playerprivate.h"
 
 #include <QDebug>
 #include <QScopeGuard>
 
 #include <cstdlib>
 
-DecoderThread::DecoderThread(PlayerPrivate* player, const QString& name)
-    : m_playerPrivate(player)
-    , m_player(player ? player->q : nullptr)
-    , m_name(name)
+DecoderThread::DecoderThread(const QString& name)
+    : m_name(name)
 {
     setObjectName(name);
 }

@@ -12,9 +12,6 @@
 #include <atomic>
 #include <cstdint>
 
-class Player;
-class PlayerPrivate;
-
 // Base of the player's decoder threads ("Video Decode", "audio"): takes packets from its
 // queue and hands them to the subclass's decoding step; obeys flush and stop requests.
 //
@@ -31,7 +28,7 @@ class DecoderThread : public QThread
 public:
     enum DecodeResult { DecodeOk = 0, DecodeEnd = 1, DecodeError = 2 };
 
-    DecoderThread(PlayerPrivate* player, const QString& name);
+    explicit DecoderThread(const QString& name);
     ~DecoderThread() override;
 
     bool paused() const;
@@ -79,8 +76,6 @@ protected:
         int skipCount = 0;
     };
 
-    PlayerPrivate* const m_playerPrivate;
-    Player* const m_player;
     AVCodecContextPtr m_codecContext; // made by the subclass's open; used on this thread
     mutable QMutex m_stateMutex;      // guards m_paused, m_seekTarget and both waits below
     SeekTarget m_seekTarget;          // cleared by the subclass when a frame reaches it

@@ -231,23 +231,6 @@ std::shared_ptr<PictureData> Player::currentPicture() const
     return d->currentPicture();
 }
 
-void Player::takePublishedPicture() { d->publishPicture(); }
-
-void Player::runPixelFormatChange()
-{
-    std::optional<int> format;
-    {
-        QMutexLocker locker(&d->guiCallMutex);
-        format = std::exchange(d->pendingPixelFormat, std::nullopt);
-    }
-    if (!format)
-        return;
-    emit newPixelFormat(*format);
-    QMutexLocker locker(&d->guiCallMutex);
-    d->pixelFormatChangeDone = true;
-    d->guiCallDone.wakeAll();
-}
-
 void Player::setHardwareAccelerationEnabled(bool enabled) { d->hardwareAccelerationEnabled = enabled; }
 bool Player::hardwareAccelerationEnabled() const { return d->hardwareAccelerationEnabled; }
 

@@ -11,6 +11,7 @@
 #include "player/packetindex.h"
 #include "utils/picturedata.h"
 #include "player/playbackmath.h"
+#include "player/qtaudiodevice.h"
 #include "player/seekfeeder.h"
 #include "player/videodecoderthread.h"
 #include "player/videodisplaythread.h"
@@ -456,8 +457,9 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     if (videoTrack >= 0) {
         AVStream* stream = streams[videoTrack];
         auto queue = std::make_shared<AVFrameQueue>();
-        auto display = std::make_unique<VideoDisplayThread>(this, queue);
-        auto decoder = std::make_unique<VideoDecoderThread>(this, queue, display.get(), hardwareAccelerationEnabled.load());
+        auto display = std::make_unique<VideoDisplayThread>(displayEnvironment(), queue);
+        auto decoder = std::make_unique<VideoDecoderThread>(queue, [shown = display.get()] { shown->flush(); },
+                                                            hardwareAccelerationEnabled.load());
         QObject::connect(decoder.get(), &VideoDecoderThread::videoSizeChanged, q, [this](const QSize& size) {
             {
                 QMutexLocker locker(&propertyMutex);
@@ -483,6 +485,10 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
         ready = ready && display->open(stream);
         if (!ready)
             return failure(Player::tr("Could not create video decoder for file %1").arg(path));
+        {
+            QMutexLocker locker(&propertyMutex);
+            videoTimeBase = stream->time_base;
+        }
         decoder->start(QThread::InheritPriority);
         display->start(QThread::InheritPriority);
         QObject::connect(decoder.get(), &DecoderThread::pausedChanged, q, [this] { updatePauseStatus(); });
@@ -530,7 +536,7 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
 
 bool PlayerPrivate::openAudio(AVStream* stream)
 {
-    auto decoder = std::make_unique<AudioDecoderThread>(this);
+    auto decoder = std::make_unique<AudioDecoderThread>(audioEnvironment());
     if (!decoder->open(stream)) {
         // No output at all (a machine without a sound server) is no reason to refuse the
         // picture: the file plays without sound, paced by the display clock.
@@ -1063,6 +1069,41 @@ void PlayerPrivate::publishPicture()
         return;
     onPictureShown(picture);
     emit q->imageReady();
+}
+
+VideoDisplayThread::Environment PlayerPrivate::displayEnvironment()
+{
+    VideoDisplayThread::Environment env;
+    env.frameNumber = [index = packetIndex](int64_t timestamp, int samePtsCount) {
+        return index ? index->frameForPts(timestamp, samePtsCount) : std::nullopt;
+    };
+    env.takeChangedFilters = [this] { return takeChangedFilters(); };
+    env.filterRevision = [this] { return filterRevision.load(); };
+    env.masterClock = [this] { return masterClock(); };
+    env.audioActive = [this] { return audioActive(); };
+    // No data rides in the queued calls: all that crosses threads goes through the locks of
+    // the display thread and of the hand-over.
+    env.published = [this] { QMetaObject::invokeMethod(q, [this] { publishPicture(); }, Qt::QueuedConnection); };
+    env.changePixelFormat = [this](int format, const std::function<bool()>& abandoned) {
+        const auto post = [this] {
+            QMetaObject::invokeMethod(
+                q, [this] { pixelFormatHandover.answer([this](int newFormat) { emit q->newPixelFormat(newFormat); }); },
+                Qt::QueuedConnection);
+        };
+        // The player going away abandons the call too: its GUI thread waits for this one then.
+        pixelFormatHandover.request(format, post, [this, &abandoned] { return abandoned() || !running; });
+    };
+    return env;
+}
+
+AudioDecoderThread::Environment PlayerPrivate::audioEnvironment()
+{
+    AudioDecoderThread::Environment env;
+    env.audioActive = [this] { return audioActive(); };
+    env.pictureTime = [this] { return displayClockValue(); };
+    env.hasOutput = [] { return hasAudioOutput(); };
+    env.createDevice = [] { return createAudioDevice(); };
+    return env;
 }
 
 void PlayerPrivate::watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters)

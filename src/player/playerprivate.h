@@ -2,8 +2,11 @@
 
 #include "base/asyncmodel.h"
 #include "base/expected.h"
+#include "player/audiodecoderthread.h"
+#include "player/pixelformathandover.h"
 #include "player/player.h"
 #include "player/playerevent.h"
+#include "player/videodisplaythread.h"
 #include "utils/ffmpegholders.h"
 
 #include <QDateTime>
@@ -23,13 +26,11 @@
 #include <vector>
 
 class AVFrameQueue;
-class AudioDecoderThread;
 class DecoderThread;
 class SeekFeeder;
 class Clock;
 class ImageFilter;
 class VideoDecoderThread;
-class VideoDisplayThread;
 class PacketIndex;
 class QThread;
 struct PictureData;
@@ -90,6 +91,10 @@ public:
     void onPictureShown(const std::shared_ptr<PictureData>& picture);
     // GUI thread: the display thread published; takes the newest picture and announces it.
     void publishPicture();
+    // The workers' narrow views of the player. Their functions capture this object, which
+    // outlives every worker it creates.
+    VideoDisplayThread::Environment displayEnvironment();
+    AudioDecoderThread::Environment audioEnvironment();
     // GUI thread: follows the parameter changes of the filters of a new snapshot.
     void watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters);
     // Display thread: the filter chain when it changed since the last call.
@@ -188,10 +193,7 @@ public:
     QString url; // GUI thread only, not guarded
 
     // The display thread's blocking call into the GUI thread on a new pixel format.
-    QMutex guiCallMutex; // guards pendingPixelFormat and pixelFormatChangeDone
-    QWaitCondition guiCallDone;
-    std::optional<int> pendingPixelFormat;
-    bool pixelFormatChangeDone = false;
+    PixelFormatHandover pixelFormatHandover;
 
     QMutex filterMutex; // guards filterSnapshot and filtersChanged
     std::vector<std::shared_ptr<ImageFilter>> filterSnapshot;

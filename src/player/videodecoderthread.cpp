@@ -3,7 +3,6 @@
 #include "player/avframequeue.h"
 #include "player/ffprober.h"
 #include "player/logging.h"
-#include "player/videodisplaythread.h"
 
 #include <QDebug>
 
@@ -15,11 +14,11 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-VideoDecoderThread::VideoDecoderThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames,
-                                       VideoDisplayThread* display, bool hardwareAccelerationAllowed)
-    : DecoderThread(player, QStringLiteral("Video Decode"))
+VideoDecoderThread::VideoDecoderThread(std::shared_ptr<AVFrameQueue> frames, std::function<void()> flushDisplay,
+                                       bool hardwareAccelerationAllowed)
+    : DecoderThread(QStringLiteral("Video Decode"))
     , m_frames(std::move(frames))
-    , m_display(display)
+    , m_flushDisplay(std::move(flushDisplay))
     , m_hardwareAllowed(hardwareAccelerationAllowed)
 {
 }
@@ -453,8 +452,8 @@ void VideoDecoderThread::showHeldFrameAtEnd()
 void VideoDecoderThread::flushDevice()
 {
     qCDebug(lcDecode) << "VideoDecoderThread::flushDevice";
-    if (m_display)
-        m_display->flush();
+    if (m_flushDisplay)
+        m_flushDisplay();
     qCDebug(lcDecode) << "VideoDecoderThread::flushDevice done";
 }
 

@@ -42,7 +42,7 @@ class ScriptedDecoder : public DecoderThread
 {
 public:
     ScriptedDecoder()
-        : DecoderThread(nullptr, QStringLiteral("scripted"))
+        : DecoderThread(QStringLiteral("scripted"))
     {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_RAWVIDEO);
         m_codecContext.reset(avcodec_alloc_context3(codec));
@@ -187,8 +187,8 @@ public:
         : player(&index)
         , d(PlayerPrivate::get(&player))
         , frames(std::make_shared<AVFrameQueue>())
-        , display(d, frames)
-        , decoder(d, frames, &display, hardware)
+        , display(d->displayEnvironment(), frames)
+        , decoder(frames, [this] { display.flush(); }, hardware)
     {
         index.parse(path, 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return index.state() == AsyncModel::DONE; }, 20000));
@@ -395,7 +395,7 @@ TEST(VideoDecoderThread, OpenReportsFrameRateSizeAndInterlacingOfTheStream)
         stream->codecpar->height = 32;
         stream->codecpar->field_order = c.fieldOrder;
         stream->avg_frame_rate = c.streamRate;
-        VideoDecoderThread decoder(nullptr, std::make_shared<AVFrameQueue>(), nullptr, false);
+        VideoDecoderThread decoder(std::make_shared<AVFrameQueue>(), {}, false);
         QSignalSpy interlaced(&decoder, &VideoDecoderThread::interlacedChanged);
         QSignalSpy rates(&decoder, &VideoDecoderThread::avgFrameRateChanged);
         QSignalSpy sizes(&decoder, &VideoDecoderThread::videoSizeChanged);
@@ -418,7 +418,7 @@ TEST(VideoDecoderThread, ASeekTargetAmongFramesOfOneTimestampIsReachedByItsRank)
 {
     RawStream raw;
     auto frames = std::make_shared<AVFrameQueue>();
-    VideoDecoderThread decoder(nullptr, frames, nullptr, false);
+    VideoDecoderThread decoder(frames, {}, false);
     ASSERT_TRUE(decoder.open(raw.stream));
     decoder.setSeekTarget(40, 2);
     decoder.start();
@@ -482,7 +482,7 @@ TEST(VideoDecoderThread, ATargetThatCannotBeMetIsAnsweredWithTheNearestPicture)
         SCOPED_TRACE(c.what);
         RawStream raw;
         auto frames = std::make_shared<AVFrameQueue>(8);
-        VideoDecoderThread decoder(nullptr, frames, nullptr, false);
+        VideoDecoderThread decoder(frames, {}, false);
         ASSERT_TRUE(decoder.open(raw.stream));
         decoder.setSeekTarget(c.target, 0);
         decoder.start();
@@ -610,7 +610,7 @@ public:
         : player(&index)
         , d(PlayerPrivate::get(&player))
         , frames(std::make_shared<AVFrameQueue>())
-        , display(d, frames, time.timing())
+        , display(d->displayEnvironment(), frames, time.timing())
     {
         AVFormatContext* context = avformat_alloc_context();
         container.reset(context);
