@@ -58,6 +58,7 @@ AudioDecoderThread::~AudioDecoderThread()
 
 bool AudioDecoderThread::open(AVStream* stream)
 {
+    Q_ASSERT_X(!isRunning(), Q_FUNC_INFO, "before the thread starts");
     m_lacksOutput = false;
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {

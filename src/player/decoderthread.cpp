@@ -63,6 +63,7 @@ void DecoderThread::setClockSpeed(float speed)
 
 void DecoderThread::flush()
 {
+    Q_ASSERT_X(QThread::currentThread() != this, Q_FUNC_INFO, "not on the decoder thread, which answers it");
     qCDebug(lcDecode) << "start flushing" << m_name;
     QMutexLocker locker(&m_stateMutex);
     m_flushing = true;

@@ -65,6 +65,7 @@ void setSideDataExport(AVCodecContext* context, bool motionVectorsWanted)
 
 bool VideoDecoderThread::open(AVStream* stream)
 {
+    Q_ASSERT_X(!isRunning(), Q_FUNC_INFO, "before the thread starts");
     if (!stream || !stream->codecpar)
         std::abort(); // contract: a stream with codec parameters
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);

@@ -91,6 +91,7 @@ int64_t VideoDisplayThread::frameDurationUs(AVRational rate)
 
 bool VideoDisplayThread::open(AVStream* stream)
 {
+    Q_ASSERT_X(!isRunning(), Q_FUNC_INFO, "before the thread starts");
     if (!stream || !stream->codecpar)
         std::abort(); // contract: a stream with codec parameters
     if (!avcodec_find_decoder(stream->codecpar->codec_id)) {
@@ -122,6 +123,7 @@ void VideoDisplayThread::setClockSpeed(float speed)
 
 void VideoDisplayThread::flush()
 {
+    Q_ASSERT_X(QThread::currentThread() != this, Q_FUNC_INFO, "not on the display thread, which answers it");
     QMutexLocker locker(&m_threadMutex);
     qCDebug(lcDisplay) << "start flushing display" << m_name;
     m_frames->cancel();
@@ -155,6 +157,7 @@ PictureDataPtr VideoDisplayThread::currentPicture() const
 
 bool VideoDisplayThread::takeLatestPicture()
 {
+    Q_ASSERT_X(QThread::currentThread() != this, Q_FUNC_INFO, "not on the display thread, which publishes");
     PictureDataPtr previous; // released after the lock
     QMutexLocker locker(&m_pictureMutex);
     if (!m_newPictureReady)
