@@ -182,19 +182,19 @@ bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFo
 
 int64_t AudioDecoderThread::toMicroseconds(int64_t ts) const { return playbackmath::toMicroseconds(ts, m_timeBase); }
 
-int AudioDecoderThread::decode(AVPacket* packet)
+DecoderThread::DecodeResult AudioDecoderThread::decode(AVPacket* packet)
 {
     if (m_noOutput) {
         // Without an output nothing waits for this sound; the end still pauses the thread so
         // that the player sees every decoder done.
         QMutexLocker locker(&m_stateMutex);
         m_seekTarget = SeekTarget{};
-        return packet ? DecodeOk : DecodeEnd;
+        return packet ? DecodeResult::Ok : DecodeResult::End;
     }
     if (!m_env.audioActive || !m_env.audioActive()) {
         // Silenced (another speed or mode): nothing to play; at the end there is nothing to
         // drain, and the thread pauses like the picture's decoder does.
-        return packet ? DecodeOk : DecodeEnd;
+        return packet ? DecodeResult::Ok : DecodeResult::End;
     }
     if (!packet) {
         // Wait until the device has played everything, unless a flush, a stop or a seek
@@ -205,17 +205,17 @@ int AudioDecoderThread::decode(AVPacket* packet)
             if (m_device->waitDrained(kDrainStepMs))
                 break;
         }
-        return DecodeEnd;
+        return DecodeResult::End;
     }
     AVCodecContext* context = m_codecContext.get();
     const int sent = avcodec_send_packet(context, packet);
     if (sent == AVERROR_EOF) {
         qCDebug(lcAudio) << "audio send failed, EOF";
-        return DecodeOk;
+        return DecodeResult::Ok;
     }
     if (sent < 0) {
         qCWarning(lcAudio) << "Error sending audio packet to decoder";
-        return DecodeError;
+        return DecodeResult::Error;
     }
     AVFramePtr frame;
     if (!frame.allocate())
@@ -223,39 +223,39 @@ int AudioDecoderThread::decode(AVPacket* packet)
     for (;;) {
         const int received = avcodec_receive_frame(context, frame.get());
         if (received == AVERROR(EAGAIN))
-            return DecodeOk;
+            return DecodeResult::Ok;
         if (received == AVERROR_EOF) {
             qCDebug(lcAudio) << "AVERROR_EOF";
             if (m_startProcessedUs != Clock::kNotSet) {
                 clock().set(m_startPtsUs + m_device->processedUSecs() - m_startProcessedUs);
                 qCDebug(lcAudio) << "EOF continue";
-                return DecodeOk;
+                return DecodeResult::Ok;
             }
-            return DecodeEnd;
+            return DecodeResult::End;
         }
         if (received < 0) {
             qCWarning(lcAudio) << "Error during audio decoding";
-            return DecodeError;
+            return DecodeResult::Error;
         }
-        const int result = processFrame(frame.get());
+        const std::optional<DecodeResult> result = processFrame(frame.get());
         av_frame_unref(frame.get());
-        if (result != -1)
-            return result;
+        if (result)
+            return *result;
     }
 }
 
-// -1 to go on with the next frame of the packet, otherwise the packet's result.
-int AudioDecoderThread::processFrame(AVFrame* frame)
+// Empty to go on with the next frame of the packet, otherwise the packet's result.
+std::optional<DecoderThread::DecodeResult> AudioDecoderThread::processFrame(AVFrame* frame)
 {
     int64_t ts = frameTimestamp(frame);
     if (!cutAtSeekTarget(frame, ts))
-        return DecodeOk;
+        return DecodeResult::Ok;
     if (m_restarting) {
         const Alignment aligned = alignToPicture(frame, ts);
         if (aligned == Alignment::Drop)
-            return -1;
+            return std::nullopt;
         if (aligned == Alignment::Error)
-            return DecodeError;
+            return DecodeResult::Error;
     }
     const int64_t ptsUs = toMicroseconds(ts);
     // A hole in the sound (packets dropped to keep a seek quick, or lost to damage) is filled
@@ -264,7 +264,7 @@ int AudioDecoderThread::processFrame(AVFrame* frame)
     if (m_nextPtsUs != Clock::kNotSet) {
         const int64_t hole = ptsUs - m_nextPtsUs;
         if (hole > kMaxHoleUnfilledUs && hole <= kMaxHoleFilledUs && !writeSilence(hole))
-            return DecodeError;
+            return DecodeResult::Error;
     }
     return writeFrame(frame, ptsUs);
 }
@@ -292,10 +292,10 @@ bool AudioDecoderThread::cutAtSeekTarget(AVFrame* frame, int64_t& ts)
     return true;
 }
 
-int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
+std::optional<DecoderThread::DecodeResult> AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
 {
     if (frame->nb_samples <= 0)
-        return -1;
+        return std::nullopt;
     bool written = false;
     if (m_resampler) {
         const int outChannels = m_outputLayout.nb_channels;
@@ -305,7 +305,7 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
             : -1;
         if (needed < 0) {
             qCWarning(lcAudio) << "Error during audio resampling";
-            return DecodeError;
+            return DecodeResult::Error;
         }
         AVBufferRefPtr buffer(m_bufferPool ? av_buffer_pool_get(m_bufferPool.get()) : nullptr);
         if (!buffer || buffer->size < static_cast<size_t>(needed)) {
@@ -317,14 +317,14 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
         }
         if (!buffer) {
             qCWarning(lcAudio) << "no output buffer for resampling";
-            return DecodeError;
+            return DecodeResult::Error;
         }
         uint8_t* out[1] = {buffer->data};
         const int converted = swr_convert(m_resampler.get(), out, outSamples,
                                           const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (converted < 0) {
             qCWarning(lcAudio) << "Error during audio resampling";
-            return DecodeError;
+            return DecodeResult::Error;
         }
         const int size = av_samples_get_buffer_size(nullptr, outChannels, converted, m_outputSampleFormat, 1);
         written = size <= 0 || writeAudioData(buffer->data, size);
@@ -335,11 +335,11 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
     }
     if (!written) {
         qCDebug(lcAudio) << "writeAudioData failed";
-        return DecodeError;
+        return DecodeResult::Error;
     }
     updateClock(ptsUs);
     m_nextPtsUs = ptsUs + int64_t(frame->nb_samples) * 1'000'000 / std::max(1, frame->sample_rate);
-    return -1;
+    return std::nullopt;
 }
 
 bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
@@ -432,7 +432,7 @@ AudioDecoderThread::Alignment AudioDecoderThread::alignToPicture(AVFrame* frame,
     return writeSilence(diff) ? Alignment::GoOn : Alignment::Error;
 }
 
-void AudioDecoderThread::flushDevice()
+void AudioDecoderThread::flushDeviceLocked()
 {
     QMutexLocker locker(&m_deviceMutex);
     if (m_device)
@@ -450,7 +450,7 @@ void AudioDecoderThread::afterFlush()
     // From the first flush on, every sound passes through a resampler.
     initResampler(m_outputLayout, m_outputSampleFormat, m_outputSampleRate);
     if (m_device)
-        m_device->serviceRequests(); // the restart asked for by flushDevice, before any write
+        m_device->serviceRequests(); // the restart asked for by flushDeviceLocked, before any write
 }
 
 void AudioDecoderThread::serviceWhileIdle()

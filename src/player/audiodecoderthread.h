@@ -27,11 +27,13 @@ extern "C" {
 //
 // Threads: open() runs on the demuxer thread before the thread starts; run(), decode(),
 // afterFlush() and serviceWhileIdle() on this thread, which creates, uses and deletes the
-// device; setVolume(), requestRestart(), flushDevice() and the pause reports come from the
-// demuxer thread and reach the device through the device's own requests; isRestarting() and
-// hasNoOutput() from any thread.
+// device; setVolume(), requestRestart(), flushDeviceLocked() and the pause reports come from
+// the demuxer thread and reach the device through the device's own requests; isRestarting()
+// and hasNoOutput() from any thread. The thread reaches the player and the sound system only
+// through its Environment.
 // Locks: the device mutex guards the device pointer against the other threads and the held
-// volume; it may be taken while the state mutex is held (flushDevice), never the reverse.
+// volume; it may be taken while the state mutex is held (flushDeviceLocked), never the
+// reverse.
 class AudioDecoderThread : public DecoderThread
 {
     Q_OBJECT
@@ -59,8 +61,8 @@ public:
 
 protected:
     void run() override;
-    int decode(AVPacket* packet) override;
-    void flushDevice() override;
+    DecodeResult decode(AVPacket* packet) override;
+    void flushDeviceLocked() override;
     void afterFlush() override;
     void serviceWhileIdle() override;
 
@@ -68,8 +70,9 @@ private:
     enum class Alignment { Drop, GoOn, Error };
 
     bool initResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate);
-    int processFrame(AVFrame* frame);
-    int writeFrame(AVFrame* frame, int64_t ptsUs);
+    // Empty: go on with the next frame of the packet; otherwise the packet's result.
+    std::optional<DecodeResult> processFrame(AVFrame* frame);
+    std::optional<DecodeResult> writeFrame(AVFrame* frame, int64_t ptsUs);
     bool cutAtSeekTarget(AVFrame* frame, int64_t& ts);
     Alignment alignToPicture(AVFrame* frame, int64_t& ts);
     bool updateClock(std::optional<int64_t> ptsUs);

@@ -68,7 +68,7 @@ void DecoderThread::flush()
     QMutexLocker locker(&m_stateMutex);
     m_flushing = true;
     m_packets.cancel();
-    flushDevice();
+    flushDeviceLocked();
     m_wake.wakeAll();
     // A thread that already ended (or never started) cannot acknowledge; nothing is left to
     // flush in it then.
@@ -136,11 +136,11 @@ void DecoderThread::run()
         m_busy = true;
         const auto idleAgain = qScopeGuard([this] { m_busy = false; });
         const bool endMarker = !packet->get();
-        const int result = decode(packet->get());
+        const DecodeResult result = decode(packet->get());
         // After the end marker nothing more arrives to decode: whatever the decoding step
         // answered (a damaged last frame fails), the stream has ended here, or the player
         // would wait for this thread's pause for ever.
-        if (result == DecodeEnd || endMarker) {
+        if (result == DecodeResult::End || endMarker) {
             ++m_endsOfStream;
             qCDebug(lcDecode) << "decoder thread DECODE EOF -> pause" << m_name;
             {
@@ -149,7 +149,7 @@ void DecoderThread::run()
                 m_seekTarget = SeekTarget{};
             }
             setPaused(true);
-        } else if (result == DecodeError) {
+        } else if (result == DecodeResult::Error) {
             qCWarning(lcDecode) << "decoder thread DECODE ERROR" << m_name;
         }
     }

@@ -17,8 +17,8 @@
 //
 // Threads: run() and decode() run on this thread. flush(), stop(), setSeekTarget() and the
 // packet pushes come from the demuxer thread; setPaused() also from this thread itself; the
-// getters from any thread. flushDevice() runs on the thread that requests the flush, with the
-// state mutex held, and must not wait for anything that needs that mutex.
+// getters from any thread. flushDeviceLocked() runs on the thread that requests the flush,
+// with the state mutex held, and must not wait for anything that needs that mutex.
 // Lock order: the state mutex may be held while a queue's mutex is taken, never the reverse.
 class DecoderThread : public QThread
 {
@@ -26,7 +26,7 @@ class DecoderThread : public QThread
     Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
 
 public:
-    enum DecodeResult { DecodeOk = 0, DecodeEnd = 1, DecodeError = 2 };
+    enum class DecodeResult { Ok = 0, End = 1, Error = 2 };
 
     explicit DecoderThread(const QString& name);
     ~DecoderThread() override;
@@ -59,9 +59,9 @@ signals:
 
 protected:
     void run() override;
-    // packet is null at the end of the stream; answers a DecodeResult.
-    virtual int decode(AVPacket* packet) = 0;
-    virtual void flushDevice() {}
+    // packet is null at the end of the stream.
+    virtual DecodeResult decode(AVPacket* packet) = 0;
+    virtual void flushDeviceLocked() {}
     virtual void afterFlush() {}
 
     // Read by the decoding step between frames.

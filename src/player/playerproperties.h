@@ -20,7 +20,7 @@ extern "C" {
 // Threads: the demuxer thread writes them (the GUI thread too, for what a published picture
 // or the packet index tells), always under the mutex; any thread reads them under it.
 // Lock order: the mutex is the outer lock: held, it may be followed by a worker's own lock, the
-// workers' pointer mutex or the packet index's, never by the player's state or event mutex.
+// workers' pointer mutex or the packet index's, never by the player's state or command mutex.
 struct PlayerProperties {
     mutable QMutex mutex;
 

@@ -24,10 +24,10 @@ class AVFrameQueue;
 // display thread empties.
 //
 // Threads: open() runs on the demuxer thread before the thread starts; decoding on this
-// thread; flushDevice() on the thread requesting a flush (with the state mutex held), where it
-// flushes the display through the injected function; the range setters on the demuxer
-// thread; the property getters anywhere. It knows nothing of the player: the frame queue and
-// the display's flush are all it is given.
+// thread; flushDeviceLocked() on the thread requesting a flush (with the state mutex held),
+// where it flushes the display through the injected function; the range setters on the
+// demuxer thread; the property getters anywhere. It knows nothing of the player: the frame
+// queue and the display's flush are all it is given.
 // Locks: the property mutex guards the three properties and the range limits and is taken
 // alone; the state mutex (base) guards the seek target and is held while the frame queue's
 // mutex is taken (pushing), never the reverse.
@@ -92,8 +92,8 @@ signals:
     void interlacedChanged(bool interlaced);
 
 protected:
-    int decode(AVPacket* packet) override;
-    void flushDevice() override;
+    DecodeResult decode(AVPacket* packet) override;
+    void flushDeviceLocked() override;
     void afterFlush() override;
 
 private:
@@ -111,7 +111,7 @@ private:
     // A hardware frame copied into system memory; others as a new reference. Empty on failure.
     AVFramePtr transferToCpu(const AVFramePtr& frame) const;
     // What follows a cancelled push at the end of the stream: the rest is received and dropped.
-    int discardRemaining(bool draining);
+    DecodeResult discardRemaining(bool draining);
     // Failed frames in a row while draining after which the decoder counts as ended: each
     // error is one damaged frame, but a decoder that only fails must not be asked for ever.
     static constexpr int kMaxDrainErrors = 64;
