@@ -105,8 +105,8 @@ static void BM_DecodeFilterPublish1080p(benchmark::State& state)
         convert->setOutputPixelFormat(AV_PIX_FMT_BGRA);
         player.setFilters({convert});
         auto frames = std::make_shared<AVFrameQueue>();
-        VideoDisplayThread display(d, frames);
-        VideoDecoderThread decoder(d, frames, &display, false);
+        VideoDisplayThread display(d->displayEnvironment(), frames);
+        VideoDecoderThread decoder(frames, [&display] { display.flush(); }, false);
         // As the player opens it while no filter shows motion vectors.
         decoder.setExactMotionVectors(false);
         AVFormatInputPtr input = openInput(file);

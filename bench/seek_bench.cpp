@@ -156,8 +156,8 @@ public:
     explicit SeekBenchRig(const QString& path)
         : player(&index)
         , frames(std::make_shared<AVFrameQueue>())
-        , display(PlayerPrivate::get(&player), frames)
-        , decoder(PlayerPrivate::get(&player), frames, &display, false)
+        , display(PlayerPrivate::get(&player)->displayEnvironment(), frames)
+        , decoder(frames, [this] { display.flush(); }, false)
     {
         index.parse(path, 0);
         while (index.state() != AsyncModel::DONE && index.state() != AsyncModel::FAILED)

@@ -3,8 +3,6 @@
 #include "player/logging.h"
 #include "utils/avframeptr.h"
 #include "player/playbackmath.h"
-#include "player/playerprivate.h"
-#include "player/qtaudiodevice.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -33,25 +31,8 @@ constexpr int64_t kMaxHoleFilledUs = 5'000'000;    // beyond this the track itse
 
 } // namespace
 
-AudioDecoderThread::Environment AudioDecoderThread::playerEnvironment(PlayerPrivate* player)
-{
-    Environment env;
-    env.audioActive = [player] { return player ? player->audioActive() : true; };
-    env.pictureTime = [player]() -> std::optional<int64_t> {
-        return player ? player->displayClockValue() : std::nullopt;
-    };
-    env.hasOutput = [] { return hasAudioOutput(); };
-    env.createDevice = [] { return createAudioDevice(); };
-    return env;
-}
-
-AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player)
-    : AudioDecoderThread(player, playerEnvironment(player))
-{
-}
-
-AudioDecoderThread::AudioDecoderThread(PlayerPrivate* player, Environment environment)
-    : DecoderThread(player, QStringLiteral("audio"))
+AudioDecoderThread::AudioDecoderThread(Environment environment)
+    : DecoderThread(QStringLiteral("audio"))
     , m_env(std::move(environment))
 {
     setIdleServiceInterval(kIdleServiceMs);
@@ -72,11 +53,12 @@ AudioDecoderThread::~AudioDecoderThread()
     {
         QMutexLocker joined(&m_deviceMutex);
     }
-    av_channel_layout_uninit(&outputLayout);
+    av_channel_layout_uninit(&m_outputLayout);
 }
 
 bool AudioDecoderThread::open(AVStream* stream)
 {
+    Q_ASSERT_X(!isRunning(), Q_FUNC_INFO, "before the thread starts");
     m_lacksOutput = false;
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
@@ -103,9 +85,9 @@ bool AudioDecoderThread::open(AVStream* stream)
         m_lacksOutput = true;
         return false;
     }
-    timeBase = stream->time_base;
-    startProcessedUs = Clock::kNotSet;
-    startPtsUs = Clock::kNotSet;
+    m_timeBase = stream->time_base;
+    m_startProcessedUs = Clock::kNotSet;
+    m_startPtsUs = Clock::kNotSet;
     return true;
 }
 
@@ -129,15 +111,15 @@ void AudioDecoderThread::run()
     if (!ready) {
         qCWarning(lcAudio) << "audio device failed to initialize";
     } else {
-        av_channel_layout_uninit(&outputLayout);
-        outputLayout = output->layout;
-        outputSampleRate = output->sampleRate;
-        outputSampleFormat = output->sampleFormat;
+        av_channel_layout_uninit(&m_outputLayout);
+        m_outputLayout = output->layout;
+        m_outputSampleRate = output->sampleRate;
+        m_outputSampleFormat = output->sampleFormat;
         // The output takes interleaved samples only: planar sound always goes through the
         // resampler, whatever the output answered.
         if (output->needsResample || av_sample_fmt_is_planar(m_codecContext->sample_fmt)) {
             qCDebug(lcAudio) << "initialize resampler";
-            if (!initResampler(outputLayout, outputSampleFormat, outputSampleRate)) {
+            if (!initResampler(m_outputLayout, m_outputSampleFormat, m_outputSampleRate)) {
                 qCWarning(lcAudio) << "resampler failed to initialize";
                 ready = false;
             }
@@ -194,25 +176,25 @@ bool AudioDecoderThread::initResampler(const AVChannelLayout& layout, AVSampleFo
     }
     const int bufferSize = av_samples_get_buffer_size(nullptr, layout.nb_channels, sampleRate, format, 1);
     m_bufferPool.reset(bufferSize > 0 ? av_buffer_pool_init(static_cast<size_t>(bufferSize), av_buffer_alloc) : nullptr);
-    poolSamples = sampleRate;
+    m_poolSamples = sampleRate;
     return true;
 }
 
-int64_t AudioDecoderThread::toMicroseconds(int64_t ts) const { return playbackmath::toMicroseconds(ts, timeBase); }
+int64_t AudioDecoderThread::toMicroseconds(int64_t ts) const { return playbackmath::toMicroseconds(ts, m_timeBase); }
 
-int AudioDecoderThread::decode(AVPacket* packet)
+DecoderThread::DecodeResult AudioDecoderThread::decode(AVPacket* packet)
 {
     if (m_noOutput) {
         // Without an output nothing waits for this sound; the end still pauses the thread so
         // that the player sees every decoder done.
         QMutexLocker locker(&m_stateMutex);
         m_seekTarget = SeekTarget{};
-        return packet ? DecodeOk : DecodeEnd;
+        return packet ? DecodeResult::Ok : DecodeResult::End;
     }
     if (!m_env.audioActive || !m_env.audioActive()) {
         // Silenced (another speed or mode): nothing to play; at the end there is nothing to
         // drain, and the thread pauses like the picture's decoder does.
-        return packet ? DecodeOk : DecodeEnd;
+        return packet ? DecodeResult::Ok : DecodeResult::End;
     }
     if (!packet) {
         // Wait until the device has played everything, unless a flush, a stop or a seek
@@ -223,17 +205,17 @@ int AudioDecoderThread::decode(AVPacket* packet)
             if (m_device->waitDrained(kDrainStepMs))
                 break;
         }
-        return DecodeEnd;
+        return DecodeResult::End;
     }
     AVCodecContext* context = m_codecContext.get();
     const int sent = avcodec_send_packet(context, packet);
     if (sent == AVERROR_EOF) {
         qCDebug(lcAudio) << "audio send failed, EOF";
-        return DecodeOk;
+        return DecodeResult::Ok;
     }
     if (sent < 0) {
         qCWarning(lcAudio) << "Error sending audio packet to decoder";
-        return DecodeError;
+        return DecodeResult::Error;
     }
     AVFramePtr frame;
     if (!frame.allocate())
@@ -241,39 +223,39 @@ int AudioDecoderThread::decode(AVPacket* packet)
     for (;;) {
         const int received = avcodec_receive_frame(context, frame.get());
         if (received == AVERROR(EAGAIN))
-            return DecodeOk;
+            return DecodeResult::Ok;
         if (received == AVERROR_EOF) {
             qCDebug(lcAudio) << "AVERROR_EOF";
-            if (startProcessedUs != Clock::kNotSet) {
-                clock().set(startPtsUs + m_device->processedUSecs() - startProcessedUs);
+            if (m_startProcessedUs != Clock::kNotSet) {
+                clock().set(m_startPtsUs + m_device->processedUSecs() - m_startProcessedUs);
                 qCDebug(lcAudio) << "EOF continue";
-                return DecodeOk;
+                return DecodeResult::Ok;
             }
-            return DecodeEnd;
+            return DecodeResult::End;
         }
         if (received < 0) {
             qCWarning(lcAudio) << "Error during audio decoding";
-            return DecodeError;
+            return DecodeResult::Error;
         }
-        const int result = processFrame(frame.get());
+        const std::optional<DecodeResult> result = processFrame(frame.get());
         av_frame_unref(frame.get());
-        if (result != -1)
-            return result;
+        if (result)
+            return *result;
     }
 }
 
-// -1 to go on with the next frame of the packet, otherwise the packet's result.
-int AudioDecoderThread::processFrame(AVFrame* frame)
+// Empty to go on with the next frame of the packet, otherwise the packet's result.
+std::optional<DecoderThread::DecodeResult> AudioDecoderThread::processFrame(AVFrame* frame)
 {
     int64_t ts = frameTimestamp(frame);
     if (!cutAtSeekTarget(frame, ts))
-        return DecodeOk;
+        return DecodeResult::Ok;
     if (m_restarting) {
         const Alignment aligned = alignToPicture(frame, ts);
         if (aligned == Alignment::Drop)
-            return -1;
+            return std::nullopt;
         if (aligned == Alignment::Error)
-            return DecodeError;
+            return DecodeResult::Error;
     }
     const int64_t ptsUs = toMicroseconds(ts);
     // A hole in the sound (packets dropped to keep a seek quick, or lost to damage) is filled
@@ -282,7 +264,7 @@ int AudioDecoderThread::processFrame(AVFrame* frame)
     if (m_nextPtsUs != Clock::kNotSet) {
         const int64_t hole = ptsUs - m_nextPtsUs;
         if (hole > kMaxHoleUnfilledUs && hole <= kMaxHoleFilledUs && !writeSilence(hole))
-            return DecodeError;
+            return DecodeResult::Error;
     }
     return writeFrame(frame, ptsUs);
 }
@@ -294,13 +276,13 @@ bool AudioDecoderThread::cutAtSeekTarget(AVFrame* frame, int64_t& ts)
     if (m_seekTarget.timestamp == -1)
         return true;
     const int64_t target = m_seekTarget.timestamp;
-    const int64_t span = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, timeBase);
+    const int64_t span = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, m_timeBase);
     if (ts == AV_NOPTS_VALUE || ts + span <= target) {
         qCDebug(lcAudio) << "drop audio packet";
         return false;
     }
     if (target > ts) {
-        const int64_t skip = std::clamp<int64_t>(av_rescale_q(target - ts, timeBase, AVRational{1, frame->sample_rate}), 0,
+        const int64_t skip = std::clamp<int64_t>(av_rescale_q(target - ts, m_timeBase, AVRational{1, frame->sample_rate}), 0,
                                                  frame->nb_samples);
         if (skip > 0)
             skipAudioSamples(frame, static_cast<int>(skip));
@@ -310,41 +292,41 @@ bool AudioDecoderThread::cutAtSeekTarget(AVFrame* frame, int64_t& ts)
     return true;
 }
 
-int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
+std::optional<DecoderThread::DecodeResult> AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
 {
     if (frame->nb_samples <= 0)
-        return -1;
+        return std::nullopt;
     bool written = false;
     if (m_resampler) {
-        const int outChannels = outputLayout.nb_channels;
+        const int outChannels = m_outputLayout.nb_channels;
         const int outSamples = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
         const int needed = outSamples > 0
-            ? av_samples_get_buffer_size(nullptr, outChannels, outSamples, outputSampleFormat, 1)
+            ? av_samples_get_buffer_size(nullptr, outChannels, outSamples, m_outputSampleFormat, 1)
             : -1;
         if (needed < 0) {
             qCWarning(lcAudio) << "Error during audio resampling";
-            return DecodeError;
+            return DecodeResult::Error;
         }
         AVBufferRefPtr buffer(m_bufferPool ? av_buffer_pool_get(m_bufferPool.get()) : nullptr);
         if (!buffer || buffer->size < static_cast<size_t>(needed)) {
             buffer.reset();
-            poolSamples = outSamples;
+            m_poolSamples = outSamples;
             m_bufferPool.reset(av_buffer_pool_init(static_cast<size_t>(needed), av_buffer_alloc));
             if (m_bufferPool)
                 buffer.reset(av_buffer_pool_get(m_bufferPool.get()));
         }
         if (!buffer) {
             qCWarning(lcAudio) << "no output buffer for resampling";
-            return DecodeError;
+            return DecodeResult::Error;
         }
         uint8_t* out[1] = {buffer->data};
         const int converted = swr_convert(m_resampler.get(), out, outSamples,
                                           const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (converted < 0) {
             qCWarning(lcAudio) << "Error during audio resampling";
-            return DecodeError;
+            return DecodeResult::Error;
         }
-        const int size = av_samples_get_buffer_size(nullptr, outChannels, converted, outputSampleFormat, 1);
+        const int size = av_samples_get_buffer_size(nullptr, outChannels, converted, m_outputSampleFormat, 1);
         written = size <= 0 || writeAudioData(buffer->data, size);
     } else {
         const int size = av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples,
@@ -353,11 +335,11 @@ int AudioDecoderThread::writeFrame(AVFrame* frame, int64_t ptsUs)
     }
     if (!written) {
         qCDebug(lcAudio) << "writeAudioData failed";
-        return DecodeError;
+        return DecodeResult::Error;
     }
     updateClock(ptsUs);
     m_nextPtsUs = ptsUs + int64_t(frame->nb_samples) * 1'000'000 / std::max(1, frame->sample_rate);
-    return -1;
+    return std::nullopt;
 }
 
 bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
@@ -365,11 +347,11 @@ bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
     if (!m_device)
         return false;
     const int64_t processed = m_device->processedUSecs();
-    if (startProcessedUs == Clock::kNotSet) {
+    if (m_startProcessedUs == Clock::kNotSet) {
         if (!ptsUs)
             return false;
-        startProcessedUs = processed;
-        startPtsUs = *ptsUs;
+        m_startProcessedUs = processed;
+        m_startPtsUs = *ptsUs;
     } else if (processed == m_lastProcessedUs && !m_clockResync.exchange(false) && clock().isSet()) {
         // The output reports its played time in steps, and now and then not at all for a few
         // hundred milliseconds while it plays on: setting the clock back to the same report
@@ -378,7 +360,7 @@ bool AudioDecoderThread::updateClock(std::optional<int64_t> ptsUs)
         return true;
     }
     m_lastProcessedUs = processed;
-    clock().set(startPtsUs + processed - startProcessedUs);
+    clock().set(m_startPtsUs + processed - m_startProcessedUs);
     return true;
 }
 
@@ -404,23 +386,23 @@ bool AudioDecoderThread::writeAudioData(const uint8_t* bytes, int64_t size)
 
 bool AudioDecoderThread::writeSilence(int64_t durationUs)
 {
-    const int64_t samples = durationUs * outputSampleRate / 1'000'000;
+    const int64_t samples = durationUs * m_outputSampleRate / 1'000'000;
     if (samples <= 0)
         return true;
-    const int size = av_samples_get_buffer_size(nullptr, outputLayout.nb_channels, static_cast<int>(samples),
-                                                outputSampleFormat, 1);
+    const int size = av_samples_get_buffer_size(nullptr, m_outputLayout.nb_channels, static_cast<int>(samples),
+                                                m_outputSampleFormat, 1);
     if (size <= 0)
         return false;
     std::vector<uint8_t> silence(static_cast<size_t>(size), 0);
     uint8_t* planes[1] = {silence.data()};
-    av_samples_set_silence(planes, 0, static_cast<int>(samples), outputLayout.nb_channels, outputSampleFormat);
+    av_samples_set_silence(planes, 0, static_cast<int>(samples), m_outputLayout.nb_channels, m_outputSampleFormat);
     return writeAudioData(silence.data(), size);
 }
 
 AudioDecoderThread::Alignment AudioDecoderThread::alignToPicture(AVFrame* frame, int64_t& ts)
 {
     const std::optional<int64_t> picture = m_env.pictureTime ? m_env.pictureTime() : std::nullopt;
-    if (startProcessedUs != Clock::kNotSet || !picture) {
+    if (m_startProcessedUs != Clock::kNotSet || !picture) {
         m_restarting = false;
         return Alignment::GoOn;
     }
@@ -433,7 +415,7 @@ AudioDecoderThread::Alignment AudioDecoderThread::alignToPicture(AVFrame* frame,
             return Alignment::Drop;
         if (n > 0) {
             skipAudioSamples(frame, static_cast<int>(n));
-            ts += av_rescale_q(n, AVRational{1, frame->sample_rate}, timeBase);
+            ts += av_rescale_q(n, AVRational{1, frame->sample_rate}, m_timeBase);
         }
         m_restarting = false;
         return Alignment::GoOn;
@@ -450,7 +432,7 @@ AudioDecoderThread::Alignment AudioDecoderThread::alignToPicture(AVFrame* frame,
     return writeSilence(diff) ? Alignment::GoOn : Alignment::Error;
 }
 
-void AudioDecoderThread::flushDevice()
+void AudioDecoderThread::flushDeviceLocked()
 {
     QMutexLocker locker(&m_deviceMutex);
     if (m_device)
@@ -460,15 +442,15 @@ void AudioDecoderThread::flushDevice()
 void AudioDecoderThread::afterFlush()
 {
     m_nextPtsUs = Clock::kNotSet;
-    startProcessedUs = Clock::kNotSet;
-    startPtsUs = Clock::kNotSet;
+    m_startProcessedUs = Clock::kNotSet;
+    m_startPtsUs = Clock::kNotSet;
     m_restarting = false;
     if (m_noOutput)
         return;
     // From the first flush on, every sound passes through a resampler.
-    initResampler(outputLayout, outputSampleFormat, outputSampleRate);
+    initResampler(m_outputLayout, m_outputSampleFormat, m_outputSampleRate);
     if (m_device)
-        m_device->serviceRequests(); // the restart asked for by flushDevice, before any write
+        m_device->serviceRequests(); // the restart asked for by flushDeviceLocked, before any write
 }
 
 void AudioDecoderThread::serviceWhileIdle()

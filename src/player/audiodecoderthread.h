@@ -27,11 +27,13 @@ extern "C" {
 //
 // Threads: open() runs on the demuxer thread before the thread starts; run(), decode(),
 // afterFlush() and serviceWhileIdle() on this thread, which creates, uses and deletes the
-// device; setVolume(), requestRestart(), flushDevice() and the pause reports come from the
-// demuxer thread and reach the device through the device's own requests; isRestarting() and
-// hasNoOutput() from any thread.
+// device; setVolume(), requestRestart(), flushDeviceLocked() and the pause reports come from
+// the demuxer thread and reach the device through the device's own requests; isRestarting()
+// and hasNoOutput() from any thread. The thread reaches the player and the sound system only
+// through its Environment.
 // Locks: the device mutex guards the device pointer against the other threads and the held
-// volume; it may be taken while the state mutex is held (flushDevice), never the reverse.
+// volume; it may be taken while the state mutex is held (flushDeviceLocked), never the
+// reverse.
 class AudioDecoderThread : public DecoderThread
 {
     Q_OBJECT
@@ -44,10 +46,7 @@ public:
         std::function<bool()> hasOutput;
         std::function<std::unique_ptr<IAudioDevice>()> createDevice;
     };
-    static Environment playerEnvironment(PlayerPrivate* player);
-
-    explicit AudioDecoderThread(PlayerPrivate* player);
-    AudioDecoderThread(PlayerPrivate* player, Environment environment);
+    explicit AudioDecoderThread(Environment environment);
     ~AudioDecoderThread() override;
 
     // False with a warning when the codec cannot be opened or no output exists; after the
@@ -62,8 +61,8 @@ public:
 
 protected:
     void run() override;
-    int decode(AVPacket* packet) override;
-    void flushDevice() override;
+    DecodeResult decode(AVPacket* packet) override;
+    void flushDeviceLocked() override;
     void afterFlush() override;
     void serviceWhileIdle() override;
 
@@ -71,8 +70,9 @@ private:
     enum class Alignment { Drop, GoOn, Error };
 
     bool initResampler(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate);
-    int processFrame(AVFrame* frame);
-    int writeFrame(AVFrame* frame, int64_t ptsUs);
+    // Empty: go on with the next frame of the packet; otherwise the packet's result.
+    std::optional<DecodeResult> processFrame(AVFrame* frame);
+    std::optional<DecodeResult> writeFrame(AVFrame* frame, int64_t ptsUs);
     bool cutAtSeekTarget(AVFrame* frame, int64_t& ts);
     Alignment alignToPicture(AVFrame* frame, int64_t& ts);
     bool updateClock(std::optional<int64_t> ptsUs);
@@ -82,21 +82,29 @@ private:
     void applyDeviceState();
 
     const Environment m_env;
-    AVRational timeBase{0, 0};
-    int64_t startProcessedUs = Clock::kNotSet; // this thread only
-    int64_t startPtsUs = Clock::kNotSet;       // this thread only
-    int64_t m_lastProcessedUs = 0;             // this thread only: the output's last report
-    int64_t m_nextPtsUs = Clock::kNotSet;      // this thread only: where the sound written ends
-    std::atomic<bool> m_clockResync{false};    // the next report sets the clock even unmoved
-    SwrContextPtr m_resampler;
-    int poolSamples = 0;
-    AVBufferPoolPtr m_bufferPool;
-    AVChannelLayout outputLayout{};
-    int outputSampleRate = 0;
-    AVSampleFormat outputSampleFormat = AV_SAMPLE_FMT_NONE;
-    std::atomic<bool> m_restarting{false};
-    std::atomic<bool> m_noOutput{false};
+    // Written by open() on the demuxer thread before the thread starts; then this thread's.
+    AVRational m_timeBase{0, 0};
+    int64_t m_startProcessedUs = Clock::kNotSet; // where the clock's count of played sound began
+    int64_t m_startPtsUs = Clock::kNotSet;       // the media time written there
+    // Demuxer thread only: open() found no output (read there after open()). The thread's own
+    // verdict, taken when it started, is m_noOutput.
     bool m_lacksOutput = false;
+
+    // This thread only.
+    int64_t m_lastProcessedUs = 0;        // the output's last report
+    int64_t m_nextPtsUs = Clock::kNotSet; // where the sound written ends
+    // The output's format and the conversion to it, made by run() for the device it opens.
+    SwrContextPtr m_resampler;
+    int m_poolSamples = 0; // samples each buffer of the pool holds
+    AVBufferPoolPtr m_bufferPool;
+    AVChannelLayout m_outputLayout{};
+    int m_outputSampleRate = 0;
+    AVSampleFormat m_outputSampleFormat = AV_SAMPLE_FMT_NONE;
+
+    // Any thread.
+    std::atomic<bool> m_clockResync{false}; // the next report sets the clock even unmoved
+    std::atomic<bool> m_restarting{false};  // set by requestRestart(), cleared by this thread
+    std::atomic<bool> m_noOutput{false};    // set by this thread when no output could be opened
 
     mutable QMutex m_deviceMutex;          // guards the m_device pointer and m_volume
     std::unique_ptr<IAudioDevice> m_device; // written on this thread only, under the mutex

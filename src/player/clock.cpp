@@ -103,10 +103,10 @@ std::expected<int64_t, Clock::TimeError> Clock::delayUntil(int64_t target) const
 {
     QMutexLocker locker(&m_mutex);
     if (m_pts == kNotSet || m_lastUpdated == kNotSet)
-        return std::unexpected(NotSet);
+        return std::unexpected(TimeError::NotSet);
     if (!(m_speed > 1e-9)) {
         qCWarning(lcPlayer) << "clock speed is near 0";
-        return std::unexpected(SpeedNearZero);
+        return std::unexpected(TimeError::SpeedNearZero);
     }
     const int64_t now = m_now();
     return m_lastUpdated + clockTruncate((static_cast<double>(target) - static_cast<double>(m_pts)) / m_speed) - now;

@@ -17,7 +17,7 @@ class Clock
 {
 public:
     // Why delayUntil has no answer; the numbers appear in the pacing log.
-    enum TimeError {
+    enum class TimeError {
         NotSet = 0,        // the clock (or the moment of its last setting) is not set
         SpeedNearZero = 2, // speed at or below 1e-9
     };

@@ -2,17 +2,14 @@
 
 #include "player/conditionwait.h"
 #include "player/logging.h"
-#include "player/playerprivate.h"
 
 #include <QDebug>
 #include <QScopeGuard>
 
 #include <cstdlib>
 
-DecoderThread::DecoderThread(PlayerPrivate* player, const QString& name)
-    : m_playerPrivate(player)
-    , m_player(player ? player->q : nullptr)
-    , m_name(name)
+DecoderThread::DecoderThread(const QString& name)
+    : m_name(name)
 {
     setObjectName(name);
 }
@@ -66,11 +63,12 @@ void DecoderThread::setClockSpeed(float speed)
 
 void DecoderThread::flush()
 {
+    Q_ASSERT_X(QThread::currentThread() != this, Q_FUNC_INFO, "not on the decoder thread, which answers it");
     qCDebug(lcDecode) << "start flushing" << m_name;
     QMutexLocker locker(&m_stateMutex);
     m_flushing = true;
     m_packets.cancel();
-    flushDevice();
+    flushDeviceLocked();
     m_wake.wakeAll();
     // A thread that already ended (or never started) cannot acknowledge; nothing is left to
     // flush in it then.
@@ -138,11 +136,11 @@ void DecoderThread::run()
         m_busy = true;
         const auto idleAgain = qScopeGuard([this] { m_busy = false; });
         const bool endMarker = !packet->get();
-        const int result = decode(packet->get());
+        const DecodeResult result = decode(packet->get());
         // After the end marker nothing more arrives to decode: whatever the decoding step
         // answered (a damaged last frame fails), the stream has ended here, or the player
         // would wait for this thread's pause for ever.
-        if (result == DecodeEnd || endMarker) {
+        if (result == DecodeResult::End || endMarker) {
             ++m_endsOfStream;
             qCDebug(lcDecode) << "decoder thread DECODE EOF -> pause" << m_name;
             {
@@ -151,7 +149,7 @@ void DecoderThread::run()
                 m_seekTarget = SeekTarget{};
             }
             setPaused(true);
-        } else if (result == DecodeError) {
+        } else if (result == DecodeResult::Error) {
             qCWarning(lcDecode) << "decoder thread DECODE ERROR" << m_name;
         }
     }

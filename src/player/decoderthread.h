@@ -12,16 +12,13 @@
 #include <atomic>
 #include <cstdint>
 
-class Player;
-class PlayerPrivate;
-
 // Base of the player's decoder threads ("Video Decode", "audio"): takes packets from its
 // queue and hands them to the subclass's decoding step; obeys flush and stop requests.
 //
 // Threads: run() and decode() run on this thread. flush(), stop(), setSeekTarget() and the
 // packet pushes come from the demuxer thread; setPaused() also from this thread itself; the
-// getters from any thread. flushDevice() runs on the thread that requests the flush, with the
-// state mutex held, and must not wait for anything that needs that mutex.
+// getters from any thread. flushDeviceLocked() runs on the thread that requests the flush,
+// with the state mutex held, and must not wait for anything that needs that mutex.
 // Lock order: the state mutex may be held while a queue's mutex is taken, never the reverse.
 class DecoderThread : public QThread
 {
@@ -29,9 +26,9 @@ class DecoderThread : public QThread
     Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
 
 public:
-    enum DecodeResult { DecodeOk = 0, DecodeEnd = 1, DecodeError = 2 };
+    enum class DecodeResult { Ok = 0, End = 1, Error = 2 };
 
-    DecoderThread(PlayerPrivate* player, const QString& name);
+    explicit DecoderThread(const QString& name);
     ~DecoderThread() override;
 
     bool paused() const;
@@ -62,9 +59,9 @@ signals:
 
 protected:
     void run() override;
-    // packet is null at the end of the stream; answers a DecodeResult.
-    virtual int decode(AVPacket* packet) = 0;
-    virtual void flushDevice() {}
+    // packet is null at the end of the stream.
+    virtual DecodeResult decode(AVPacket* packet) = 0;
+    virtual void flushDeviceLocked() {}
     virtual void afterFlush() {}
 
     // Read by the decoding step between frames.
@@ -79,8 +76,6 @@ protected:
         int skipCount = 0;
     };
 
-    PlayerPrivate* const m_playerPrivate;
-    Player* const m_player;
     AVCodecContextPtr m_codecContext; // made by the subclass's open; used on this thread
     mutable QMutex m_stateMutex;      // guards m_paused, m_seekTarget and both waits below
     SeekTarget m_seekTarget;          // cleared by the subclass when a frame reaches it

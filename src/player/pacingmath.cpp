@@ -69,7 +69,8 @@ Decision decide(const Situation& s)
         return {Step::UseDisplayClock, 0};
     }
     // A clock that is not set yet lets the picture through; one that stands still does not.
-    return s.masterDelayUs.error() == Clock::SpeedNearZero ? Decision{Step::Abandon, 0} : Decision{Step::Show, 0};
+    return s.masterDelayUs.error() == Clock::TimeError::SpeedNearZero ? Decision{Step::Abandon, 0}
+                                                                       : Decision{Step::Show, 0};
 }
 
 } // namespace pacingmath

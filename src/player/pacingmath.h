@@ -61,12 +61,12 @@ struct Situation {
     int64_t waitedUs = 0;      // since this picture began pacing
     double displaySpeed = 1.0; // the display clock's speed
     // Otherwise the master clock's answer for the picture's time (Clock::delayUntil).
-    std::expected<int64_t, Clock::TimeError> masterDelayUs = std::unexpected(Clock::NotSet);
+    std::expected<int64_t, Clock::TimeError> masterDelayUs = std::unexpected(Clock::TimeError::NotSet);
     bool audioMaster = false;  // the master is the clock of sound that is playing
     int64_t audioWaitedUs = 0; // how long pictures have waited for that clock to start
     // The display clock's own answer for the picture's time: used in place of a sound clock
     // whose answer is a wild jump away, as after a damaged or restarting timeline.
-    std::expected<int64_t, Clock::TimeError> displayDelayUs = std::unexpected(Clock::NotSet);
+    std::expected<int64_t, Clock::TimeError> displayDelayUs = std::unexpected(Clock::TimeError::NotSet);
     // The picture's timestamp jumped wildly from the previous picture's (isWildJump): it is
     // paced as one frame duration (at the display clock's speed) after that picture was shown,
     // whatever the clocks say, so one damaged timestamp costs at most one frame's time.

@@ -40,26 +40,26 @@ QString Player::url() const { return d->url; }
 
 bool Player::muted() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->muted;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.muted;
 }
 
 float Player::volume() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->volume;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.volume;
 }
 
 float Player::speed() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->speed;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.speed;
 }
 
 Player::PlaybackMode Player::playbackMode() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->playbackMode;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.playbackMode;
 }
 
 float Player::zoom() const { return d->zoom; }
@@ -67,86 +67,86 @@ QPointF Player::pan() const { return d->pan; }
 
 QSize Player::videoSize() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->videoSize;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.videoSize;
 }
 
 uint64_t Player::fileSize() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->fileSize;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.fileSize;
 }
 
 QDateTime Player::fileCreationDate() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->fileCreationDate;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.fileCreationDate;
 }
 
 AVRational Player::avgFrameRate() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->avgFrameRate;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.avgFrameRate;
 }
 
 uint64_t Player::frameNumber() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->frameNumber;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.frameNumber;
 }
 
 int64_t Player::position() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->position;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.position;
 }
 
 uint64_t Player::duration() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return static_cast<uint64_t>(d->duration);
+    QMutexLocker locker(&d->props.mutex);
+    return static_cast<uint64_t>(d->props.duration);
 }
 
 std::chrono::milliseconds Player::time() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->time;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.time;
 }
 
 std::chrono::milliseconds Player::totalTime() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->totalTime;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.totalTime;
 }
 
 char Player::frameType() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->frameType;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.frameType;
 }
 
 uint64_t Player::firstFrame() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->firstFrame;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.firstFrame;
 }
 
 uint64_t Player::lastFrame() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->lastFrame;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.lastFrame;
 }
 
 uint64_t Player::firstFrameMin() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->firstFrameMin;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.firstFrameMin;
 }
 
 uint64_t Player::lastFrameMax() const
 {
-    QMutexLocker locker(&d->propertyMutex);
-    return d->lastFrameMax;
+    QMutexLocker locker(&d->props.mutex);
+    return d->props.lastFrameMax;
 }
 
 int Player::audioStreamIndex() const { return d->audioStreamIndex; }
@@ -215,11 +215,8 @@ void Player::setFilters(const std::vector<std::shared_ptr<ImageFilter>>& filters
     const bool motionVectors = std::any_of(filters.begin(), filters.end(), [](const std::shared_ptr<ImageFilter>& f) {
         return f && f->id() == ImageFilter::MOTION_VECTOR;
     });
-    if (d->motionVectorsWanted.exchange(motionVectors) != motionVectors) {
-        QMutexLocker locker(&d->eventMutex);
-        d->threadingCheckDue = true;
-        d->eventCondition.wakeOne();
-    }
+    if (d->motionVectorsWanted.exchange(motionVectors) != motionVectors)
+        d->commands.raise(d->commands.threadingCheckDue);
     QMutexLocker locker(&d->filterMutex);
     if (&filters != &d->filterSnapshot)
         d->filterSnapshot = filters;
@@ -229,23 +226,6 @@ void Player::setFilters(const std::vector<std::shared_ptr<ImageFilter>>& filters
 std::shared_ptr<PictureData> Player::currentPicture() const
 {
     return d->currentPicture();
-}
-
-void Player::takePublishedPicture() { d->publishPicture(); }
-
-void Player::runPixelFormatChange()
-{
-    std::optional<int> format;
-    {
-        QMutexLocker locker(&d->guiCallMutex);
-        format = std::exchange(d->pendingPixelFormat, std::nullopt);
-    }
-    if (!format)
-        return;
-    emit newPixelFormat(*format);
-    QMutexLocker locker(&d->guiCallMutex);
-    d->pixelFormatChangeDone = true;
-    d->guiCallDone.wakeAll();
 }
 
 void Player::setHardwareAccelerationEnabled(bool enabled) { d->hardwareAccelerationEnabled = enabled; }
@@ -280,9 +260,9 @@ void Player::seekTime(std::chrono::milliseconds time)
 {
     int64_t pts = 0;
     {
-        QMutexLocker locker(&d->propertyMutex);
-        const int64_t offset = playbackmath::ptsForMilliseconds(time.count(), d->videoTimeBase);
-        const int64_t start = d->startPts();
+        QMutexLocker locker(&d->props.mutex);
+        const int64_t offset = playbackmath::ptsForMilliseconds(time.count(), d->props.videoTimeBase);
+        const int64_t start = d->startPtsLocked();
         if (__builtin_add_overflow(offset, start, &pts))
             pts = offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     }

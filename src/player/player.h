@@ -173,11 +173,6 @@ signals:
     void userError(const QString& message, const QString& title);
 
 private:
-    // Queued from the display thread by name: no data rides in the call itself, so all that
-    // crosses threads goes through the player's own locks.
-    Q_INVOKABLE void takePublishedPicture();
-    Q_INVOKABLE void runPixelFormatChange();
-
     friend class PlayerPrivate;
     std::unique_ptr<PlayerPrivate> d;
 };

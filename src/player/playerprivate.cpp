@@ -11,6 +11,8 @@
 #include "player/packetindex.h"
 #include "utils/picturedata.h"
 #include "player/playbackmath.h"
+#include "player/playereventhandler.h"
+#include "player/qtaudiodevice.h"
 #include "player/seekfeeder.h"
 #include "player/videodecoderthread.h"
 #include "player/videodisplaythread.h"
@@ -38,100 +40,6 @@ const char* playerEnumKey(Enum value)
 }
 
 } // namespace
-
-// Runs one command on the demuxer thread.
-struct PlayerEventHandler {
-    PlayerPrivate* d;
-
-    void operator()(const LoadEvent& e) const
-    {
-        if (d->loadingState != Player::UNLOADED)
-            d->close();
-        d->setLoadingState(Player::LOADING);
-        const Expected<void> opened = d->open(e.url, e.videoTrack, e.audioTrack);
-        if (!opened) {
-            emit d->q->userError(opened.error(), Player::tr("Media failed to load"));
-            d->setLoadingState(Player::FAILED);
-        }
-        // Loaded once the packet index is done (onPacketIndexState).
-    }
-    void operator()(const UnloadEvent&) const { d->close(); }
-    void operator()(const PlayEvent&) const
-    {
-        if (d->state == Player::PAUSED)
-            d->resumePlaying();
-        else if (d->state == Player::STOPPED && d->loadingState == Player::LOADED)
-            d->setState(Player::PLAYING);
-        emit d->q->loadingStateChanged(d->loadingState);
-    }
-    void operator()(const StopEvent&) const
-    {
-        if (d->state != Player::STOPPED)
-            d->close();
-    }
-    void operator()(const PauseEvent&) const
-    {
-        if (d->state == Player::PLAYING)
-            d->setPaused(true);
-    }
-    void operator()(const TogglePauseEvent&) const
-    {
-        if (d->state == Player::PLAYING)
-            d->setPaused(true);
-        else if (d->state == Player::PAUSED)
-            d->resumePlaying();
-    }
-    void operator()(const StepFramesEvent& e) const { d->stepFrames(e.count); }
-    void operator()(const SeekPtsEvent& e) const
-    {
-        if (d->state == Player::PLAYING) {
-            d->seekFast(e.pts);
-        } else if (d->state == Player::PAUSED) {
-            if (const std::optional<int64_t> framePts = d->indexFramePtsAtOrBefore(e.pts))
-                d->seekPrecise(*framePts, false, 0);
-        }
-    }
-    void operator()(const SeekFrameEvent& e) const
-    {
-        if (d->state == Player::STOPPED)
-            return;
-        const std::optional<int64_t> pts = d->indexPtsForFrame(e.frame);
-        if (!pts) {
-            // Past the end, before the index is done, or a frame without a timestamp: there
-            // is nothing to aim a seek at.
-            qCDebug(lcPlayer) << "seek to frame" << e.frame << "ignored: no timestamp for it";
-            return;
-        }
-        if (e.mode == Player::PRECISE)
-            d->seekToFrame(static_cast<uint64_t>(e.frame));
-        else if (d->state == Player::PLAYING)
-            d->seekFast(*pts);
-        else
-            d->seekPrecise(*pts, true, 0);
-    }
-    void operator()(const SetMuteEvent& e) const { d->setMuted(e.muted); }
-    void operator()(const ToggleMuteEvent&) const
-    {
-        bool current = false;
-        {
-            QMutexLocker locker(&d->propertyMutex);
-            current = d->muted;
-        }
-        d->setMuted(!current);
-    }
-    void operator()(const SetVolumeEvent& e) const { d->setVolume(e.volume); }
-    void operator()(const IncrementVolumeEvent& e) const { d->incrementVolume(e.steps); }
-    void operator()(const SetSpeedEvent& e) const { d->applySpeed(e.speed); }
-    void operator()(const SetPlaybackModeEvent& e) const { d->setPlaybackMode(e.mode); }
-    void operator()(const IncrementSpeedEvent& e) const
-    {
-        d->applySpeed(playbackmath::steppedSpeed(d->speed.load(), e.steps));
-    }
-    void operator()(const SetFirstFrameEvent& e) const { d->setFirstFrame(e.frame); }
-    void operator()(const SetLastFrameEvent& e) const { d->setLastFrame(e.frame); }
-    void operator()(const ResetFrameRangeEvent&) const { d->resetFrameRange(); }
-    void operator()(const PacketIndexStateEvent& e) const { d->onPacketIndexState(e.state); }
-};
 
 PlayerPrivate::PlayerPrivate(Player* owner, PacketIndex* index)
     : q(owner)
@@ -163,15 +71,15 @@ PlayerPrivate::~PlayerPrivate()
     // events still queued are dropped unhandled.
     running.exchange(false);
     {
-        QMutexLocker locker(&eventMutex);
-        eventCondition.wakeAll();
+        QMutexLocker locker(&commands.mutex);
+        commands.condition.wakeAll();
     }
     demuxerThread->wait();
     {
-        QMutexLocker joined(&eventMutex);
+        QMutexLocker joined(&commands.mutex);
     }
     close();
-    events.clear();
+    commands.events.clear();
     pendingPacket.reset();
     formatContext.reset();
 }
@@ -181,26 +89,23 @@ PlayerPrivate::~PlayerPrivate()
 
 void PlayerPrivate::postEvent(PlayerEvent event)
 {
-    QMutexLocker locker(&eventMutex);
-    if (!mergePlayerEvent(events, event))
-        events.append(std::move(event));
-    eventCondition.wakeOne();
+    commands.post(std::move(event));
 }
 
 void PlayerPrivate::drainEvents(QMutexLocker<QMutex>& locker)
 {
-    while (running && !events.isEmpty()) {
-        const PlayerEvent event = events.takeFirst();
+    while (running && !commands.events.isEmpty()) {
+        const PlayerEvent event = commands.events.takeFirst();
         locker.unlock();
         dispatchEvent(event);
         locker.relock();
     }
-    if (running && pauseStatusPending.exchange(false)) {
+    if (running && commands.pauseStatusPending.exchange(false)) {
         locker.unlock();
         checkPauseStatus();
         locker.relock();
     }
-    if (running && threadingCheckDue.exchange(false)) {
+    if (running && commands.threadingCheckDue.exchange(false)) {
         locker.unlock();
         applyDecoderThreading();
         locker.relock();
@@ -209,11 +114,13 @@ void PlayerPrivate::drainEvents(QMutexLocker<QMutex>& locker)
 
 void PlayerPrivate::applyDecoderThreading()
 {
-    if (!videoDecoder)
+    assertDemuxerThread();
+    VideoDecoderThread* video = workers.video();
+    if (!video)
         return;
     const bool exact = motionVectorsWanted;
-    videoDecoder->setExactMotionVectors(exact);
-    if (videoDecoder->isHardwareDecoding() || videoDecoder->openedForExactMotionVectors() == exact)
+    video->setExactMotionVectors(exact);
+    if (video->isHardwareDecoding() || video->openedForExactMotionVectors() == exact)
         return; // nothing to reopen
     // The flush of a seek reopens the decoder; seeking to the shown picture keeps it on screen
     // (and playing goes on from there).
@@ -225,14 +132,15 @@ bool PlayerPrivate::seekToShownFrame()
 {
     uint64_t current = 0;
     {
-        QMutexLocker locker(&propertyMutex);
-        current = frameSought.value_or(frameNumber);
+        QMutexLocker locker(&props.mutex);
+        current = frameSought.value_or(props.frameNumber);
     }
     return seekToFrame(current);
 }
 
 void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
 {
+    assertDemuxerThread();
     qCDebug(lcPlayer).noquote() << describePlayerEvent(event);
     std::visit(PlayerEventHandler{this}, event);
 }
@@ -243,17 +151,23 @@ bool PlayerPrivate::isIdle() const
     return current == Player::STOPPED || current == Player::PAUSED;
 }
 
+void PlayerPrivate::assertDemuxerThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == demuxerThread.get() || demuxerThread->isFinished(), "PlayerPrivate",
+               "demuxer thread only");
+}
+
 void PlayerPrivate::demuxLoop()
 {
     pendingPacket.reset(av_packet_alloc());
     readNextPacket = true;
     qCDebug(lcPlayer) << "start playback thread";
     while (running) {
-        QMutexLocker locker(&eventMutex);
+        QMutexLocker locker(&commands.mutex);
         drainEvents(locker);
         while (running && isIdle()) {
-            if (!workPending())
-                waitOnCondition(eventCondition, eventMutex);
+            if (!commands.pendingLocked())
+                waitOnCondition(commands.condition, commands.mutex);
             drainEvents(locker);
         }
         if (!running)
@@ -262,17 +176,17 @@ void PlayerPrivate::demuxLoop()
             // Pictures still wait for display before the end-of-stream pause: look again
             // shortly rather than at once (which would spin); a command ends the wait early.
             pauseRecheckDue = false;
-            if (!workPending())
-                waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(kPauseRecheckMs, Qt::PreciseTimer));
+            if (!commands.pendingLocked())
+                waitOnCondition(commands.condition, commands.mutex, QDeadlineTimer(kPauseRecheckMs, Qt::PreciseTimer));
             counters.pauseRechecks.fetch_add(1, std::memory_order_relaxed);
             locker.unlock();
             checkPauseStatus();
             continue;
         }
-        if (decodersSaturated()) {
+        if (workers.decodersSaturated()) {
             // Back off until a decoder has room; a command ends the pause early.
-            if (!workPending())
-                waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(10));
+            if (!commands.pendingLocked())
+                waitOnCondition(commands.condition, commands.mutex, QDeadlineTimer(10));
             continue;
         }
         locker.unlock();
@@ -284,16 +198,16 @@ void PlayerPrivate::demuxLoop()
             }
             // Nothing to read (end of file, or a read that keeps failing): sleep until a
             // command arrives or 10 ms have passed, rather than asking again at once.
-            QMutexLocker backOff(&eventMutex);
-            if (running && !workPending())
-                waitOnCondition(eventCondition, eventMutex, QDeadlineTimer(10));
+            QMutexLocker backOff(&commands.mutex);
+            if (running && !commands.pendingLocked())
+                waitOnCondition(commands.condition, commands.mutex, QDeadlineTimer(10));
         }
     }
     if (!readNextPacket && pendingPacket)
         av_packet_unref(pendingPacket.get());
     // Hands everything this thread wrote to the destructor, which takes the same mutex after
     // joining (QThread::wait orders it too, but out of the sanitizer's sight).
-    QMutexLocker finished(&eventMutex);
+    QMutexLocker finished(&commands.mutex);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -301,12 +215,13 @@ void PlayerPrivate::demuxLoop()
 
 void PlayerPrivate::setPaused(bool pause)
 {
+    assertDemuxerThread();
     if (pause && state != Player::PAUSED) {
-        pauseWorkers(true);
+        workers.setPaused(true);
         setState(Player::PAUSED);
     } else if (!pause && state == Player::PAUSED && loadingState == Player::LOADED) {
         // A step with nothing loaded leaves the player paused; it must not then claim to play.
-        pauseWorkers(false);
+        workers.setPaused(false);
         setState(Player::PLAYING);
     }
 }
@@ -314,9 +229,9 @@ void PlayerPrivate::setPaused(bool pause)
 void PlayerPrivate::resumePlaying()
 {
     bool atRangeEnd = false;
-    if (state == Player::PAUSED && loadingState == Player::LOADED && hasVideoDecoder()) {
-        QMutexLocker locker(&propertyMutex);
-        atRangeEnd = frameSought.value_or(frameNumber) >= lastFrame;
+    if (state == Player::PAUSED && loadingState == Player::LOADED && workers.video()) {
+        QMutexLocker locker(&props.mutex);
+        atRangeEnd = frameSought.value_or(props.frameNumber) >= props.lastFrame;
     }
     if (!atRangeEnd) {
         setPaused(false);
@@ -333,6 +248,7 @@ void PlayerPrivate::resumePlaying()
 
 void PlayerPrivate::setState(Player::PlayingState newState)
 {
+    assertDemuxerThread();
     {
         QMutexLocker locker(&stateMutex);
         if (state == newState)
@@ -341,44 +257,36 @@ void PlayerPrivate::setState(Player::PlayingState newState)
     }
     if (newState != Player::PAUSED)
         frameSought.reset(); // the picture moves on (or goes) from here
-    {
-        QMutexLocker locker(&eventMutex);
-        eventCondition.wakeOne();
-    }
+    commands.wake();
     emit q->stateChanged(newState);
 }
 
 void PlayerPrivate::setLoadingState(Player::LoadingState newState)
 {
+    assertDemuxerThread();
     {
         QMutexLocker locker(&stateMutex);
         if (loadingState == newState)
             return;
         loadingState = newState;
     }
-    {
-        QMutexLocker locker(&eventMutex);
-        eventCondition.wakeOne();
-    }
+    commands.wake();
     emit q->loadingStateChanged(newState);
 }
 
 void PlayerPrivate::updatePauseStatus()
 {
-    QMutexLocker locker(&eventMutex);
-    pauseStatusPending = true;
-    eventCondition.wakeOne();
+    commands.raise(commands.pauseStatusPending);
 }
 
 void PlayerPrivate::checkPauseStatus()
 {
+    assertDemuxerThread();
     bool allPaused = false;
     bool allRunning = false;
-    if (!decoderPauseStates(allPaused, allRunning))
+    if (!workers.decoderPauseStates(allPaused, allRunning))
         return;
-    const bool picturesOnTheirWay = frameQueue
-        && (frameQueue->size() > 0 || (displayThread && displayThread->holdsUnpublishedFrame()));
-    if (allPaused && state != Player::PAUSED && picturesOnTheirWay) {
+    if (allPaused && state != Player::PAUSED && workers.picturesOnTheirWay()) {
         // The decoders are done but pictures still wait for display, in the queue or in the
         // display thread's hands: pausing now would leave the last frames of the stream
         // unseen, or announced after the pause. Look again on the next pass.
@@ -411,6 +319,7 @@ std::pair<int64_t, std::chrono::milliseconds> streamDuration(const AVStream* str
 
 Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audioTrack)
 {
+    assertDemuxerThread();
     AVFormatContext* raw = nullptr;
     const QByteArray name = path.toUtf8();
     const int opened = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
@@ -446,33 +355,34 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     int64_t newDuration = 0;
     std::chrono::milliseconds newTotal{0};
     {
-        QMutexLocker locker(&propertyMutex);
-        position = 0;
-        duration = 0;
-        totalTime = std::chrono::milliseconds(0);
-        startPtsCache.reset();
+        QMutexLocker locker(&props.mutex);
+        props.position = 0;
+        props.duration = 0;
+        props.totalTime = std::chrono::milliseconds(0);
+        props.startPtsCache.reset();
     }
 
     if (videoTrack >= 0) {
         AVStream* stream = streams[videoTrack];
         auto queue = std::make_shared<AVFrameQueue>();
-        auto display = std::make_unique<VideoDisplayThread>(this, queue);
-        auto decoder = std::make_unique<VideoDecoderThread>(this, queue, display.get(), hardwareAccelerationEnabled.load());
+        auto display = std::make_unique<VideoDisplayThread>(displayEnvironment(), queue);
+        auto decoder = std::make_unique<VideoDecoderThread>(queue, [shown = display.get()] { shown->flush(); },
+                                                            hardwareAccelerationEnabled.load());
         QObject::connect(decoder.get(), &VideoDecoderThread::videoSizeChanged, q, [this](const QSize& size) {
             {
-                QMutexLocker locker(&propertyMutex);
-                if (videoSize == size)
+                QMutexLocker locker(&props.mutex);
+                if (props.videoSize == size)
                     return;
-                videoSize = size;
+                props.videoSize = size;
             }
             emit q->videoSizeChanged(size);
         });
         QObject::connect(decoder.get(), &VideoDecoderThread::avgFrameRateChanged, q, [this](AVRational rate) {
             {
-                QMutexLocker locker(&propertyMutex);
-                if (avgFrameRate.num == rate.num && avgFrameRate.den == rate.den)
+                QMutexLocker locker(&props.mutex);
+                if (props.avgFrameRate.num == rate.num && props.avgFrameRate.den == rate.den)
                     return;
-                avgFrameRate = rate;
+                props.avgFrameRate = rate;
             }
             emit q->avgFrameRateChanged(rate);
         });
@@ -483,13 +393,14 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
         ready = ready && display->open(stream);
         if (!ready)
             return failure(Player::tr("Could not create video decoder for file %1").arg(path));
+        {
+            QMutexLocker locker(&props.mutex);
+            props.videoTimeBase = stream->time_base;
+        }
         decoder->start(QThread::InheritPriority);
         display->start(QThread::InheritPriority);
         QObject::connect(decoder.get(), &DecoderThread::pausedChanged, q, [this] { updatePauseStatus(); });
-        frameQueue = std::move(queue);
-        videoDecoder = std::move(decoder);
-        QMutexLocker locker(&displayMutex);
-        displayThread = std::move(display);
+        workers.adoptVideo(std::move(queue), std::move(decoder), std::move(display));
     }
     if (audioTrack >= 0) {
         AVStream* stream = streams[audioTrack];
@@ -503,7 +414,7 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     // A player already paused (a frame step before the load) pauses its new threads too, or
     // they would take up and show what a later step feeds them beyond its target.
     if (state == Player::PAUSED)
-        pauseWorkers(true);
+        workers.setPaused(true);
 
     packetIndex->parse(path, videoStreamIndex);
 
@@ -511,16 +422,16 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     QDateTime created;
     uint64_t size = 0;
     {
-        QMutexLocker locker(&propertyMutex);
-        duration = newDuration;
-        totalTime = newTotal;
-        fileCreationDate = info.birthTime();
-        fileSize = static_cast<uint64_t>(info.size());
-        storeSpeed(speed);
-        created = fileCreationDate;
-        size = fileSize;
+        QMutexLocker locker(&props.mutex);
+        props.duration = newDuration;
+        props.totalTime = newTotal;
+        props.fileCreationDate = info.birthTime();
+        props.fileSize = static_cast<uint64_t>(info.size());
+        storeSpeedLocked(props.speed);
+        created = props.fileCreationDate;
+        size = props.fileSize;
     }
-    emit q->speedChanged(speed);
+    emit q->speedChanged(props.speed);
     emit q->fileCreationDateChanged(created);
     emit q->fileSizeChanged(size);
     emit q->durationChanged(static_cast<uint64_t>(newDuration));
@@ -530,7 +441,7 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
 
 bool PlayerPrivate::openAudio(AVStream* stream)
 {
-    auto decoder = std::make_unique<AudioDecoderThread>(this);
+    auto decoder = std::make_unique<AudioDecoderThread>(audioEnvironment());
     if (!decoder->open(stream)) {
         // No output at all (a machine without a sound server) is no reason to refuse the
         // picture: the file plays without sound, paced by the display clock.
@@ -543,25 +454,25 @@ bool PlayerPrivate::openAudio(AVStream* stream)
     decoder->start(QThread::InheritPriority);
     float startVolume = 0.0f;
     {
-        QMutexLocker locker(&propertyMutex);
-        startVolume = muted ? 0.0f : volume;
+        QMutexLocker locker(&props.mutex);
+        startVolume = props.muted ? 0.0f : props.volume;
     }
     decoder->setVolume(startVolume);
     QObject::connect(decoder.get(), &DecoderThread::pausedChanged, q, [this] { updatePauseStatus(); });
-    QMutexLocker locker(&displayMutex);
-    audioDecoder = std::move(decoder);
+    workers.adoptAudio(std::move(decoder));
     return true;
 }
 
 void PlayerPrivate::close()
 {
+    assertDemuxerThread();
     // Closing always ends STOPPED, also with nothing loaded (a frame step pauses an empty
     // player, and quitting waits for STOPPED).
     if (loadingState == Player::UNLOADED) {
         setState(Player::STOPPED);
         return;
     }
-    stopWorkers();
+    workers.stop();
     formatContext.reset();
     videoStreamIndex = -1;
     audioStreamIndex = -1;
@@ -573,8 +484,8 @@ void PlayerPrivate::close()
         av_packet_unref(pendingPacket.get());
     readNextPacket = true;
     {
-        QMutexLocker locker(&propertyMutex);
-        startPtsCache.reset();
+        QMutexLocker locker(&props.mutex);
+        props.startPtsCache.reset();
     }
     setState(Player::STOPPED);
     setLoadingState(Player::UNLOADED);
@@ -599,11 +510,11 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
         // it still needs its first one.
         if (state == Player::STOPPED || (state == Player::PAUSED && !currentPicture())) {
             setPaused(true);
-            if (hasVideoDecoder() && hasDisplayThread()) {
+            if (workers.video() && workers.display()) {
                 uint64_t first = 0;
                 {
-                    QMutexLocker locker(&propertyMutex);
-                    first = firstFrame;
+                    QMutexLocker locker(&props.mutex);
+                    first = props.firstFrame;
                 }
                 seekToFrame(first);
             }
@@ -619,8 +530,8 @@ void PlayerPrivate::useIndexedDurationIfUnknown()
     if (!formatContext || track < 0 || track >= int(formatContext->nb_streams))
         return;
     {
-        QMutexLocker locker(&propertyMutex);
-        if (duration != AV_NOPTS_VALUE)
+        QMutexLocker locker(&props.mutex);
+        if (props.duration != AV_NOPTS_VALUE)
             return;
     }
     const size_t count = packetIndex->framesCount();
@@ -634,9 +545,9 @@ void PlayerPrivate::useIndexedDurationIfUnknown()
     if (found.duration == AV_NOPTS_VALUE)
         return;
     {
-        QMutexLocker locker(&propertyMutex);
-        duration = found.duration;
-        totalTime = found.total;
+        QMutexLocker locker(&props.mutex);
+        props.duration = found.duration;
+        props.totalTime = found.total;
     }
     emit q->durationChanged(static_cast<uint64_t>(found.duration));
     emit q->totalTimeChanged(found.total);
@@ -651,9 +562,9 @@ void PlayerPrivate::stepFrames(int count)
     int64_t target = 0;
     uint64_t current = 0;
     {
-        QMutexLocker locker(&propertyMutex);
-        current = frameSought.value_or(frameNumber);
-        target = playbackmath::stepTarget(current, count, firstFrame, lastFrame);
+        QMutexLocker locker(&props.mutex);
+        current = frameSought.value_or(props.frameNumber);
+        target = playbackmath::stepTarget(current, count, props.firstFrame, props.lastFrame);
     }
     if (target != static_cast<int64_t>(current))
         seekToFrame(static_cast<uint64_t>(target));
@@ -672,13 +583,13 @@ bool PlayerPrivate::seekToFrame(uint64_t frame)
 
 void PlayerPrivate::clampToRange(int64_t& pts, int& skip) const
 {
-    QMutexLocker locker(&propertyMutex);
-    if (firstFramePts && pts < *firstFramePts) {
-        pts = *firstFramePts;
+    QMutexLocker locker(&props.mutex);
+    if (props.firstFramePts && pts < *props.firstFramePts) {
+        pts = *props.firstFramePts;
         skip = 0;
     }
-    if (lastFramePts && pts > *lastFramePts) {
-        pts = *lastFramePts;
+    if (props.lastFramePts && pts > *props.lastFramePts) {
+        pts = *props.lastFramePts;
         skip = 0;
     }
 }
@@ -687,10 +598,10 @@ SeekFeeder PlayerPrivate::seekFeeder()
 {
     SeekFeeder::Streams streams;
     streams.input = formatContext.get();
-    streams.videoStream = videoDecoder ? videoStreamIndex.load() : -1;
+    streams.videoStream = workers.video() ? videoStreamIndex.load() : -1;
     streams.audioStream = audioStreamIndex;
-    streams.video = videoDecoder.get();
-    streams.audio = audioDecoderThread();
+    streams.video = workers.video();
+    streams.audio = workers.audioDecoder();
     return SeekFeeder(
         streams, [index = packetIndex](int64_t pts) { return index->keyframePtsForPts(pts); },
         [this] { return running.load(); });
@@ -698,10 +609,11 @@ SeekFeeder PlayerPrivate::seekFeeder()
 
 void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
 {
+    assertDemuxerThread();
     clampToRange(pts, skip);
-    if (!formatContext || (!videoDecoder && !audioDecoderThread()))
+    if (!formatContext || (!workers.video() && !workers.audioDecoder()))
         return;
-    const bool interlaced = videoDecoder && videoDecoder->interlaced();
+    const bool interlaced = workers.video() && workers.video()->interlaced();
     SeekFeeder feeder = seekFeeder();
     const SeekFeeder::Result result = feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] { flushDecoders(); });
     // A packet read during the seek but not needed for it is the next one to play.
@@ -729,9 +641,10 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
 void PlayerPrivate::reportUndecodableTarget(int64_t pts, int skip)
 {
     // Still heading for its target only when the player is going away.
-    if (!videoDecoder || videoDecoder->hasSeekTarget())
+    const VideoDecoderThread* video = workers.video();
+    if (!video || video->hasSeekTarget())
         return;
-    const VideoDecoderThread::SeekLanding landing = videoDecoder->seekLanding();
+    const VideoDecoderThread::SeekLanding landing = video->seekLanding();
     const bool answered = landing.targetTimestamp == pts && landing.targetSkip == skip;
     if (answered && landing.exact())
         return;
@@ -748,9 +661,10 @@ void PlayerPrivate::reportUndecodableTarget(int64_t pts, int skip)
 
 void PlayerPrivate::seekFast(int64_t pts)
 {
+    assertDemuxerThread();
     int skip = 0;
     clampToRange(pts, skip);
-    if (!formatContext || (!videoDecoder && !audioDecoderThread()))
+    if (!formatContext || (!workers.video() && !workers.audioDecoder()))
         return;
     frameSought.reset(); // the keyframe reached is only known from the picture
     seekFeeder().seekFast(pts, [this] { flushDecoders(); });
@@ -767,22 +681,20 @@ void PlayerPrivate::flushDecoders()
         av_packet_unref(pendingPacket.get());
         readNextPacket = true;
     }
-    flushWorkers();
+    workers.flush(state == Player::PLAYING);
 }
-
-DecoderThread* PlayerPrivate::audioDecoderThread() const { return audioDecoder.get(); }
 
 void PlayerPrivate::setFirstFrame(uint64_t frame)
 {
     bool seekDue = false;
     {
-        QMutexLocker locker(&propertyMutex);
-        if (frame < firstFrameMin || frame == firstFrame)
+        QMutexLocker locker(&props.mutex);
+        if (frame < props.firstFrameMin || frame == props.firstFrame)
             return;
-        firstFrame = frame;
-        firstFramePts = indexPtsForFrame(static_cast<int64_t>(frame));
-        applyRangeStartToDecoder(firstFramePts);
-        seekDue = frameNumber < frame;
+        props.firstFrame = frame;
+        props.firstFramePts = indexPtsForFrame(static_cast<int64_t>(frame));
+        workers.setRangeStart(props.firstFramePts);
+        seekDue = props.frameNumber < frame;
     }
     emit q->firstFrameChanged(frame);
     if (seekDue)
@@ -793,13 +705,13 @@ void PlayerPrivate::setLastFrame(uint64_t frame)
 {
     bool seekDue = false;
     {
-        QMutexLocker locker(&propertyMutex);
-        if (frame > lastFrameMax || frame == lastFrame)
+        QMutexLocker locker(&props.mutex);
+        if (frame > props.lastFrameMax || frame == props.lastFrame)
             return;
-        lastFrame = frame;
-        lastFramePts = indexPtsForFrame(static_cast<int64_t>(frame));
-        applyRangeEndToDecoder(lastFramePts);
-        seekDue = frame < frameNumber;
+        props.lastFrame = frame;
+        props.lastFramePts = indexPtsForFrame(static_cast<int64_t>(frame));
+        workers.setRangeEnd(props.lastFramePts);
+        seekDue = frame < props.frameNumber;
     }
     emit q->lastFrameChanged(frame);
     if (seekDue)
@@ -811,14 +723,14 @@ void PlayerPrivate::resetFrameRange()
     uint64_t first = 0;
     uint64_t last = 0;
     {
-        QMutexLocker locker(&propertyMutex);
-        firstFrame = firstFrameMin;
-        lastFrame = lastFrameMax;
-        firstFramePts = indexPtsForFrame(static_cast<int64_t>(firstFrame));
-        lastFramePts = indexPtsForFrame(static_cast<int64_t>(lastFrame));
-        clearDecoderRange();
-        first = firstFrame;
-        last = lastFrame;
+        QMutexLocker locker(&props.mutex);
+        props.firstFrame = props.firstFrameMin;
+        props.lastFrame = props.lastFrameMax;
+        props.firstFramePts = indexPtsForFrame(static_cast<int64_t>(props.firstFrame));
+        props.lastFramePts = indexPtsForFrame(static_cast<int64_t>(props.lastFrame));
+        workers.clearRange();
+        first = props.firstFrame;
+        last = props.lastFrame;
     }
     emit q->firstFrameChanged(first);
     emit q->lastFrameChanged(last);
@@ -829,41 +741,24 @@ void PlayerPrivate::resetFrameRange()
 
 bool PlayerPrivate::audioActive() const
 {
-    QMutexLocker locker(&propertyMutex);
-    return audioStreamIndex != -1 && speed.load() == 1.0f && playbackMode == Player::PTS;
+    QMutexLocker locker(&props.mutex);
+    return audioStreamIndex != -1 && props.speed.load() == 1.0f && props.playbackMode == Player::PTS;
 }
 
 Clock* PlayerPrivate::masterClock() const
 {
-    const bool active = audioActive();
-    Clock* audioClock = nullptr;
-    bool audioRestarting = false;
-    Clock* displayClock = nullptr;
-    {
-        QMutexLocker locker(&displayMutex);
-        // Sound without an output never sets its clock: the picture paces itself then.
-        if (audioDecoder && !audioDecoder->hasNoOutput()) {
-            audioClock = &audioDecoder->clock();
-            audioRestarting = audioDecoder->isRestarting();
-        }
-        if (displayThread)
-            displayClock = &displayThread->clock();
-    }
-    return chooseMasterClock(active, audioClock, audioRestarting, displayClock);
+    return workers.masterClock(audioActive());
 }
 
 std::optional<int64_t> PlayerPrivate::displayClockValue() const
 {
-    QMutexLocker locker(&displayMutex);
-    if (!displayThread)
-        return std::nullopt;
-    return displayThread->clock().value();
+    return workers.displayClockValue();
 }
 
-void PlayerPrivate::storeSpeed(float newSpeed)
+void PlayerPrivate::storeSpeedLocked(float newSpeed)
 {
-    speed = newSpeed;
-    applyClockSpeedToWorkers(newSpeed);
+    props.speed = newSpeed;
+    workers.setClockSpeed(newSpeed);
 }
 
 void PlayerPrivate::applySpeed(float newSpeed)
@@ -871,26 +766,26 @@ void PlayerPrivate::applySpeed(float newSpeed)
     const bool wasActive = audioActive();
     bool willBeActive = false;
     {
-        QMutexLocker locker(&propertyMutex);
-        willBeActive = audioStreamIndex != -1 && newSpeed == 1.0f && playbackMode == Player::PTS;
+        QMutexLocker locker(&props.mutex);
+        willBeActive = audioStreamIndex != -1 && newSpeed == 1.0f && props.playbackMode == Player::PTS;
     }
-    if (hasAudioDecoder() && !wasActive && willBeActive)
-        requestAudioRestart();
+    if (workers.audio() && !wasActive && willBeActive)
+        workers.requestAudioRestart();
     {
-        QMutexLocker locker(&propertyMutex);
-        storeSpeed(newSpeed);
+        QMutexLocker locker(&props.mutex);
+        storeSpeedLocked(newSpeed);
     }
-    if (hasAudioDecoder() && wasActive && !willBeActive)
-        flushAudioDecoder();
-    emit q->speedChanged(speed);
+    if (workers.audio() && wasActive && !willBeActive)
+        workers.flushAudio();
+    emit q->speedChanged(props.speed);
 }
 
 void PlayerPrivate::setVolume(float newVolume)
 {
     bool unmuted = false;
     {
-        QMutexLocker locker(&propertyMutex);
-        unmuted = applyVolume(newVolume);
+        QMutexLocker locker(&props.mutex);
+        unmuted = applyVolumeLocked(newVolume);
     }
     if (unmuted)
         emit q->mutedChanged(false);
@@ -902,22 +797,22 @@ void PlayerPrivate::incrementVolume(int steps)
     bool unmuted = false;
     float newVolume = 0.0f;
     {
-        QMutexLocker locker(&propertyMutex);
-        newVolume = playbackmath::steppedVolume(volume, steps);
-        unmuted = applyVolume(newVolume);
+        QMutexLocker locker(&props.mutex);
+        newVolume = playbackmath::steppedVolume(props.volume, steps);
+        unmuted = applyVolumeLocked(newVolume);
     }
     if (unmuted)
         emit q->mutedChanged(false);
     emit q->volumeChanged(newVolume);
 }
 
-bool PlayerPrivate::applyVolume(float newVolume)
+bool PlayerPrivate::applyVolumeLocked(float newVolume)
 {
-    volume = newVolume;
-    applyVolumeToAudio(newVolume);
+    props.volume = newVolume;
+    workers.setVolume(newVolume);
     // Any volume change unmutes.
-    const bool wasMuted = muted;
-    muted = false;
+    const bool wasMuted = props.muted;
+    props.muted = false;
     return wasMuted;
 }
 
@@ -925,12 +820,12 @@ void PlayerPrivate::setMuted(bool mute)
 {
     float current = 0.0f;
     {
-        QMutexLocker locker(&propertyMutex);
-        if (muted == mute)
+        QMutexLocker locker(&props.mutex);
+        if (props.muted == mute)
             return;
-        muted = mute;
-        applyVolumeToAudio(mute ? 0.0f : volume);
-        current = volume;
+        props.muted = mute;
+        workers.setVolume(mute ? 0.0f : props.volume);
+        current = props.volume;
     }
     emit q->mutedChanged(mute);
     emit q->volumeChanged(current);
@@ -939,13 +834,13 @@ void PlayerPrivate::setMuted(bool mute)
 void PlayerPrivate::setPlaybackMode(Player::PlaybackMode mode)
 {
     {
-        QMutexLocker locker(&propertyMutex);
-        playbackMode = mode;
+        QMutexLocker locker(&props.mutex);
+        props.playbackMode = mode;
     }
-    applyPlaybackModeToDisplay(mode);
+    workers.setPlaybackMode(mode);
     // Paused, a bare flush would take the shown picture from the display thread, and later
     // filter edits would have nothing to redraw: decode that picture again instead.
-    const bool reshown = state == Player::PAUSED && loadingState == Player::LOADED && videoDecoder && seekToShownFrame();
+    const bool reshown = state == Player::PAUSED && loadingState == Player::LOADED && workers.video() && seekToShownFrame();
     if (!reshown)
         flushDecoders();
     emit q->playbackModeChanged(mode);
@@ -969,25 +864,26 @@ int PlayerPrivate::indexSamePtsCountForFrame(int64_t frame) const
     return packetIndex->samePtsCountForFrame(frame);
 }
 
-int64_t PlayerPrivate::startPts()
+int64_t PlayerPrivate::startPtsLocked()
 {
-    if (!startPtsCache) {
+    if (!props.startPtsCache) {
         const std::optional<int64_t> first = indexPtsForFrame(0);
         if (!first)
             return 0;
-        startPtsCache = first;
+        props.startPtsCache = first;
     }
-    return *startPtsCache;
+    return *props.startPtsCache;
 }
 
 void PlayerPrivate::onIndexFirstFrame(int64_t frame)
 {
+    Q_ASSERT_X(QThread::currentThread() == q->thread(), Q_FUNC_INFO, "GUI thread only");
     const uint64_t first = static_cast<uint64_t>(frame);
     {
-        QMutexLocker locker(&propertyMutex);
-        firstFrame = first;
-        firstFrameMin = first;
-        firstFramePts = indexPtsForFrame(frame);
+        QMutexLocker locker(&props.mutex);
+        props.firstFrame = first;
+        props.firstFrameMin = first;
+        props.firstFramePts = indexPtsForFrame(frame);
     }
     emit q->firstFrameChanged(first);
     emit q->firstFrameMinChanged(first);
@@ -995,13 +891,14 @@ void PlayerPrivate::onIndexFirstFrame(int64_t frame)
 
 void PlayerPrivate::onIndexFramesCount(int64_t count)
 {
+    Q_ASSERT_X(QThread::currentThread() == q->thread(), Q_FUNC_INFO, "GUI thread only");
     // An empty track gives all ones, the unsigned image of -1.
     const uint64_t last = static_cast<uint64_t>(count) - 1;
     {
-        QMutexLocker locker(&propertyMutex);
-        lastFrame = last;
-        lastFrameMax = last;
-        lastFramePts = indexPtsForFrame(static_cast<int64_t>(last));
+        QMutexLocker locker(&props.mutex);
+        props.lastFrame = last;
+        props.lastFrameMax = last;
+        props.lastFramePts = indexPtsForFrame(static_cast<int64_t>(last));
     }
     emit q->lastFrameChanged(last);
     emit q->lastFrameMaxChanged(last);
@@ -1012,21 +909,22 @@ void PlayerPrivate::onIndexFramesCount(int64_t count)
 
 void PlayerPrivate::onPictureShown(const std::shared_ptr<PictureData>& picture)
 {
+    Q_ASSERT_X(QThread::currentThread() == q->thread(), Q_FUNC_INFO, "GUI thread only");
     int64_t newPosition = 0;
     uint64_t newFrameNumber = 0;
     char newFrameType = ' ';
     std::chrono::milliseconds newTime{0};
     {
-        QMutexLocker locker(&propertyMutex);
-        position = picture->pts;
+        QMutexLocker locker(&props.mutex);
+        props.position = picture->pts;
         const int64_t timestamp = picture->source ? frameTimestamp(picture->source.get()) : picture->pts;
-        time = std::chrono::milliseconds(playbackmath::millisecondsSinceStart(timestamp, startPts(), videoTimeBase));
-        frameNumber = static_cast<uint64_t>(picture->frameNumber);
-        frameType = picture->source ? av_get_picture_type_char(picture->source->pict_type) : ' ';
-        newPosition = position;
-        newFrameNumber = frameNumber;
-        newFrameType = frameType;
-        newTime = time;
+        props.time = std::chrono::milliseconds(playbackmath::millisecondsSinceStart(timestamp, startPtsLocked(), props.videoTimeBase));
+        props.frameNumber = static_cast<uint64_t>(picture->frameNumber);
+        props.frameType = picture->source ? av_get_picture_type_char(picture->source->pict_type) : ' ';
+        newPosition = props.position;
+        newFrameNumber = props.frameNumber;
+        newFrameType = props.frameType;
+        newTime = props.time;
     }
     emit q->positionChanged(newPosition);
     emit q->frameNumberChanged(newFrameNumber);
@@ -1045,24 +943,52 @@ std::optional<std::vector<std::shared_ptr<ImageFilter>>> PlayerPrivate::takeChan
 
 std::shared_ptr<PictureData> PlayerPrivate::currentPicture() const
 {
-    QMutexLocker locker(&displayMutex);
-    return displayThread ? displayThread->currentPicture() : nullptr;
+    return workers.currentPicture();
 }
 
 void PlayerPrivate::publishPicture()
 {
-    std::shared_ptr<PictureData> picture;
-    {
-        QMutexLocker locker(&displayMutex);
-        if (!displayThread)
-            return;
-        displayThread->takeLatestPicture();
-        picture = displayThread->currentPicture();
-    }
+    Q_ASSERT_X(QThread::currentThread() == q->thread(), Q_FUNC_INFO, "GUI thread only");
+    const std::shared_ptr<PictureData> picture = workers.takeLatestPicture();
     if (!picture)
         return;
     onPictureShown(picture);
     emit q->imageReady();
+}
+
+VideoDisplayThread::Environment PlayerPrivate::displayEnvironment()
+{
+    VideoDisplayThread::Environment env;
+    env.frameNumber = [index = packetIndex](int64_t timestamp, int samePtsCount) {
+        return index ? index->frameForPts(timestamp, samePtsCount) : std::nullopt;
+    };
+    env.takeChangedFilters = [this] { return takeChangedFilters(); };
+    env.filterRevision = [this] { return filterRevision.load(); };
+    env.masterClock = [this] { return masterClock(); };
+    env.audioActive = [this] { return audioActive(); };
+    // No data rides in the queued calls: all that crosses threads goes through the locks of
+    // the display thread and of the hand-over.
+    env.published = [this] { QMetaObject::invokeMethod(q, [this] { publishPicture(); }, Qt::QueuedConnection); };
+    env.changePixelFormat = [this](int format, const std::function<bool()>& abandoned) {
+        const auto post = [this] {
+            QMetaObject::invokeMethod(
+                q, [this] { pixelFormatHandover.answer([this](int newFormat) { emit q->newPixelFormat(newFormat); }); },
+                Qt::QueuedConnection);
+        };
+        // The player going away abandons the call too: its GUI thread waits for this one then.
+        pixelFormatHandover.request(format, post, [this, &abandoned] { return abandoned() || !running; });
+    };
+    return env;
+}
+
+AudioDecoderThread::Environment PlayerPrivate::audioEnvironment()
+{
+    AudioDecoderThread::Environment env;
+    env.audioActive = [this] { return audioActive(); };
+    env.pictureTime = [this] { return displayClockValue(); };
+    env.hasOutput = [] { return hasAudioOutput(); };
+    env.createDevice = [] { return createAudioDevice(); };
+    return env;
 }
 
 void PlayerPrivate::watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters)
@@ -1073,16 +999,6 @@ void PlayerPrivate::watchFilterParameters(const std::vector<std::shared_ptr<Imag
 
 // ---------------------------------------------------------------------------------------
 // Worker threads (demuxer thread, and the destructor once the demuxer has ended)
-
-bool PlayerPrivate::hasVideoDecoder() const { return videoDecoder != nullptr; }
-bool PlayerPrivate::hasAudioDecoder() const { return audioDecoder != nullptr; }
-bool PlayerPrivate::hasDisplayThread() const { return displayThread != nullptr; }
-
-// True when every present decoder's packet queue is full, and with no decoder at all.
-bool PlayerPrivate::decodersSaturated() const
-{
-    return (!videoDecoder || videoDecoder->isPacketQueueFull()) && (!audioDecoder || audioDecoder->isPacketQueueFull());
-}
 
 bool PlayerPrivate::deliverPendingEnds()
 {
@@ -1095,29 +1011,27 @@ bool PlayerPrivate::deliverPendingEnds()
         const QueueResult<void> pushed = decoder->pushPacketWithTimeout(nullptr, 10);
         pending = !pushed && pushed.error() == QueueError::Timeout;
     };
-    if (videoDecoder)
-        deliver(videoDecoder.get(), videoEndPending);
-    if (audioDecoder)
-        deliver(audioDecoder.get(), audioEndPending);
+    if (workers.video())
+        deliver(workers.video(), videoEndPending);
+    if (workers.audio())
+        deliver(workers.audio(), audioEndPending);
     return !videoEndPending && !audioEndPending;
 }
 
 bool PlayerPrivate::playingStandsAtTheEnd()
 {
     const bool atEnd = state == Player::PLAYING && eofSent && !videoEndPending && !audioEndPending;
-    bool idle = atEnd && (videoDecoder || audioDecoder);
+    bool idle = atEnd && (workers.video() || workers.audio());
     bool anyRunning = false;
-    for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(videoDecoder.get()),
-                                         static_cast<const DecoderThread*>(audioDecoder.get())}) {
+    for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(workers.video()),
+                                         static_cast<const DecoderThread*>(workers.audio())}) {
         if (!idle || !decoder)
             continue;
         const bool paused = decoder->paused();
         anyRunning = anyRunning || !paused;
         idle = paused || decoder->isIdle();
     }
-    // Read in this order: a frame leaves the queue before the display marks it taken.
-    idle = idle && anyRunning && (!frameQueue || frameQueue->size() == 0)
-           && !(displayThread && displayThread->holdsUnpublishedFrame());
+    idle = idle && anyRunning && !workers.picturesOnTheirWay();
     if (!idle) {
         endIdleSinceMs.reset();
         return false;
@@ -1133,6 +1047,7 @@ bool PlayerPrivate::playingStandsAtTheEnd()
 
 bool PlayerPrivate::readAndRoutePacket()
 {
+    assertDemuxerThread();
     AVPacket* packet = pendingPacket.get();
     if ((videoEndPending || audioEndPending) && !deliverPendingEnds())
         return false; // nothing is read past the end before every decoder has its marker
@@ -1148,8 +1063,8 @@ bool PlayerPrivate::readAndRoutePacket()
             if (step.warnFailing)
                 qCWarning(lcPlayer) << "read keeps failing, treating the input as ended";
             qCDebug(lcPlayer) << "EOF: send null to flush decoders";
-            videoEndPending = videoDecoder != nullptr;
-            audioEndPending = audioDecoder != nullptr;
+            videoEndPending = workers.video() != nullptr;
+            audioEndPending = workers.audio() != nullptr;
             deliverPendingEnds();
             counters.endsSent.fetch_add(1, std::memory_order_relaxed);
         }
@@ -1166,12 +1081,12 @@ bool PlayerPrivate::readAndRoutePacket()
     }
     readNextPacket = true;
     QueueResult<void> pushed;
-    if (packet->stream_index == videoStreamIndex && videoDecoder) {
+    if (VideoDecoderThread* video = workers.video(); packet->stream_index == videoStreamIndex && video) {
         tracePacket("demux.video", packet);
-        pushed = videoDecoder->pushPacketWithTimeout(packet, 10);
-    } else if (packet->stream_index == audioStreamIndex && audioDecoder) {
+        pushed = video->pushPacketWithTimeout(packet, 10);
+    } else if (AudioDecoderThread* audio = workers.audio(); packet->stream_index == audioStreamIndex && audio) {
         tracePacket("demux.audio", packet);
-        pushed = audioDecoder->pushPacketWithTimeout(packet, 10);
+        pushed = audio->pushPacketWithTimeout(packet, 10);
     }
     // Packets of other streams (and of a track without a decoder) are dropped.
     if (!pushed && pushed.error() == QueueError::Timeout)
@@ -1185,137 +1100,4 @@ void PlayerPrivate::tracePacket(const char* where, const AVPacket* packet) const
 {
     Q_UNUSED(where);
     Q_UNUSED(packet);
-}
-
-void PlayerPrivate::pauseWorkers(bool pause)
-{
-    if (videoDecoder)
-        videoDecoder->setPaused(pause);
-    if (audioDecoder)
-        audioDecoder->setPaused(pause);
-    if (displayThread)
-        displayThread->setPaused(pause);
-}
-
-void PlayerPrivate::stopWorkers()
-{
-    if (displayThread) {
-        displayThread->stop();
-        displayThread->wait();
-        std::unique_ptr<VideoDisplayThread> gone;
-        {
-            QMutexLocker locker(&displayMutex);
-            gone = std::move(displayThread);
-        }
-    }
-    if (videoDecoder) {
-        videoDecoder->stop();
-        videoDecoder->wait();
-        videoDecoder.reset();
-    }
-    if (audioDecoder) {
-        audioDecoder->stop();
-        audioDecoder->wait();
-        std::unique_ptr<AudioDecoderThread> gone;
-        {
-            QMutexLocker locker(&displayMutex);
-            gone = std::move(audioDecoder);
-        }
-    }
-    frameQueue.reset();
-}
-
-void PlayerPrivate::applyClockSpeedToWorkers(float newSpeed)
-{
-    if (DecoderThread* audio = audioDecoderThread())
-        audio->setClockSpeed(newSpeed);
-    if (videoDecoder)
-        videoDecoder->setClockSpeed(newSpeed);
-    // The demuxer thread is the only writer of the pointer: no lock needed to read it here.
-    if (displayThread)
-        displayThread->setClockSpeed(newSpeed);
-}
-
-void PlayerPrivate::applyVolumeToAudio(float deviceVolume)
-{
-    if (audioDecoder)
-        audioDecoder->setVolume(deviceVolume);
-}
-
-void PlayerPrivate::flushWorkers()
-{
-    // Sound first, then the picture; a decoder that paused itself at the end runs again when
-    // playing.
-    DecoderThread* audio = audioDecoderThread();
-    if (audio)
-        audio->flush();
-    if (videoDecoder)
-        videoDecoder->flush();
-    if (state == Player::PLAYING) {
-        if (videoDecoder)
-            videoDecoder->setPaused(false);
-        if (audio)
-            audio->setPaused(false);
-    }
-}
-
-void PlayerPrivate::applyPlaybackModeToDisplay(Player::PlaybackMode mode)
-{
-    if (displayThread)
-        displayThread->setPlaybackMode(mode);
-}
-
-void PlayerPrivate::applyRangeStartToDecoder(std::optional<int64_t> pts)
-{
-    if (videoDecoder)
-        videoDecoder->setRangeStart(pts);
-}
-
-void PlayerPrivate::applyRangeEndToDecoder(std::optional<int64_t> pts)
-{
-    if (videoDecoder)
-        videoDecoder->setRangeEnd(pts);
-}
-
-void PlayerPrivate::clearDecoderRange()
-{
-    if (videoDecoder)
-        videoDecoder->clearRange();
-}
-
-void PlayerPrivate::requestAudioRestart()
-{
-    if (audioDecoder)
-        audioDecoder->requestRestart();
-}
-
-void PlayerPrivate::flushAudioDecoder()
-{
-    if (audioDecoder)
-        audioDecoder->flush();
-}
-
-bool PlayerPrivate::decoderPauseStates(bool& allPaused, bool& allRunning) const
-{
-    allPaused = true;
-    allRunning = true;
-    // The picture stopped at the frame range's end: the sound has nothing more to follow
-    // (its packets no longer come, as the picture's queue stays full), so playback is over.
-    if (videoDecoder && videoDecoder->paused() && videoDecoder->stoppedAtRangeEnd()) {
-        allRunning = false;
-        return true;
-    }
-    bool any = false;
-    for (const DecoderThread* decoder : {static_cast<const DecoderThread*>(videoDecoder.get()),
-                                         static_cast<const DecoderThread*>(audioDecoder.get())}) {
-        if (!decoder)
-            continue;
-        any = true;
-        const bool paused = decoder->paused();
-        allPaused = allPaused && paused;
-        allRunning = allRunning && !paused;
-    }
-    if (!any)
-        allPaused = allRunning = false;
-    return any;
 }

@@ -2,8 +2,14 @@
 
 #include "base/asyncmodel.h"
 #include "base/expected.h"
+#include "player/audiodecoderthread.h"
+#include "player/pixelformathandover.h"
 #include "player/player.h"
+#include "player/playercommands.h"
 #include "player/playerevent.h"
+#include "player/playerproperties.h"
+#include "player/playerworkers.h"
+#include "player/videodisplaythread.h"
 #include "utils/ffmpegholders.h"
 
 #include <QDateTime>
@@ -23,36 +29,34 @@
 #include <vector>
 
 class AVFrameQueue;
-class AudioDecoderThread;
 class DecoderThread;
 class SeekFeeder;
 class Clock;
 class ImageFilter;
 class VideoDecoderThread;
-class VideoDisplayThread;
 class PacketIndex;
 class QThread;
 struct PictureData;
 
-// State of the Player and its "demuxer" thread.
+// State of the Player and its "demuxer" thread, in parts: the property block
+// (PlayerProperties), the worker set (PlayerWorkers), the command queue (PlayerCommands) with
+// the handlers of its commands (PlayerEventHandler), and the demuxer thread's own state below.
 //
 // Threads:
 // - GUI thread: the Player's public operations, the getters, the packet-index slots, the
-//   publication of pictures (onPictureShown).
+//   publication of pictures (publishPicture, onPictureShown).
 // - Demuxer thread (demuxLoop): every command handler; it writes the properties under the
 //   property mutex and emits their signals from this thread. It is the only thread that
 //   creates, pauses, flushes or deletes the worker threads: GUI-thread requests that concern
-//   them (the decoders' pause reports) are handed over as a flag and carried out here.
-// - Worker threads (decoders, display): read the filter snapshot under the filter mutex,
-//   the speed atomically, and write videoTimeBase under the property mutex.
-//
-// - GUI thread, publication: reads the display thread under the display mutex; the demuxer
-//   thread clears that pointer under the same mutex only after the thread has ended.
+//   them (the decoders' pause reports) are handed over as a report and carried out here.
+// - Worker threads (decoders, display): reach the player only through the environments
+//   made here (displayEnvironment, audioEnvironment), which read the filter snapshot under
+//   the filter mutex, the properties under theirs and the speed atomically.
 //
 // Lock order: the property mutex is the outer lock (a handler holding it may call a worker's
 // setter, which takes that worker's own lock, or ask the packet index). The state mutex and
-// the event mutex are each taken alone, never while the property mutex is held; the state
-// mutex is released before the event condition is woken. The filter mutex is taken alone.
+// the command mutex are each taken alone, never while the property mutex is held; the state
+// mutex is released before the demuxer thread is woken. The filter mutex is taken alone.
 class PlayerPrivate
 {
 public:
@@ -76,8 +80,8 @@ public:
     void onIndexFirstFrame(int64_t frame);
     void onIndexFramesCount(int64_t count);
 
-    // Called with the property mutex held: the pts of frame 0, cached.
-    int64_t startPts();
+    // The pts of frame 0, cached (the property mutex held).
+    int64_t startPtsLocked();
     // Whether sound follows the picture (any thread; takes the property mutex).
     bool audioActive() const;
     // The clock pictures are paced against (display thread); null while no worker clock exists.
@@ -90,6 +94,10 @@ public:
     void onPictureShown(const std::shared_ptr<PictureData>& picture);
     // GUI thread: the display thread published; takes the newest picture and announces it.
     void publishPicture();
+    // The workers' narrow views of the player. Their functions capture this object, which
+    // outlives every worker it creates.
+    VideoDisplayThread::Environment displayEnvironment();
+    AudioDecoderThread::Environment audioEnvironment();
     // GUI thread: follows the parameter changes of the filters of a new snapshot.
     void watchFilterParameters(const std::vector<std::shared_ptr<ImageFilter>>& filters);
     // Display thread: the filter chain when it changed since the last call.
@@ -99,54 +107,58 @@ public:
     static PlayerPrivate* get(Player* player) { return player->d.get(); }
 
     Player* const q;
-    std::atomic<bool> hardwareAccelerationEnabled{false}; // mirrored from the context's setting
-    std::atomic<bool> running{true}; // cleared only by the destructor
+    // Created and started by the constructor, joined by the destructor (which alone clears
+    // running, after which the thread ends).
     std::unique_ptr<QThread> demuxerThread;
+    std::atomic<bool> running{true};
+    std::atomic<bool> hardwareAccelerationEnabled{false}; // mirrored from the context's setting
 
-    // Demuxer thread only (and the destructor after the thread has ended).
-    // Its stream table grows while reading when a stream appears mid-file (a new transport
-    // stream PID), which reallocates the array: read it afresh after every read, never cache it.
-    AVFormatInputPtr formatContext;
-    // Worker threads: created, started, stopped and deleted on the demuxer thread. The frame
-    // queue is shared by the video decoder (producer) and the display thread (consumer).
-    std::shared_ptr<AVFrameQueue> frameQueue;
-    std::unique_ptr<VideoDecoderThread> videoDecoder;
-    std::unique_ptr<VideoDisplayThread> displayThread; // pointer also guarded by displayMutex
-    std::unique_ptr<AudioDecoderThread> audioDecoder;  // pointer also guarded by displayMutex
-    // Guards the displayThread and audioDecoder pointers for the GUI thread and the clocks
-    // (the display and audio threads read each other's clock through it).
-    mutable QMutex displayMutex;
+    // The property block, the worker set and the command queue.
+    PlayerProperties props;
+    PlayerWorkers workers;
+    PlayerCommands commands;
+
+    // The playing and loading states: written under the state mutex (compare, store, emit
+    // order) by the demuxer thread; atomic so that any thread may read them.
+    QMutex stateMutex;
+    std::atomic<Player::PlayingState> state{Player::STOPPED};
+    std::atomic<Player::LoadingState> loadingState{Player::UNLOADED};
 
     // Written by the GUI setters and by open/close on the demuxer thread; atomic so that
     // any thread may read them.
     std::atomic<int> videoStreamIndex{-1};
     std::atomic<int> audioStreamIndex{-1};
+    // Written by the GUI thread (setFilters): a filter of the chain shows motion vectors.
+    std::atomic<bool> motionVectorsWanted{false};
 
-    QMutex stateMutex; // guards the writes of state and loadingState (compare, store, emit order)
-    std::atomic<Player::PlayingState> state{Player::STOPPED};
-    std::atomic<Player::LoadingState> loadingState{Player::UNLOADED};
+    // GUI thread only, not guarded.
+    float zoom = 1.0f;
+    QPointF pan;
+    QString url;
 
-    QMutex eventMutex;            // guards events; the demuxer thread sleeps on eventCondition
-    QWaitCondition eventCondition;
-    QList<PlayerEvent> events;
-    std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
-    std::atomic<bool> motionVectorsWanted{false}; // a filter of the chain shows motion vectors
-    std::atomic<bool> threadingCheckDue{false};   // that changed: the decoder's threading follows
-    bool pauseRecheckDue = false; // demuxer thread only: the end-of-stream pause waits for the display
-    // Demuxer thread only: since when playing has stood at the end of the input with nothing
-    // left to decode or show (empty while it has not).
+    // Demuxer thread only (and the destructor after the thread has ended).
+    // The input's stream table grows while reading when a stream appears mid-file (a new
+    // transport stream PID), which reallocates the array: read it afresh after every read,
+    // never cache it.
+    AVFormatInputPtr formatContext;
+    AVPacketPtr pendingPacket;     // the packet read and not yet handed over
+    bool readNextPacket = true;    // false: pendingPacket is offered again before reading on
+    bool eofSent = false;          // the end of the input has been sent to the decoders
+    int readErrors = 0;            // consecutive failed reads
+    bool videoEndPending = false;  // the end marker still waits for room
+    bool audioEndPending = false;
+    bool pauseRecheckDue = false;  // the end-of-stream pause waits for the display
+    static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
+    // Since when playing has stood at the end of the input with nothing left to decode or
+    // show (empty while it has not).
     std::optional<int64_t> endIdleSinceMs;
     static constexpr int64_t kEndIdleMs = 250; // how long that must last before playing ends
-    bool videoEndPending = false; // demuxer thread only: the end marker still waits for room
-    bool audioEndPending = false;
-    // Demuxer thread only: the frame the last paused precise seek is heading to, which steps
-    // count from until its picture arrives. Set by seekPrecise; cleared by other seeks and
-    // whenever the state leaves PAUSED.
+    // The frame the last paused precise seek is heading to, which steps count from until its
+    // picture arrives. Set by seekPrecise; cleared by other seeks and whenever the state
+    // leaves PAUSED.
     std::optional<uint64_t> frameSought;
-    // Demuxer thread only: frames the user has been told could not be decoded (once each per
-    // loaded file).
+    // Frames the user has been told could not be decoded (once each per loaded file).
     std::set<uint64_t> undecodableReported;
-    static constexpr int kPauseRecheckMs = 5; // how often that pause looks at the frame queue
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
     struct DemuxCounters {
@@ -156,42 +168,8 @@ public:
     };
     DemuxCounters counters;
 
-    mutable QMutex propertyMutex; // guards the property values below unless marked otherwise
-    Player::PlaybackMode playbackMode = Player::PTS;
-    bool muted = false;
-    float volume = 0.5f;
-    float zoom = 1.0f;  // GUI thread only, not guarded
-    QPointF pan;        // GUI thread only, not guarded
-    int64_t position = 0;
-    std::optional<int64_t> startPtsCache;
-    std::chrono::milliseconds time{0};
-    std::chrono::milliseconds totalTime{0};
-    AVRational videoTimeBase{0, 0};
-    uint64_t frameNumber = 0;
-    char frameType = ' ';
-    int64_t duration = 0;
-    std::atomic<float> speed{1.0f}; // read without the mutex by handlers and workers
-    bool eofSent = false;           // demuxer thread only
-    bool readNextPacket = true;     // demuxer thread only
-    AVPacketPtr pendingPacket;      // demuxer thread only
-    int readErrors = 0;             // demuxer thread only: consecutive failed reads
-    uint64_t firstFrameMin = 0;
-    uint64_t lastFrameMax = 0;
-    uint64_t firstFrame = 0;
-    uint64_t lastFrame = 0;
-    std::optional<int64_t> firstFramePts;
-    std::optional<int64_t> lastFramePts;
-    QSize videoSize{0, 0};
-    uint64_t fileSize = 0;
-    QDateTime fileCreationDate;
-    AVRational avgFrameRate{0, 1};
-    QString url; // GUI thread only, not guarded
-
     // The display thread's blocking call into the GUI thread on a new pixel format.
-    QMutex guiCallMutex; // guards pendingPixelFormat and pixelFormatChangeDone
-    QWaitCondition guiCallDone;
-    std::optional<int> pendingPixelFormat;
-    bool pixelFormatChangeDone = false;
+    PixelFormatHandover pixelFormatHandover;
 
     QMutex filterMutex; // guards filterSnapshot and filtersChanged
     std::vector<std::shared_ptr<ImageFilter>> filterSnapshot;
@@ -204,8 +182,11 @@ public:
     PacketIndex* const packetIndex; // borrowed; lives in the context
 
 private:
-    // Demuxer thread.
+    // Demuxer thread. The functions below run there unless marked otherwise (and in the
+    // destructor once that thread has ended).
     void demuxLoop();
+    // Debug builds: asserts that the caller is the demuxer thread, or that it has ended.
+    void assertDemuxerThread() const;
     void drainEvents(QMutexLocker<QMutex>& locker);
     bool isIdle() const;
     void dispatchEvent(const PlayerEvent& event);
@@ -235,19 +216,19 @@ private:
     void clampToRange(int64_t& pts, int& skip) const;
     void flushDecoders();
     SeekFeeder seekFeeder();
-    // The sound decoder as the decoder base the seeks drive; null without one.
-    DecoderThread* audioDecoderThread() const;
     void setFirstFrame(uint64_t frame);
     void setLastFrame(uint64_t frame);
     void resetFrameRange();
 
     // Speed, volume and playback mode.
     void applySpeed(float newSpeed);
-    void storeSpeed(float newSpeed);
+    // The property mutex held: stores the speed and hands it to the workers' clocks.
+    void storeSpeedLocked(float newSpeed);
     void setVolume(float newVolume);
     void incrementVolume(int steps);
-    // With the property mutex held; true when the change unmuted.
-    bool applyVolume(float newVolume);
+    // The property mutex held: stores the volume and hands it to the sound; true when the
+    // change unmuted.
+    bool applyVolumeLocked(float newVolume);
     void setMuted(bool mute);
     void setPlaybackMode(Player::PlaybackMode mode);
 
@@ -256,15 +237,8 @@ private:
     std::optional<int64_t> indexFramePtsAtOrBefore(int64_t pts) const;
     int indexSamePtsCountForFrame(int64_t frame) const;
 
-    // Worker hooks: what the decoder and display threads do here arrives with them.
-    bool hasVideoDecoder() const;
-    bool hasAudioDecoder() const;
-    bool hasDisplayThread() const;
-    bool decodersSaturated() const;
     // One read and hand-over; false when nothing could be read (end of file, failing reads).
     bool readAndRoutePacket();
-    // Something for the demuxer thread besides reading: commands or reports (event mutex held).
-    bool workPending() const { return !events.isEmpty() || pauseStatusPending || threadingCheckDue; }
     // Demuxer thread: gives the video decoder the threading the chain's motion vectors need,
     // decoding the shown picture again when it changes.
     void applyDecoderThreading();
@@ -277,19 +251,6 @@ private:
     void tracePacket(const char* where, const AVPacket* packet) const;
     // False when the decoder cannot be made; without an output the file plays without sound.
     bool openAudio(AVStream* stream);
-    void pauseWorkers(bool pause);
-    void stopWorkers();
-    void applyClockSpeedToWorkers(float newSpeed);
-    void applyVolumeToAudio(float deviceVolume);
-    void flushWorkers();
-    void applyPlaybackModeToDisplay(Player::PlaybackMode mode);
-    void applyRangeStartToDecoder(std::optional<int64_t> pts);
-    void applyRangeEndToDecoder(std::optional<int64_t> pts);
-    void clearDecoderRange();
-    void requestAudioRestart();
-    void flushAudioDecoder();
-    // Pause reports of the existing decoders; false when there is none.
-    bool decoderPauseStates(bool& allPaused, bool& allRunning) const;
 
     friend struct PlayerEventHandler;
 };

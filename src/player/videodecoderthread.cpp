@@ -3,7 +3,6 @@
 #include "player/avframequeue.h"
 #include "player/ffprober.h"
 #include "player/logging.h"
-#include "player/videodisplaythread.h"
 
 #include <QDebug>
 
@@ -15,11 +14,11 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-VideoDecoderThread::VideoDecoderThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames,
-                                       VideoDisplayThread* display, bool hardwareAccelerationAllowed)
-    : DecoderThread(player, QStringLiteral("Video Decode"))
+VideoDecoderThread::VideoDecoderThread(std::shared_ptr<AVFrameQueue> frames, std::function<void()> flushDisplay,
+                                       bool hardwareAccelerationAllowed)
+    : DecoderThread(QStringLiteral("Video Decode"))
     , m_frames(std::move(frames))
-    , m_display(display)
+    , m_flushDisplay(std::move(flushDisplay))
     , m_hardwareAllowed(hardwareAccelerationAllowed)
 {
 }
@@ -66,6 +65,7 @@ void setSideDataExport(AVCodecContext* context, bool motionVectorsWanted)
 
 bool VideoDecoderThread::open(AVStream* stream)
 {
+    Q_ASSERT_X(!isRunning(), Q_FUNC_INFO, "before the thread starts");
     if (!stream || !stream->codecpar)
         std::abort(); // contract: a stream with codec parameters
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -282,21 +282,21 @@ AVFramePtr VideoDecoderThread::transferToCpu(const AVFramePtr& frame) const
     return copy;
 }
 
-int VideoDecoderThread::discardRemaining(bool draining)
+DecoderThread::DecodeResult VideoDecoderThread::discardRemaining(bool draining)
 {
     if (!draining)
-        return DecodeOk;
+        return DecodeResult::Ok;
     AVFramePtr frame;
     frame.allocate();
     int errors = 0;
     for (;;) {
         const int result = avcodec_receive_frame(m_codecContext.get(), frame.get());
         if (result == AVERROR(EAGAIN))
-            return DecodeOk;
+            return DecodeResult::Ok;
         if (result == AVERROR_EOF || (result < 0 && ++errors > kMaxDrainErrors)) {
             qCDebug(lcDecode) << "avcodec_flush_buffers";
             avcodec_flush_buffers(m_codecContext.get());
-            return DecodeEnd;
+            return DecodeResult::End;
         }
         if (result < 0) {
             // One damaged frame among those held: the rest still come out.
@@ -307,7 +307,7 @@ int VideoDecoderThread::discardRemaining(bool draining)
     }
 }
 
-int VideoDecoderThread::decode(AVPacket* packet)
+DecoderThread::DecodeResult VideoDecoderThread::decode(AVPacket* packet)
 {
     m_stoppedAtRangeEnd = false;
     AVCodecContext* context = m_codecContext.get();
@@ -317,7 +317,7 @@ int VideoDecoderThread::decode(AVPacket* packet)
     const int sent = avcodec_send_packet(context, packet);
     if (sent < 0 && sent != AVERROR_EOF) {
         qCWarning(lcDecode) << "Error sending video packet to decoder:" << avErrorText(sent);
-        return DecodeError;
+        return DecodeResult::Error;
     }
     int drainErrors = 0;
     for (;;) {
@@ -325,13 +325,13 @@ int VideoDecoderThread::decode(AVPacket* packet)
         decoded.allocate();
         const int received = avcodec_receive_frame(context, decoded.get());
         if (received == AVERROR(EAGAIN))
-            return DecodeOk;
+            return DecodeResult::Ok;
         if (received == AVERROR_EOF || (draining && received < 0 && ++drainErrors > kMaxDrainErrors)) {
             qCDebug(lcDecode) << "Decode EOF";
             if (received != AVERROR_EOF)
                 avcodec_flush_buffers(context); // errors without end: give up what it holds
             showHeldFrameAtEnd();
-            return DecodeEnd;
+            return DecodeResult::End;
         }
         if (received < 0) {
             qCWarning(lcDecode) << "Error during video decoding" << avErrorText(received);
@@ -339,13 +339,13 @@ int VideoDecoderThread::decode(AVPacket* packet)
             // stream: the frames after it still come out, up to the decoder's end.
             if (draining)
                 continue;
-            return DecodeError;
+            return DecodeResult::Error;
         }
         AVFramePtr frame = transferToCpu(decoded);
         if (!frame) {
             if (draining)
                 continue;
-            return DecodeError;
+            return DecodeResult::Error;
         }
         // Decoders leave the frame's time base unset; everyone downstream reads it.
         frame->time_base = m_streamTimeBase;
@@ -358,7 +358,7 @@ int VideoDecoderThread::decode(AVPacket* packet)
                 locker.unlock();
                 showHeldFrameAtEnd();
                 m_stoppedAtRangeEnd = true;
-                return DecodeEnd;
+                return DecodeResult::End;
             }
         }
         m_samePtsCount = (timestamp == m_lastTimestamp && timestamp != AV_NOPTS_VALUE) ? m_samePtsCount + 1 : 0;
@@ -450,11 +450,11 @@ void VideoDecoderThread::showHeldFrameAtEnd()
     }
 }
 
-void VideoDecoderThread::flushDevice()
+void VideoDecoderThread::flushDeviceLocked()
 {
     qCDebug(lcDecode) << "VideoDecoderThread::flushDevice";
-    if (m_display)
-        m_display->flush();
+    if (m_flushDisplay)
+        m_flushDisplay();
     qCDebug(lcDecode) << "VideoDecoderThread::flushDevice done";
 }
 

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,7 +17,6 @@ extern "C" {
 }
 
 class AVFrameQueue;
-class VideoDisplayThread;
 
 // The "Video Decode" thread: decodes the video track (on a hardware device when allowed and
 // one can be opened, in software otherwise), drops the frames before a precise-seek target
@@ -24,8 +24,10 @@ class VideoDisplayThread;
 // display thread empties.
 //
 // Threads: open() runs on the demuxer thread before the thread starts; decoding on this
-// thread; flushDevice() on the thread requesting a flush (with the state mutex held); the
-// range setters on the demuxer thread; the property getters anywhere.
+// thread; flushDeviceLocked() on the thread requesting a flush (with the state mutex held),
+// where it flushes the display through the injected function; the range setters on the
+// demuxer thread; the property getters anywhere. It knows nothing of the player: the frame
+// queue and the display's flush are all it is given.
 // Locks: the property mutex guards the three properties and the range limits and is taken
 // alone; the state mutex (base) guards the seek target and is held while the frame queue's
 // mutex is taken (pushing), never the reverse.
@@ -37,7 +39,9 @@ class VideoDecoderThread : public DecoderThread
     Q_PROPERTY(bool interlaced READ interlaced NOTIFY interlacedChanged)
 
 public:
-    VideoDecoderThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames, VideoDisplayThread* display,
+    // flushDisplay: returns once the consumer of the frame queue (the display thread) has
+    // emptied it and forgotten its pictures; empty when nothing consumes the queue.
+    VideoDecoderThread(std::shared_ptr<AVFrameQueue> frames, std::function<void()> flushDisplay,
                        bool hardwareAccelerationAllowed);
     ~VideoDecoderThread() override;
 
@@ -88,8 +92,8 @@ signals:
     void interlacedChanged(bool interlaced);
 
 protected:
-    int decode(AVPacket* packet) override;
-    void flushDevice() override;
+    DecodeResult decode(AVPacket* packet) override;
+    void flushDeviceLocked() override;
     void afterFlush() override;
 
 private:
@@ -97,7 +101,9 @@ private:
     std::atomic<bool> m_exactMotionVectors{true};
     std::atomic<bool> m_frameThreaded{false};
     std::atomic<bool> m_openedExact{true}; // how the current software context was opened
-    AVStream* m_stream = nullptr;  // the stream opened; lives as long as the input
+    // Written by open() before the thread starts; read by this thread when it opens the
+    // decoder again (afterFlush). The stream lives as long as the input.
+    AVStream* m_stream = nullptr;
     bool openSoftwareContext(const AVCodec* codec);
     enum class Hardware { Software, Device };
     Hardware setupHardware(const AVCodec* codec);
@@ -105,7 +111,7 @@ private:
     // A hardware frame copied into system memory; others as a new reference. Empty on failure.
     AVFramePtr transferToCpu(const AVFramePtr& frame) const;
     // What follows a cancelled push at the end of the stream: the rest is received and dropped.
-    int discardRemaining(bool draining);
+    DecodeResult discardRemaining(bool draining);
     // Failed frames in a row while draining after which the decoder counts as ended: each
     // error is one damaged frame, but a decoder that only fails must not be asked for ever.
     static constexpr int kMaxDrainErrors = 64;
@@ -116,11 +122,14 @@ private:
     struct BufferUnref {
         void operator()(AVBufferRef* ref) const { av_buffer_unref(&ref); }
     };
+    // Written by open() before the thread starts and released by the destructor after it
+    // ended; read in between by this thread, by FFmpeg's decoding threads (getFormat) and by
+    // any thread (isHardwareDecoding).
     std::unique_ptr<AVBufferRef, BufferUnref> m_hardwareDevice;
     AVPixelFormat m_hardwarePixelFormat = AV_PIX_FMT_NONE;
+    AVRational m_streamTimeBase{0, 1}; // written by open() before the thread starts
     const std::shared_ptr<AVFrameQueue> m_frames;
-    VideoDisplayThread* const m_display;
-    AVRational m_streamTimeBase{0, 1};
+    const std::function<void()> m_flushDisplay; // called on the thread that flushes
 
     mutable QMutex m_propertyMutex; // guards the three properties and both range limits
     AVRational m_avgFrameRate{0, 1};

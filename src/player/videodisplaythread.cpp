@@ -5,9 +5,7 @@
 #include "player/conditionwait.h"
 #include "player/logging.h"
 #include "player/pacingmath.h"
-#include "player/packetindex.h"
 #include "player/playbackmath.h"
-#include "player/playerprivate.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -68,9 +66,8 @@ VideoDisplayThread::Timing VideoDisplayThread::Timing::system()
             }};
 }
 
-VideoDisplayThread::VideoDisplayThread(PlayerPrivate* player, std::shared_ptr<AVFrameQueue> frames, Timing timing)
-    : m_playerPrivate(player)
-    , m_player(player ? player->q : nullptr)
+VideoDisplayThread::VideoDisplayThread(Environment environment, std::shared_ptr<AVFrameQueue> frames, Timing timing)
+    : m_env(std::move(environment))
     , m_name(QStringLiteral("Video display"))
     , m_frames(std::move(frames))
     , m_timing(std::move(timing))
@@ -94,6 +91,7 @@ int64_t VideoDisplayThread::frameDurationUs(AVRational rate)
 
 bool VideoDisplayThread::open(AVStream* stream)
 {
+    Q_ASSERT_X(!isRunning(), Q_FUNC_INFO, "before the thread starts");
     if (!stream || !stream->codecpar)
         std::abort(); // contract: a stream with codec parameters
     if (!avcodec_find_decoder(stream->codecpar->codec_id)) {
@@ -101,10 +99,6 @@ bool VideoDisplayThread::open(AVStream* stream)
         return false;
     }
     m_timeBase = stream->time_base;
-    if (m_playerPrivate) {
-        QMutexLocker locker(&m_playerPrivate->propertyMutex);
-        m_playerPrivate->videoTimeBase = stream->time_base;
-    }
     m_frameDuration = frameDurationUs(stream->avg_frame_rate);
     return true;
 }
@@ -129,6 +123,7 @@ void VideoDisplayThread::setClockSpeed(float speed)
 
 void VideoDisplayThread::flush()
 {
+    Q_ASSERT_X(QThread::currentThread() != this, Q_FUNC_INFO, "not on the display thread, which answers it");
     QMutexLocker locker(&m_threadMutex);
     qCDebug(lcDisplay) << "start flushing display" << m_name;
     m_frames->cancel();
@@ -162,6 +157,7 @@ PictureDataPtr VideoDisplayThread::currentPicture() const
 
 bool VideoDisplayThread::takeLatestPicture()
 {
+    Q_ASSERT_X(QThread::currentThread() != this, Q_FUNC_INFO, "not on the display thread, which publishes");
     PictureDataPtr previous; // released after the lock
     QMutexLocker locker(&m_pictureMutex);
     if (!m_newPictureReady)
@@ -188,32 +184,55 @@ void VideoDisplayThread::run()
     QMutexLocker finished(&m_threadMutex);
 }
 
-HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
-{
-    bool paused = false;
-    {
-        QMutexLocker locker(&m_threadMutex);
-        if (m_flushing && !m_stopRequested) {
-            qCDebug(lcDisplay) << "flush picture queue";
-            m_clock.reset();
-            loop.discontinuity = true;
-            m_flushing = false;
-            m_frames->clear();
-            m_flushDone.wakeAll();
-            loop.current.reset();
-            loop.working.reset();
-            loop.prefiltered.reset();
-            loop.audioWaitStart.reset();
-            loop.audioClockAbandoned = false;
-            loop.previousPtsUs.reset();
-        }
-        paused = m_paused;
-    }
+// What one pass knows of the picture it shows (display thread only).
+struct VideoDisplayThread::Picture {
+    bool newFrame = false;     // taken from the queue in this pass
+    bool prefilterDue = false; // the pre-filters run again
+    int64_t ptsUs = 0;
+    int64_t filtersStart = 0;  // when the picture began its filters
+};
 
-    bool newFrame = false;
-    bool heldBack = false;
+void VideoDisplayThread::pass(LoopState& loop)
+{
+    const bool paused = takeFlush(loop);
     // A frame taken in this pass is published in it or given up (flush, stop, failure).
     const auto givenUp = qScopeGuard([this] { m_holdsUnpublished.store(false); });
+    const std::optional<bool> newFrame = take(loop, paused);
+    if (!newFrame || !loop.current)
+        return;
+    std::optional<Picture> picture = prepare(loop, *newFrame);
+    if (!picture)
+        return;
+    PictureDataPtr filtered = filter(loop, *picture);
+    if (!filtered || !paceNewPicture(loop, *picture))
+        return;
+    publishPicture(loop, std::move(filtered), *picture);
+}
+
+bool VideoDisplayThread::takeFlush(LoopState& loop)
+{
+    QMutexLocker locker(&m_threadMutex);
+    if (m_flushing && !m_stopRequested) {
+        qCDebug(lcDisplay) << "flush picture queue";
+        m_clock.reset();
+        loop.discontinuity = true;
+        m_flushing = false;
+        m_frames->clear();
+        m_flushDone.wakeAll();
+        loop.current.reset();
+        loop.working.reset();
+        loop.prefiltered.reset();
+        loop.audioWaitStart.reset();
+        loop.audioClockAbandoned = false;
+        loop.previousPtsUs.reset();
+    }
+    return m_paused;
+}
+
+std::optional<bool> VideoDisplayThread::take(LoopState& loop, bool paused)
+{
+    bool newFrame = false;
+    bool heldBack = false;
     {
         AVFrameQueue::Locker locker = m_frames->lock();
         QueueResult<QueuedFrame*> peeked = m_frames->peek(locker, 10);
@@ -232,7 +251,7 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
                 if (!m_flushing && !m_stopRequested)
                     waitOnCondition(m_wake, m_threadMutex, QDeadlineTimer(10));
             }
-            return;
+            return std::nullopt;
         }
         if (peeked) {
             QueuedFrame* head = *peeked;
@@ -260,9 +279,11 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
         if (m_paused && !m_flushing && !m_stopRequested)
             waitOnCondition(m_wake, m_threadMutex, QDeadlineTimer(10));
     }
-    if (!loop.current)
-        return;
+    return newFrame;
+}
 
+HOLVIK_FILTER_CALLS std::optional<VideoDisplayThread::Picture> VideoDisplayThread::prepare(LoopState& loop, bool newFrame)
+{
     const AVFrame* frame = loop.current.get();
     if (frame->format != loop.lastFormat) {
         changePixelFormat(frame);
@@ -271,51 +292,56 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
     }
 
     const int64_t timestamp = frameTimestamp(frame);
-    const int64_t ptsUs = toMicroseconds(timestamp);
-    const int64_t durationUs = toMicroseconds(frame->pkt_duration);
+    Picture picture;
+    picture.newFrame = newFrame;
+    picture.ptsUs = toMicroseconds(timestamp);
 
-    bool prefilterDue = newFrame || !loop.prefiltered || !loop.working;
+    picture.prefilterDue = newFrame || !loop.prefiltered || !loop.working;
     if (newFrame || !loop.working) {
         loop.current->time_base = m_timeBase;
         PictureDataPtr working = std::make_shared<PictureData>();
         working->pts = timestamp;
         working->source = loop.current;
         working->frame = loop.current;
-        working->duration = durationUs;
+        working->duration = toMicroseconds(frame->pkt_duration);
         std::optional<int64_t> number;
-        if (m_playerPrivate && m_playerPrivate->packetIndex)
-            number = m_playerPrivate->packetIndex->frameForPts(timestamp, loop.currentSamePtsCount);
+        if (m_env.frameNumber)
+            number = m_env.frameNumber(timestamp, loop.currentSamePtsCount);
         working->frameNumber = number.value_or(-1);
         loop.working = std::move(working);
     }
 
-    if (m_playerPrivate) {
-        if (std::optional<Filters> changed = m_playerPrivate->takeChangedFilters()) {
+    if (m_env.takeChangedFilters) {
+        if (std::optional<Filters> changed = m_env.takeChangedFilters()) {
             loop.filters = std::move(*changed);
-            prefilterDue = true;
+            picture.prefilterDue = true;
         }
     }
-    bool publishDue = prefilterDue;
-    if (m_playerPrivate) {
-        const uint64_t revision = m_playerPrivate->filterRevision.load();
+    bool publishDue = picture.prefilterDue;
+    if (m_env.filterRevision) {
+        const uint64_t revision = m_env.filterRevision();
         if (revision != loop.filterRevision) {
             loop.filterRevision = revision;
             publishDue = true;
         }
     }
-    if (!prefilterDue) {
+    if (!picture.prefilterDue) {
         for (const auto& filter : loop.filters)
             if (filter->stage() == ImageFilter::PRE_FILTERING && filter->needsPreroll())
-                prefilterDue = true;
+                picture.prefilterDue = true;
     }
     // Nothing new to show: a picture on screen is not published again.
-    if (!prefilterDue && !publishDue)
-        return;
+    if (!picture.prefilterDue && !publishDue)
+        return std::nullopt;
+    return picture;
+}
 
+HOLVIK_FILTER_CALLS PictureDataPtr VideoDisplayThread::filter(LoopState& loop, Picture& picture)
+{
     // In AVERAGE mode a picture is due a frame duration after it began its filters, so the
     // time they take is part of that duration rather than added to it.
-    const int64_t filtersStart = m_timing.now();
-    if (prefilterDue) {
+    picture.filtersStart = m_timing.now();
+    if (picture.prefilterDue) {
         // Filters start from a picture of their own; the working picture stays for the next run.
         auto input = std::make_shared<PictureData>();
         input->copyFrameInfo(*loop.working);
@@ -323,15 +349,6 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
         preFilter(loop, input);
     }
     loop.discontinuity = false;
-
-    // A pass without a new frame shows the same picture again after a filter change: it is
-    // not paced (it is already due) and the display clock stays where playback has got to.
-    const bool skipPacing = m_paused || !newFrame;
-    Player::PlaybackMode mode = Player::PTS;
-    {
-        QMutexLocker locker(&m_threadMutex);
-        mode = m_playbackMode;
-    }
 
     PictureDataPtr back;
     try {
@@ -341,24 +358,42 @@ HOLVIK_FILTER_CALLS void VideoDisplayThread::pass(LoopState& loop)
         back->frame = loop.prefiltered->frame;
     } catch (const std::exception& error) {
         warnOnce(loop, QStringLiteral("picture copy failed: %1").arg(QString::fromUtf8(error.what())));
-        return;
+        return nullptr;
     }
     for (const auto& filter : loop.filters) {
         if (filter->stage() == ImageFilter::PRE_FILTERING || (filter->flags() & ImageFilter::SkipInPlayback))
             continue;
         runFilter(loop, *filter, *back, true);
     }
+    return back;
+}
 
+bool VideoDisplayThread::paceNewPicture(LoopState& loop, const Picture& picture)
+{
     // A damaged timestamp far from its neighbours' is not waited for: it is due one frame
     // after the picture before it, and the display clock follows it from there.
-    const bool wildJump = newFrame && loop.previousPtsUs && pacingmath::isWildJump(*loop.previousPtsUs, ptsUs, m_frameDuration);
+    const bool wildJump = picture.newFrame && loop.previousPtsUs
+                          && pacingmath::isWildJump(*loop.previousPtsUs, picture.ptsUs, m_frameDuration);
     if (wildJump)
-        qCInfo(lcDisplay) << "picture timestamp jumps from" << *loop.previousPtsUs << "us to" << ptsUs << "us: paced as one frame";
-    if (!skipPacing && pace(loop, ptsUs, mode, filtersStart, wildJump) == Pace::Abandon)
-        return;
-    publish(std::move(back), ptsUs, newFrame);
-    if (newFrame) {
-        loop.previousPtsUs = ptsUs;
+        qCInfo(lcDisplay) << "picture timestamp jumps from" << *loop.previousPtsUs << "us to" << picture.ptsUs
+                          << "us: paced as one frame";
+    // A pass without a new frame shows the same picture again after a filter change: it is
+    // not paced (it is already due) and the display clock stays where playback has got to.
+    if (m_paused || !picture.newFrame)
+        return true;
+    Player::PlaybackMode mode = Player::PTS;
+    {
+        QMutexLocker locker(&m_threadMutex);
+        mode = m_playbackMode;
+    }
+    return pace(loop, picture.ptsUs, mode, picture.filtersStart, wildJump) == Pace::Show;
+}
+
+void VideoDisplayThread::publishPicture(LoopState& loop, PictureDataPtr filtered, const Picture& picture)
+{
+    publish(std::move(filtered), picture.ptsUs, picture.newFrame);
+    if (picture.newFrame) {
+        loop.previousPtsUs = picture.ptsUs;
         loop.previousShownAt = m_timing.now();
     }
 }
@@ -490,10 +525,10 @@ VideoDisplayThread::Pace VideoDisplayThread::pace(LoopState& loop, int64_t ptsUs
             situation.wildJump = true;
             situation.sincePreviousUs = m_timing.now() - loop.previousShownAt;
         } else {
-            Clock* master = m_playerPrivate ? m_playerPrivate->masterClock() : &m_clock;
+            Clock* master = m_env.masterClock ? m_env.masterClock() : &m_clock;
             if (!master || loop.audioClockAbandoned)
                 master = &m_clock;
-            audioMaster = master != &m_clock && m_playerPrivate && m_playerPrivate->audioActive();
+            audioMaster = master != &m_clock && m_env.audioActive && m_env.audioActive();
             situation.masterDelayUs = master->delayUntil(ptsUs);
             situation.audioMaster = audioMaster;
             if (audioMaster)
@@ -549,8 +584,8 @@ void VideoDisplayThread::publish(PictureDataPtr picture, int64_t ptsUs, bool set
         dropped = std::exchange(m_readyPicture, std::move(picture));
         m_newPictureReady = true;
     }
-    if (m_playerPrivate && m_player)
-        QMetaObject::invokeMethod(m_player, "takePublishedPicture", Qt::QueuedConnection);
+    if (m_env.published)
+        m_env.published();
 }
 
 void VideoDisplayThread::changePixelFormat(const AVFrame* frame)
@@ -561,21 +596,10 @@ void VideoDisplayThread::changePixelFormat(const AVFrame* frame)
         m_readyPicture.reset();
         m_newPictureReady = false;
     }
-    if (!m_player || !m_playerPrivate)
+    if (!m_env.changePixelFormat)
         return;
-    // Blocking call into the GUI thread: rebuild the filter stack for the new format (and
-    // restore a session's filters). The wait ends early when this thread is stopped or the
-    // player goes, because then the GUI thread may itself be waiting for this one.
-    PlayerPrivate* d = m_playerPrivate;
-    {
-        QMutexLocker locker(&d->guiCallMutex);
-        d->pendingPixelFormat = frame->format;
-        d->pixelFormatChangeDone = false;
-    }
-    QMetaObject::invokeMethod(m_player, "runPixelFormatChange", Qt::QueuedConnection);
-    QMutexLocker locker(&d->guiCallMutex);
-    while (!d->pixelFormatChangeDone && !m_stopRequested && d->running)
-        waitOnCondition(d->guiCallDone, d->guiCallMutex, QDeadlineTimer(20));
-    if (!d->pixelFormatChangeDone)
-        d->pendingPixelFormat.reset(); // abandoned: a late call finds nothing to do
+    // Blocking call into the GUI thread: the filter stack is rebuilt for the new format. The
+    // wait ends early when this thread is stopped, because then the GUI thread may itself be
+    // waiting for this one.
+    m_env.changePixelFormat(frame->format, [this] { return m_stopRequested.load(); });
 }

@@ -154,7 +154,7 @@ class AudioRig
 public:
     explicit AudioRig(AVCodecID codec = AV_CODEC_ID_PCM_S16LE)
         : track(codec)
-        , decoder(nullptr, environment())
+        , decoder(environment())
     {
         opened = decoder.open(track.stream);
     }
@@ -400,7 +400,7 @@ TEST(AudioDecoderThread, ACorruptPacketIsSkippedAndTheSoundGoesOn)
         packets[4]->data[i] = static_cast<uint8_t>(i * 37 + 11);
 
     AudioRig rig;
-    AudioDecoderThread decoder(nullptr, rig.environment());
+    AudioDecoderThread decoder(rig.environment());
     ASSERT_TRUE(decoder.open(stream));
     LogCapture log;
     decoder.start();

@@ -22,7 +22,7 @@ TEST(Clock, NewClockIsNotSet)
     ManualClock m;
     EXPECT_FALSE(m.clock.value());
     EXPECT_FALSE(m.clock.isSet());
-    EXPECT_EQ(m.clock.delayUntil(123).error(), Clock::NotSet);
+    EXPECT_EQ(m.clock.delayUntil(123).error(), Clock::TimeError::NotSet);
 }
 
 struct ClockRateCase {
@@ -94,7 +94,7 @@ TEST(Clock, SpeedNearZeroRefusesDelays)
         const auto delay = m.clock.delayUntil(1000);
         EXPECT_EQ(!delay.has_value(), refused);
         if (refused) {
-            EXPECT_EQ(delay.error(), Clock::SpeedNearZero);
+            EXPECT_EQ(delay.error(), Clock::TimeError::SpeedNearZero);
             EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("clock speed is near 0")));
         }
     }

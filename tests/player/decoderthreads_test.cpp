@@ -42,7 +42,7 @@ class ScriptedDecoder : public DecoderThread
 {
 public:
     ScriptedDecoder()
-        : DecoderThread(nullptr, QStringLiteral("scripted"))
+        : DecoderThread(QStringLiteral("scripted"))
     {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_RAWVIDEO);
         m_codecContext.reset(avcodec_alloc_context3(codec));
@@ -58,15 +58,15 @@ public:
     }
 
     std::atomic<int> decoded{0};
-    std::atomic<int> endResult{DecodeEnd}; // what the step answers for the end marker
+    std::atomic<DecodeResult> endResult{DecodeResult::End}; // what the step answers for the end marker
     std::atomic<int> flushedOnThread{0}; // afterFlush calls made on this thread
     std::atomic<bool> flushedElsewhere{false};
 
 protected:
-    int decode(AVPacket* packet) override
+    DecodeResult decode(AVPacket* packet) override
     {
         ++decoded;
-        return packet ? static_cast<int>(packet->pts) : endResult.load();
+        return packet ? static_cast<DecodeResult>(packet->pts) : endResult.load();
     }
     void afterFlush() override
     {
@@ -77,10 +77,10 @@ protected:
     }
 };
 
-AVPacketPtr scriptedPacket(int result)
+AVPacketPtr scriptedPacket(DecoderThread::DecodeResult result)
 {
     AVPacketPtr packet(av_packet_alloc());
-    packet->pts = result;
+    packet->pts = static_cast<int64_t>(result);
     packet->duration = 0;
     return packet;
 }
@@ -108,8 +108,8 @@ TEST(DecoderThread, EndOfStreamPausesErrorsGoOnLaterPacketsWait)
     ScriptedDecoder decoder;
     QSignalSpy paused(&decoder, &DecoderThread::pausedChanged);
     decoder.start();
-    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeError).get());
-    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Error).get());
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Ok).get());
     decoder.pushPacket(nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000));
     EXPECT_EQ(decoder.decoded, 3);
@@ -119,7 +119,7 @@ TEST(DecoderThread, EndOfStreamPausesErrorsGoOnLaterPacketsWait)
     EXPECT_EQ(paused.at(0).at(0).toBool(), true);
 
     // Pushed after the end: they wait until the player resumes the thread.
-    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Ok).get());
     QTest::qWait(50);
     EXPECT_EQ(decoder.decoded, 3);
     decoder.setPaused(false);
@@ -130,12 +130,12 @@ TEST(DecoderThread, EndOfStreamPausesErrorsGoOnLaterPacketsWait)
 // same, or the player would wait for this thread's pause for ever.
 TEST(DecoderThread, AnEndMarkerWhoseDecodingFailsStillEndsTheStream)
 {
-    for (const int result : {int(DecoderThread::DecodeError), int(DecoderThread::DecodeOk)}) {
-        SCOPED_TRACE(result);
+    for (const DecoderThread::DecodeResult result : {DecoderThread::DecodeResult::Error, DecoderThread::DecodeResult::Ok}) {
+        SCOPED_TRACE(static_cast<int>(result));
         ScriptedDecoder decoder;
         decoder.endResult = result;
         decoder.start();
-        decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+        decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Ok).get());
         decoder.pushPacket(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000));
         EXPECT_EQ(decoder.decoded, 2);
@@ -149,7 +149,7 @@ TEST(DecoderThread, FlushRunsOnTheDecoderThreadBeforeItReturnsAndKeepsPaused)
     decoder.setPaused(true);
     decoder.start();
     for (int i = 0; i < 5; ++i)
-        decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+        decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Ok).get());
     TestThread requester([&] { decoder.flush(); });
     ASSERT_TRUE(requester.join(5000));
     EXPECT_EQ(decoder.flushedOnThread, 1); // already done when flush() returned
@@ -166,7 +166,7 @@ TEST(DecoderThread, ASeekTargetMakesAPausedThreadDecode)
     ScriptedDecoder decoder;
     decoder.setPaused(true);
     decoder.start();
-    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeOk).get());
+    decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Ok).get());
     QTest::qWait(30);
     EXPECT_EQ(decoder.decoded, 0);
     decoder.setSeekTarget(100, 0);
@@ -187,8 +187,8 @@ public:
         : player(&index)
         , d(PlayerPrivate::get(&player))
         , frames(std::make_shared<AVFrameQueue>())
-        , display(d, frames)
-        , decoder(d, frames, &display, hardware)
+        , display(d->displayEnvironment(), frames)
+        , decoder(frames, [this] { display.flush(); }, hardware)
     {
         index.parse(path, 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return index.state() == AsyncModel::DONE; }, 20000));
@@ -395,7 +395,7 @@ TEST(VideoDecoderThread, OpenReportsFrameRateSizeAndInterlacingOfTheStream)
         stream->codecpar->height = 32;
         stream->codecpar->field_order = c.fieldOrder;
         stream->avg_frame_rate = c.streamRate;
-        VideoDecoderThread decoder(nullptr, std::make_shared<AVFrameQueue>(), nullptr, false);
+        VideoDecoderThread decoder(std::make_shared<AVFrameQueue>(), {}, false);
         QSignalSpy interlaced(&decoder, &VideoDecoderThread::interlacedChanged);
         QSignalSpy rates(&decoder, &VideoDecoderThread::avgFrameRateChanged);
         QSignalSpy sizes(&decoder, &VideoDecoderThread::videoSizeChanged);
@@ -418,7 +418,7 @@ TEST(VideoDecoderThread, ASeekTargetAmongFramesOfOneTimestampIsReachedByItsRank)
 {
     RawStream raw;
     auto frames = std::make_shared<AVFrameQueue>();
-    VideoDecoderThread decoder(nullptr, frames, nullptr, false);
+    VideoDecoderThread decoder(frames, {}, false);
     ASSERT_TRUE(decoder.open(raw.stream));
     decoder.setSeekTarget(40, 2);
     decoder.start();
@@ -482,7 +482,7 @@ TEST(VideoDecoderThread, ATargetThatCannotBeMetIsAnsweredWithTheNearestPicture)
         SCOPED_TRACE(c.what);
         RawStream raw;
         auto frames = std::make_shared<AVFrameQueue>(8);
-        VideoDecoderThread decoder(nullptr, frames, nullptr, false);
+        VideoDecoderThread decoder(frames, {}, false);
         ASSERT_TRUE(decoder.open(raw.stream));
         decoder.setSeekTarget(c.target, 0);
         decoder.start();
@@ -610,7 +610,7 @@ public:
         : player(&index)
         , d(PlayerPrivate::get(&player))
         , frames(std::make_shared<AVFrameQueue>())
-        , display(d, frames, time.timing())
+        , display(d->displayEnvironment(), frames, time.timing())
     {
         AVFormatContext* context = avformat_alloc_context();
         container.reset(context);

@@ -41,8 +41,8 @@ struct PacingCase {
 
 TEST(PacingMath, DecisionsInBothModes)
 {
-    const auto notSet = std::unexpected(Clock::NotSet);
-    const auto stopped = std::unexpected(Clock::SpeedNearZero);
+    const auto notSet = std::unexpected(Clock::TimeError::NotSet);
+    const auto stopped = std::unexpected(Clock::TimeError::SpeedNearZero);
     const std::vector<PacingCase> cases = {
         // PTS: the master clock's delay decides.
         {"late by a second: shown, never dropped", pts(-1'000'000), {Step::Show, 0}},
@@ -91,7 +91,7 @@ TEST(PacingMath, ASoundClockThatNeverStartsIsGivenUpAfterTheBound)
     int64_t waited = 0;
     int polls = 0;
     for (;;) {
-        const Decision d = pacingmath::decide(pts(std::unexpected(Clock::NotSet), true, waited));
+        const Decision d = pacingmath::decide(pts(std::unexpected(Clock::TimeError::NotSet), true, waited));
         if (d.step != Step::WaitForAudio) {
             EXPECT_EQ(d.step, Step::UseDisplayClock);
             break;
@@ -162,7 +162,7 @@ TEST(PacingMath, AWildTimestampCostsOneFrameAndSoundOutOfStepDoesNotHoldThePictu
         {"clock standing still", jumped(40'000, 0.0, 0, 186'000'000), {Step::Abandon, 0}},
         {"sound 186 s behind the picture", soundAway(186'000'000, 40'000), {Step::SleepThenShow, 40'000}},
         {"sound 60 s ahead of the picture", soundAway(-60'000'000, 40'000), {Step::SleepThenShow, 40'000}},
-        {"out of step, display clock not set", soundAway(186'000'000, std::unexpected(Clock::NotSet)), {Step::Show, 0}},
+        {"out of step, display clock not set", soundAway(186'000'000, std::unexpected(Clock::TimeError::NotSet)), {Step::Show, 0}},
         {"sound a second ahead: still in step", soundAway(1'000'000, 40'000), {Step::SleepThenAsk, 50'000}},
         {"display clock alone: its delay stands", pts(186'000'000), {Step::SleepThenAsk, 50'000}},
     };

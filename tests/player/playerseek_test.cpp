@@ -490,7 +490,7 @@ TEST(PlayerSeek, TheDecoderRunsSliceThreadsAndExportsMotionVectorsOnlyWhileAFilt
     PlayerPrivate* d = PlayerPrivate::get(&player);
     // Read from the GUI thread: the decoder lives until the player closes, which only this
     // thread asks for.
-    const VideoDecoderThread* decoder = d->videoDecoder.get();
+    const VideoDecoderThread* decoder = d->workers.video();
     ASSERT_TRUE(decoder);
     const bool manyCores = QThread::idealThreadCount() > 1;
     EXPECT_FALSE(decoder->openedForExactMotionVectors());

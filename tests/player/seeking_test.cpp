@@ -36,8 +36,8 @@ public:
         : player(&index)
         , d(PlayerPrivate::get(&player))
         , frames(std::make_shared<AVFrameQueue>())
-        , display(d, frames)
-        , decoder(d, frames, &display, false)
+        , display(d->displayEnvironment(), frames)
+        , decoder(frames, [this] { display.flush(); }, false)
     {
         input = openInput(path);
         if (!input)

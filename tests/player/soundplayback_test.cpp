@@ -64,10 +64,10 @@ public:
             std::optional<int64_t> sound;
             Clock* audioClock = nullptr;
             {
-                QMutexLocker locker(&d->displayMutex);
-                if (!d->audioDecoder)
+                QMutexLocker locker(&d->workers.pointerMutex());
+                if (!d->workers.audio())
                     return;
-                audioClock = &d->audioDecoder->clock();
+                audioClock = &d->workers.audio()->clock();
                 sound = audioClock->value();
             }
             // The decoder lives until the player closes, which only this thread asks for.
@@ -120,8 +120,8 @@ TEST(SoundPlayback, TheAudioClockPacesThePictureWithinFortyMilliseconds)
         [&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED && player.currentPicture(); },
         20000));
     {
-        QMutexLocker locker(&d->displayMutex);
-        ASSERT_TRUE(d->audioDecoder) << "the clip's sound has a decoder";
+        QMutexLocker locker(&d->workers.pointerMutex());
+        ASSERT_TRUE(d->workers.audio()) << "the clip's sound has a decoder";
     }
     ASSERT_FALSE(log.contains(QtWarningMsg, "playing without sound"));
 
@@ -241,8 +241,8 @@ TEST(SoundPlayback, UnusualLayoutsPlayOrFallBackToPictureOnly)
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 20; }, 10000)) << "the picture plays";
         bool sounded = false;
         {
-            QMutexLocker locker(&d->displayMutex);
-            sounded = d->audioDecoder && !d->audioDecoder->hasNoOutput() && d->audioDecoder->clock().isSet();
+            QMutexLocker locker(&d->workers.pointerMutex());
+            sounded = d->workers.audio() && !d->workers.audio()->hasNoOutput() && d->workers.audio()->clock().isSet();
         }
         const bool fellBack = log.contains(QtWarningMsg, "playing without sound");
         EXPECT_TRUE(sounded || fellBack) << "sound plays, or the picture plays alone with a warning";
@@ -262,9 +262,9 @@ TEST(SoundPlayback, SoundFollowsOnlyAtNormalSpeedInTimestampMode)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
     Clock* audioClock = nullptr;
     {
-        QMutexLocker locker(&d->displayMutex);
-        ASSERT_TRUE(d->audioDecoder);
-        audioClock = &d->audioDecoder->clock();
+        QMutexLocker locker(&d->workers.pointerMutex());
+        ASSERT_TRUE(d->workers.audio());
+        audioClock = &d->workers.audio()->clock();
     }
     const auto soundLeads = [&] { return d->masterClock() == audioClock && audioClock->isSet(); };
 
@@ -354,8 +354,8 @@ TEST(SoundPlayback, AWildPictureTimestampDoesNotHoldThePictureBackAndPlayingEnds
     player.load(0, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
     {
-        QMutexLocker locker(&d->displayMutex);
-        ASSERT_TRUE(d->audioDecoder) << "the clip's sound has a decoder";
+        QMutexLocker locker(&d->workers.pointerMutex());
+        ASSERT_TRUE(d->workers.audio()) << "the clip's sound has a decoder";
     }
     ASSERT_EQ(player.lastFrameMax(), 49u);
     QElapsedTimer timer;
