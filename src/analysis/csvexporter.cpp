@@ -43,11 +43,12 @@ void appendInteger(QByteArray& out, auto value)
 // Bytes of fixed3(value). The locale's conversion is slow, so the common values take
 // std::to_chars, whose digits are the same correctly rounded ones; it breaks exact ties to
 // even where the locale rounds them up, and the signs of zeros and of values that round to
-// zero are the locale's business: those, the huge and the non-finite go the slow way.
+// zero are the locale's business: those, the large and the non-finite go the slow way. Below
+// the bound a tie, value * 2000 an odd integer under 2^53, is a product without rounding.
 void appendFixed3(QByteArray& out, double value)
 {
     const double magnitude = std::fabs(value);
-    if (magnitude >= 0.001 && magnitude < 1e15) {
+    if (magnitude >= 0.001 && magnitude < 4e12) {
         const double twice = value * 2000.0;
         const bool exactTie = std::fma(value, 2000.0, -twice) == 0.0 && std::nearbyint(twice) == twice
             && std::fmod(twice, 2.0) != 0.0;
