@@ -365,6 +365,5 @@ void CSVExporter::onFinished()
     const QFuture<Result> future = m_watcher.future();
     const Result result = future.resultCount() > 0 ? future.result() : Result{Failed, tr("The export stopped unexpectedly.")};
     m_error = result.error;
-    m_watcher.setFuture(QFuture<Result>());
     emit finished(result.outcome);
 }

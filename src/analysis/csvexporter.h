@@ -78,11 +78,12 @@ signals:
 private:
     void onFinished();
 
+    // GUI thread.
     QString m_error;
     bool m_running = false;
-    // The worker's stop request; shared with the running worker.
-    std::shared_ptr<std::atomic<bool>> m_stop;
     int m_rows = 0;
+    // The stop request of the running worker: set on the GUI thread, read by the worker.
+    std::shared_ptr<std::atomic<bool>> m_stop;
     // One thread: exports never run side by side.
     QThreadPool m_pool;
     QFutureWatcher<Result> m_watcher;

@@ -42,7 +42,7 @@ public:
 
     // Tables up to this many cells (rows times columns written) are exported at once; larger
     // ones on a worker thread while the page shows the progress and a Cancel.
-    static constexpr qint64 kInlineExportCells = 50000;
+    static constexpr qint64 kInlineExportCells = 20000;
     // Another bound, for tests.
     void setInlineExportCells(qint64 cells);
     // Whether an export is being written on the worker.
