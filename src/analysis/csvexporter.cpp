@@ -11,9 +11,10 @@
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <charconv>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -223,18 +224,35 @@ CSVExporter::Result writeSnapshot(const MediaPacketModelSnapshot& table, const Q
         fileName, columns, [&](int column) { return table.title(column); }, table.rowCount(), writeRow, shouldGoOn);
 }
 
-void exportTask(QPromise<CSVExporter::Result>& promise, const std::shared_ptr<const MediaPacketModelSnapshot>& table,
-                const QString& fileName, const QList<int>& columns, const std::shared_ptr<std::atomic<bool>>& stop)
-{
-    promise.setProgressRange(0, table->rowCount());
-    const auto shouldGoOn = [&](int written) {
-        promise.setProgressValue(written);
-        return !stop->load(std::memory_order_relaxed);
-    };
-    promise.addResult(writeSnapshot(*table, fileName, columns, shouldGoOn));
-}
-
 } // namespace
+
+// One export on the worker. The GUI thread fills it, then publishes it with a release store
+// of `published`, which the worker loads (acquire) before it reads anything else; the worker
+// answers in `result`, published the same way by `done`. Threads meet only through these
+// atomics and `stop`, never through what Qt's pool and future hand over.
+struct CSVExporter::Job {
+    std::shared_ptr<const MediaPacketModelSnapshot> table;
+    QString fileName;
+    QList<int> columns;
+    std::atomic<bool> published{false};
+    // Set by the GUI thread to ask the worker to stop.
+    std::atomic<bool> stop{false};
+    Result result;
+    std::atomic<bool> done{false};
+
+    static void run(QPromise<void>& promise, const std::shared_ptr<Job>& job)
+    {
+        if (!job->published.load(std::memory_order_acquire))
+            return; // never: start() publishes before it queues the task
+        promise.setProgressRange(0, job->table->rowCount());
+        const auto shouldGoOn = [&](int written) {
+            promise.setProgressValue(written);
+            return !job->stop.load(std::memory_order_relaxed);
+        };
+        job->result = writeSnapshot(*job->table, job->fileName, job->columns, shouldGoOn);
+        job->done.store(true, std::memory_order_release);
+    }
+};
 
 CSVExporter::CSVExporter(QObject* parent)
     : QObject(parent)
@@ -251,8 +269,8 @@ CSVExporter::CSVExporter(QObject* parent)
 CSVExporter::~CSVExporter()
 {
     m_watcher.disconnect(this);
-    if (m_stop)
-        m_stop->store(true);
+    if (m_job)
+        m_job->stop.store(true);
     m_watcher.waitForFinished();
 }
 
@@ -346,15 +364,21 @@ bool CSVExporter::start(std::shared_ptr<const MediaPacketModelSnapshot> table, c
     m_error.clear();
     m_running = true;
     m_rows = table->rowCount();
-    m_stop = std::make_shared<std::atomic<bool>>(false);
-    m_watcher.setFuture(QtConcurrent::run(&m_pool, &exportTask, std::move(table), fileName, columns, m_stop));
+    auto job = std::make_shared<Job>();
+    job->table = std::move(table);
+    // Copies of their own: nothing of the job shares a buffer with the caller's values.
+    job->fileName = QString(fileName.constData(), fileName.size());
+    job->columns = QList<int>(columns.begin(), columns.end());
+    job->published.store(true, std::memory_order_release);
+    m_job = job;
+    m_watcher.setFuture(QtConcurrent::run(&m_pool, &Job::run, std::move(job)));
     return true;
 }
 
 void CSVExporter::cancel()
 {
-    if (m_running && m_stop)
-        m_stop->store(true);
+    if (m_running && m_job)
+        m_job->stop.store(true);
 }
 
 void CSVExporter::onFinished()
@@ -362,8 +386,10 @@ void CSVExporter::onFinished()
     if (!m_running)
         return;
     m_running = false;
-    const QFuture<Result> future = m_watcher.future();
-    const Result result = future.resultCount() > 0 ? future.result() : Result{Failed, tr("The export stopped unexpectedly.")};
+    const std::shared_ptr<Job> job = std::move(m_job);
+    const Result result = job && job->done.load(std::memory_order_acquire)
+        ? job->result
+        : Result{Failed, tr("The export stopped unexpectedly.")};
     m_error = result.error;
     emit finished(result.outcome);
 }

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QThreadPool>
 
-#include <atomic>
 #include <memory>
 
 class MediaPacketModelSnapshot;
@@ -25,7 +24,8 @@ class QAbstractItemModel;
 // Threading: the object lives on the GUI thread. exportModel() runs on the calling thread,
 // which must be the model's. start() writes a snapshot on a worker thread of the exporter's
 // own; the worker reads only the snapshot and its own copies of the arguments, and answers
-// through the watcher of its future (progressChanged, finished on the GUI thread).
+// in the job they share; the watcher of its future brings progressChanged and finished to
+// the GUI thread.
 class CSVExporter : public QObject
 {
     Q_OBJECT
@@ -82,9 +82,10 @@ private:
     QString m_error;
     bool m_running = false;
     int m_rows = 0;
-    // The stop request of the running worker: set on the GUI thread, read by the worker.
-    std::shared_ptr<std::atomic<bool>> m_stop;
+    // The running export, shared with its worker (see Job).
+    struct Job;
+    std::shared_ptr<Job> m_job;
     // One thread: exports never run side by side.
     QThreadPool m_pool;
-    QFutureWatcher<Result> m_watcher;
+    QFutureWatcher<void> m_watcher;
 };
