@@ -5,9 +5,12 @@
 //    fitting included: from the model's announcement to the last handler (goal: 50 ms).
 //  - CSV: the export of every column in rows per second against
 //    `ffprobe -v error -select_streams v:0 -show_frames -of csv` on the same clip, timed in the
-//    same run (goal: at least twice ffprobe's rows per second).
+//    same run (goal: at least twice ffprobe's rows per second). Timed twice: from the model on
+//    the calling thread (as the Speed page writes), and as the page writes it, from a snapshot
+//    on the exporter's worker until its finished signal.
 #include "analysis/csvexporter.h"
 #include "analysis/mediapacketmodel.h"
+#include "analysis/mediapacketmodelsnapshot.h"
 #include "analysis/ui/packetanalysisview.h"
 #include "fixtures.h"
 
@@ -159,6 +162,7 @@ static void BM_FrameAnalysisCsvVsFfprobe(benchmark::State& state)
     for (int c = 0; c < p.model->columnCount(); ++c)
         columns << c;
     double csvTotal = 0;
+    double workerTotal = 0;
     double ffprobeTotal = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -169,6 +173,21 @@ static void BM_FrameAnalysisCsvVsFfprobe(benchmark::State& state)
             break;
         }
         csvTotal += double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        QEventLoop loop;
+        CSVExporter::Outcome outcome = CSVExporter::Failed;
+        QObject::connect(&exporter, &CSVExporter::finished, &loop, [&](CSVExporter::Outcome o) {
+            outcome = o;
+            loop.quit();
+        });
+        if (exporter.start(p.model->snapshot(), dir.filePath("frames-worker.csv"), columns))
+            loop.exec();
+        if (outcome != CSVExporter::Written) {
+            state.SkipWithError("export on the worker failed");
+            break;
+        }
+        workerTotal += double(timer.nsecsElapsed()) / 1e9;
         const std::optional<double> ffprobe = ffprobeCsvSeconds(clip());
         if (!ffprobe) {
             state.SkipWithError("ffprobe failed");
@@ -181,6 +200,8 @@ static void BM_FrameAnalysisCsvVsFfprobe(benchmark::State& state)
         state.counters["csv_rows_per_s"] = p.model->rowCount() * n / csvTotal;
         state.counters["ffprobe_rows_per_s"] = p.model->rowCount() * n / ffprobeTotal;
         state.counters["ratio"] = ffprobeTotal / csvTotal;
+        state.counters["worker_rows_per_s"] = p.model->rowCount() * n / workerTotal;
+        state.counters["worker_ratio"] = ffprobeTotal / workerTotal;
         state.counters["columns"] = p.model->columnCount();
     }
 }

@@ -2,9 +2,11 @@
 
 #include "analysis/detailedffprober.h"
 #include "analysis/mediapacketmodelprivate.h"
+#include "analysis/mediapacketmodelsnapshot.h"
 #include "analysis/packetinfo.h"
 
 #include <QDebug>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -274,6 +276,16 @@ QVariant MediaPacketModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::UserRole)
         return QVariant::fromValue(key);
     return {};
+}
+
+std::shared_ptr<const MediaPacketModelSnapshot> MediaPacketModel::snapshot() const
+{
+    QStringList titles;
+    titles.reserve(qsizetype(d->columns.size()));
+    for (int column = 0; column < int(d->columns.size()); ++column)
+        titles << headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    // The blocks are implicitly shared: copying them copies no record.
+    return std::make_shared<const MediaPacketModelSnapshot>(d->blocks, d->columns, titles);
 }
 
 QString MediaPacketModel::keyName(Key key)

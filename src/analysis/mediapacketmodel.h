@@ -6,6 +6,7 @@
 #include <memory>
 
 class MediaPacketModelPrivate;
+class MediaPacketModelSnapshot;
 
 // The per-frame table of one track of one file: one row per decoded frame (or, in packet
 // mode, per packet), one column per field, columns in the order the fields first appeared.
@@ -156,6 +157,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The rows and columns as they are now, for a reader on another thread: later blocks and
+    // resets leave it unchanged.
+    std::shared_ptr<const MediaPacketModelSnapshot> snapshot() const;
 
     // The column title of a key (one of the KeyCount values).
     static QString keyName(Key key);

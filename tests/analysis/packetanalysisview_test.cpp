@@ -8,6 +8,7 @@
 #include "widgets/innerprogressdialog.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -403,6 +405,69 @@ TEST(PacketAnalysisView, RefusedAndFailedExportsWarnAndLeaveFilesWhole)
     });
     page.exportButton()->click();
     EXPECT_FALSE(QFileInfo::exists(late));
+}
+
+TEST(PacketAnalysisView, LargeExportsRunOnAWorkerWhileThePageStaysUsable)
+{
+    Page page;
+    QTemporaryDir dir;
+    page.view.show();
+    ASSERT_TRUE(page.waitParsed(page.video));
+    // A table this small is written at once.
+    const QString inlineFile = dir.filePath("inline.csv");
+    page.exportTo(inlineFile);
+    EXPECT_FALSE(page.view.isExporting());
+    const QByteArray expected = readAll(inlineFile);
+    ASSERT_EQ(csvLines(expected).size(), 101);
+    const auto exportEnded = [&] { return waitFor([&] { return !page.view.isExporting(); }); };
+    const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files); };
+
+    page.view.setInlineExportCells(0);
+    // Cancelled: the page is ready for the next export at once and nobody is warned; the file
+    // is whole or absent, whichever the worker reached first.
+    const QString cancelled = dir.filePath("cancelled.csv");
+    page.exportTo(cancelled);
+    ASSERT_TRUE(page.view.isExporting());
+    page.view.exportCancelButton()->click();
+    EXPECT_FALSE(page.view.exportCancelButton()->isEnabled());
+    ASSERT_TRUE(exportEnded());
+    EXPECT_TRUE(page.warnings.isEmpty());
+    EXPECT_TRUE(page.exportButton()->isEnabled());
+    EXPECT_FALSE(page.view.exportProgress()->isVisible());
+    if (QFileInfo::exists(cancelled))
+        EXPECT_EQ(readAll(cancelled), expected);
+    EXPECT_TRUE(files() == QStringList({"cancelled.csv", "inline.csv"}) || files() == QStringList({"inline.csv"}))
+        << files().join(' ').toStdString();
+
+    // A failure on the worker warns as one at once does.
+    page.exportTo(dir.filePath("missing/out.csv"));
+    ASSERT_TRUE(exportEnded());
+    ASSERT_EQ(page.warnings.count(), 1);
+    EXPECT_EQ(page.warnings.last().at(1).toString(), "Export");
+
+    const QString target = dir.filePath("frames.csv");
+    page.exportTo(target);
+    // Until the worker's end reaches the GUI thread the page shows the export running.
+    EXPECT_TRUE(page.view.isExporting());
+    EXPECT_TRUE(page.view.exportProgress()->isVisible());
+    EXPECT_EQ(page.view.exportProgress()->maximum(), 100);
+    EXPECT_TRUE(page.view.exportCancelButton()->isVisible());
+    EXPECT_TRUE(page.view.exportCancelButton()->isEnabled());
+    EXPECT_FALSE(page.exportButton()->isEnabled());
+    // Meanwhile the table is changed and the model emptied: the file holds the table as it
+    // was when the export began.
+    page.chooserEntry("PTS Time")->trigger();
+    page.view.table()->scrollToBottom();
+    page.video.cancel();
+    EXPECT_EQ(page.view.table()->model()->rowCount(), 0);
+    page.radio("Audio")->click();
+    EXPECT_EQ(page.audio.status(), Status::Parsing);
+    ASSERT_TRUE(exportEnded());
+    EXPECT_FALSE(page.view.exportProgress()->isVisible());
+    EXPECT_EQ(readAll(target), expected);
+    EXPECT_EQ(page.warnings.count(), 1);
+    ASSERT_TRUE(page.waitParsed(page.audio));
+    EXPECT_TRUE(page.exportButton()->isEnabled());
 }
 
 TEST(PacketAnalysisView, ATableThatEndedEarlySaysWhy)

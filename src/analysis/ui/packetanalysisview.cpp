@@ -3,6 +3,7 @@
 #include "analysis/csvexporter.h"
 #include "analysis/logging.h"
 #include "analysis/mediapacketmodel.h"
+#include "analysis/mediapacketmodelsnapshot.h"
 #include "analysis/ui/stickymenu.h"
 #include "analysis/ui/tabledelegate.h"
 #include "base/samefile.h"
@@ -23,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -77,6 +79,8 @@ public:
 
     void showExportDialog();
     void exportToFile(const QString& path);
+    void onExportFinished(CSVExporter::Outcome outcome);
+    void updateExportControls();
     void warn(const QString& message);
 
     gsl::not_null<PacketAnalysisView*> q;
@@ -97,6 +101,17 @@ public:
     InnerProgressDialog* overlay = nullptr;
     StickyMenu* chooser = nullptr;
     QPushButton* exportButton = nullptr;
+    // Writes the large tables on its worker; the page shows its progress and lets it be
+    // cancelled meanwhile, the table staying usable. Owned by this object.
+    CSVExporter* exporter = nullptr;
+    // Where the running export writes.
+    QString exportPath;
+    QWidget* exportBusy = nullptr;
+    QProgressBar* exportProgress = nullptr;
+    QPushButton* cancelExport = nullptr;
+    // A table of at most this many cells is written at once on the GUI thread: it takes a few
+    // milliseconds, less than showing a progress bar would.
+    qint64 inlineExportCells = PacketAnalysisView::kInlineExportCells;
     QLabel* failure = nullptr;
     // Samples the cell texts for the width of a column.
     TableDelegate sampler;
@@ -389,12 +404,39 @@ void PacketAnalysisViewPrivate::exportToFile(const QString& path)
         if (!header->isSectionHidden(logical))
             columns << logical;
     }
-    CSVExporter exporter;
-    if (!exporter.exportModel(model, path, columns)) {
-        qCWarning(lcAnalysis) << "failed to save file" << path << exporter.errorString();
-        warn(PacketAnalysisView::tr("The frame analysis could not be saved to %1: %2")
-                 .arg(QDir::toNativeSeparators(path), exporter.errorString()));
+    // The rows as they are now: the model may be reset or re-run while the worker writes.
+    const std::shared_ptr<const MediaPacketModelSnapshot> snapshot = model->snapshot();
+    exportPath = path;
+    if (qint64(snapshot->rowCount()) * columns.size() <= inlineExportCells) {
+        onExportFinished(exporter->exportSnapshot(*snapshot, path, columns) ? CSVExporter::Written : CSVExporter::Failed);
+        return;
     }
+    if (!exporter->start(snapshot, path, columns))
+        return;
+    qCDebug(lcAnalysis) << "exporting" << snapshot->rowCount() << "rows to" << path;
+    exportProgress->setRange(0, std::max(snapshot->rowCount(), 1));
+    exportProgress->setValue(0);
+    updateExportControls();
+}
+
+void PacketAnalysisViewPrivate::onExportFinished(CSVExporter::Outcome outcome)
+{
+    updateExportControls();
+    if (outcome == CSVExporter::Cancelled) {
+        qCDebug(lcAnalysis) << "export to" << exportPath << "cancelled";
+    } else if (outcome == CSVExporter::Failed) {
+        qCWarning(lcAnalysis) << "failed to save file" << exportPath << exporter->errorString();
+        warn(PacketAnalysisView::tr("The frame analysis could not be saved to %1: %2")
+                 .arg(QDir::toNativeSeparators(exportPath), exporter->errorString()));
+    }
+}
+
+void PacketAnalysisViewPrivate::updateExportControls()
+{
+    const bool running = exporter->isRunning();
+    exportButton->setEnabled(status == MediaPacketModel::Parsed && !running);
+    exportBusy->setVisible(running);
+    cancelExport->setEnabled(running);
 }
 
 void PacketAnalysisViewPrivate::warn(const QString& message)
@@ -429,6 +471,14 @@ PacketAnalysisView::PacketAnalysisView(QWidget* parent)
                 });
             });
             row.layout->addStretch(0);
+            // The running export: its progress and its Cancel; the table stays usable.
+            d->exportBusy = row.hbox([&](UI<QWidget>& busy) {
+                d->exportProgress = busy.add<QProgressBar>({});
+                d->exportProgress->setFormat(tr("Exporting - %p%"));
+                d->exportProgress->setTextVisible(true);
+                d->cancelExport = busy.add<QPushButton>({}, tr("Cancel"));
+            });
+            d->exportBusy->setVisible(false);
             row.vbox([&](UI<QWidget>& column) {
                 d->exportButton = column.add<QPushButton>({}, tr("Export"));
                 d->exportButton->setEnabled(false);
@@ -452,6 +502,14 @@ PacketAnalysisView::PacketAnalysisView(QWidget* parent)
         page.layout->setStretchFactor(bottom, 1);
     });
 
+    d->exporter = new CSVExporter(d.get());
+    connect(d->exporter, &CSVExporter::progressChanged, d->exportProgress, &QProgressBar::setValue);
+    connect(d->exporter, &CSVExporter::finished, d.get(), [this](CSVExporter::Outcome outcome) { d->onExportFinished(outcome); });
+    connect(d->cancelExport, &QPushButton::clicked, d.get(), [this] {
+        d->cancelExport->setEnabled(false);
+        d->exporter->cancel();
+    });
+
     d->overlay = new InnerProgressDialog(d->table);
     d->overlay->setTitle(tr("Frame Analysis"));
     pinToParent(d->overlay, PinHCenter, PinVCenter);
@@ -469,7 +527,7 @@ PacketAnalysisView::PacketAnalysisView(QWidget* parent)
             d->model->cancel();
     });
     connect(d.get(), &PacketAnalysisViewPrivate::statusChanged, d.get(), [this](MediaPacketModel::ParseStatus status) {
-        d->exportButton->setEnabled(status == MediaPacketModel::Parsed);
+        d->updateExportControls();
         d->updateOverlay();
     });
 }
@@ -504,6 +562,14 @@ void PacketAnalysisView::setAudioModel(MediaPacketModel* model)
 }
 
 void PacketAnalysisView::setDialogRunner(DialogRunner runner) { d->dialogRunner = std::move(runner); }
+
+void PacketAnalysisView::setInlineExportCells(qint64 cells) { d->inlineExportCells = cells; }
+
+bool PacketAnalysisView::isExporting() const { return d->exporter->isRunning(); }
+
+QProgressBar* PacketAnalysisView::exportProgress() const { return d->exportProgress; }
+
+QPushButton* PacketAnalysisView::exportCancelButton() const { return d->cancelExport; }
 
 QTableView* PacketAnalysisView::table() const { return d->table; }
 

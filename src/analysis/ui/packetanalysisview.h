@@ -10,6 +10,8 @@ class MediaPacketModel;
 class PacketAnalysisViewPrivate;
 class QFileDialog;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QTableView;
 
 // The "Frame Analysis" page: the per-frame table of the video or the audio track of the open
@@ -38,10 +40,20 @@ public:
 
     void setDialogRunner(DialogRunner runner);
 
+    // Tables up to this many cells (rows times columns written) are exported at once; larger
+    // ones on a worker thread while the page shows the progress and a Cancel.
+    static constexpr qint64 kInlineExportCells = 20000;
+    // Another bound, for tests.
+    void setInlineExportCells(qint64 cells);
+    // Whether an export is being written on the worker.
+    bool isExporting() const;
+
     // The page's parts, for tests.
     QTableView* table() const;
     InnerProgressDialog* progressDialog() const;
     QMenu* columnChooser() const;
+    QProgressBar* exportProgress() const;
+    QPushButton* exportCancelButton() const;
 
 signals:
     void videoModelChanged(MediaPacketModel* model);
