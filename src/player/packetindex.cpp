@@ -96,7 +96,7 @@ void PacketIndex::parse(const QString& url, int track)
         std::unique_lock lock(d->mutex);
         d->pending = PacketIndexPrivate::PendingParse{url, track, generation};
     }
-    QMetaObject::invokeMethod(this, "startPendingParse", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &PacketIndex::startPendingParse, Qt::QueuedConnection);
 }
 
 void PacketIndex::startPendingParse()

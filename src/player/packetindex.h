@@ -70,7 +70,7 @@ signals:
 
 private:
     // Starts the parse that parse() queued from another thread.
-    Q_INVOKABLE void startPendingParse();
+    void startPendingParse();
 
     friend class PacketIndexPrivate;
     std::unique_ptr<PacketIndexPrivate> d;

@@ -53,7 +53,7 @@ public:
 
     ::testing::AssertionResult settlesOn(int64_t n)
     {
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const PictureDataPtr picture = player.currentPicture();
                 return player.frameNumber() == uint64_t(n) && picture && picture->frameNumber == n;

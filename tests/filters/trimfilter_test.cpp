@@ -55,7 +55,7 @@ public:
     // Exactly these range changes came back from the player since `received` was cleared.
     ::testing::AssertionResult receives(const QStringList& expected)
     {
-        QTest::qWaitFor([&] { return received.size() >= expected.size(); }, 10000);
+        (void)QTest::qWaitFor([&] { return received.size() >= expected.size(); }, 10000);
         // Anything more would come right behind.
         QTest::qWait(50);
         if (received == expected)
