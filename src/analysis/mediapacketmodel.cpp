@@ -4,6 +4,7 @@
 #include "analysis/mediapacketmodelprivate.h"
 #include "analysis/mediapacketmodelsnapshot.h"
 #include "analysis/packetinfo.h"
+#include "base/taskhandoff.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -36,6 +37,7 @@ MediaPacketModelPrivate::~MediaPacketModelPrivate() = default;
 
 void MediaPacketModelPrivate::task(QPromise<ParseResult>& promise, const QString& url, int track, bool frames, bool motionVectors)
 {
+    acquireFromPoolCaller();
     DetailedFFProber prober(promise);
     if (prober.open(url, unsigned(track), motionVectors))
         prober.run(frames ? 1 : 0);
@@ -60,6 +62,7 @@ void MediaPacketModelPrivate::ffparse()
         setStatus(MediaPacketModel::Uninitialized);
         return;
     }
+    publishToPoolTask();
     QFuture<ParseResult> future =
         QtConcurrent::run(&pool, &MediaPacketModelPrivate::task, url, track, parseMode != MediaPacketModel::Packet, extractMotionVectors);
     // Replacing the future drops what the watcher had not yet delivered of the old one.

@@ -1,7 +1,7 @@
 #include "export/exporttask.h"
 
 #include "base/asyncmodel.h"
-#include "export/exporthandoff.h"
+#include "base/taskhandoff.h"
 
 #include <exception>
 
@@ -46,7 +46,7 @@ void ExportTask::finished(AsyncModel& model)
 
 void ExportTask::run(QPromise<ExportResult>& promise, FallbackText fallback, const std::function<void()>& body)
 {
-    acquireFromExportCaller();
+    acquireFromPoolCaller();
     try {
         body();
     } catch (const std::exception& error) {

@@ -2,7 +2,7 @@
 
 #include "base/samefile.h"
 #include "context/mainctx.h"
-#include "export/exporthandoff.h"
+#include "base/taskhandoff.h"
 #include "export/exportlog.h"
 #include "export/exportmath.h"
 #include "export/exportrange.h"
@@ -66,7 +66,7 @@ void FrameExporter::exportFrames(ExportMode mode, const QString& path, const QSt
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
     request.writerThreads = d->writerThreads;
     qCDebug(lcExport) << "export frames" << modeLabel(mode) << firstFrame << lastFrame << "to" << path;
-    publishToExportTask();
+    publishToPoolTask();
     d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runFrameExport, std::move(request)));
 }
 

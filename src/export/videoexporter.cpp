@@ -2,7 +2,7 @@
 
 #include "base/samefile.h"
 #include "context/mainctx.h"
-#include "export/exporthandoff.h"
+#include "base/taskhandoff.h"
 #include "export/exportlog.h"
 #include "export/exportrange.h"
 #include "export/exporttask.h"
@@ -58,7 +58,7 @@ void VideoExporter::exportVideo(const QString& path, const QString& url, int tra
     // The chain is copied here, on the GUI thread that owns it, never read by the task.
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
     qCDebug(lcExport) << "export video" << firstFrame << lastFrame << qualityLabel(quality) << "to" << path;
-    publishToExportTask();
+    publishToPoolTask();
     d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runVideoExport, std::move(request)));
 }
 
