@@ -56,6 +56,10 @@ WheelPointTool::WheelPointTool(QObject* parent)
     connect(this, &WheelPointTool::markerSizeChanged, this, &InteractiveTool::requestRender);
     connect(this, &WheelPointTool::imageFrontPointChanged, this, &InteractiveTool::requestRender);
     connect(this, &WheelPointTool::imageRearPointChanged, this, &InteractiveTool::requestRender);
+    // The view repaints the tool only when asked, and a marker hidden or shown in place (its
+    // key point deleted, or typed back at the point the tool kept) moves no point that would ask.
+    connect(this, &WheelPointTool::frontPointSetChanged, this, &InteractiveTool::requestRender);
+    connect(this, &WheelPointTool::rearPointSetChanged, this, &InteractiveTool::requestRender);
 }
 
 WheelPointTool::~WheelPointTool() = default;

@@ -360,6 +360,29 @@ TEST_F(WheelPointToolTest, AHiddenMarkerIsNeitherDrawnNorHitAndItsSyncWaits)
     EXPECT_TRUE(near(tool.visualFrontPoint(), {50, 60}));
 }
 
+TEST_F(WheelPointToolTest, HidingOrShowingAMarkerInPlaceAsksForARepaint)
+{
+    // The view repaints the tool's layer only when asked: a marker hidden where it stands (its
+    // key point deleted from the toolbox) must not stay drawn until the mouse next moves.
+    place(WheelPointTool::Front, {50, 40});
+    place(WheelPointTool::Rear, {60, 40});
+    int before = view.renders;
+    tool.setFrontPointSet(false);
+    EXPECT_EQ(view.renders, before + 1);
+    before = view.renders;
+    tool.setRearPointSet(false);
+    EXPECT_EQ(view.renders, before + 1);
+    // Shown again at the point it kept: nothing else moves, so only the flag can ask.
+    before = view.renders;
+    tool.setImageFrontPoint({50, 40});
+    tool.setFrontPointSet(true);
+    EXPECT_EQ(view.renders, before + 1);
+    // No change, no repaint.
+    before = view.renders;
+    tool.setFrontPointSet(true);
+    EXPECT_EQ(view.renders, before);
+}
+
 TEST_F(WheelPointToolTest, SettersSignalOnlyChangesAndRefuseWhatIsNotANumber)
 {
     QSignalSpy image(&tool, &WheelPointTool::imageFrontPointChanged);

@@ -400,6 +400,25 @@ TEST_F(WheelPointToolboxTest, KeyPointsChangedElsewhereLeaveNoStaleMarks)
     EXPECT_EQ(d->frontXEdit->text(), QStringLiteral("120.00"));
 }
 
+TEST_F(WheelPointToolboxTest, TheTrashButtonAndResetRepaintTheMarkers)
+{
+    model().setKeyPoint(keyPoint(20));
+    show(20);
+    ASSERT_TRUE(tool()->frontPointSet());
+    QSignalSpy repaints(tool(), &InteractiveTool::requestRender);
+    d->removeButton->click();
+    ASSERT_FALSE(tool()->frontPointSet());
+    EXPECT_GE(repaints.count(), 1);
+
+    model().setKeyPoint(keyPoint(20));
+    ASSERT_TRUE(tool()->frontPointSet());
+    repaints.clear();
+    // The marker size is already the default: only the hidden markers can ask.
+    footerButton(toolbox.get(), QStringLiteral("Reset"))->click();
+    ASSERT_FALSE(tool()->frontPointSet());
+    EXPECT_GE(repaints.count(), 1);
+}
+
 TEST_F(WheelPointToolboxTest, TheSliderSizesTheMarkers)
 {
     EXPECT_EQ(d->markerSlider->value(), 30);
