@@ -34,6 +34,18 @@ class WheelPointToolPrivate
 public:
     WheelPointMarkerState& marker(WheelPointTool::Wheel wheel) { return wheel == WheelPointTool::Front ? front : rear; }
 
+    // A marker hidden (the toolbox moved to a frame without a key point) ends its drag and
+    // drops a view point not yet carried over: that point was placed over another frame, and
+    // would otherwise be written onto whichever key point shows the marker next.
+    void hide(WheelPointTool::Wheel wheel)
+    {
+        WheelPointMarkerState& m = marker(wheel);
+        if (dragging && draggedWheel == wheel)
+            dragging = false;
+        if (m.sync == 2)
+            m.sync = 1;
+    }
+
     QColor frontColor{255, 0, 0};
     QColor rearColor{255, 255, 255};
     WheelPointMarkerState front;
@@ -118,6 +130,8 @@ void WheelPointTool::setFrontPointSet(bool set)
     if (d->front.set == set)
         return;
     d->front.set = set;
+    if (!set)
+        d->hide(Front);
     emit frontPointSetChanged(set);
 }
 
@@ -149,6 +163,8 @@ void WheelPointTool::setRearPointSet(bool set)
     if (d->rear.set == set)
         return;
     d->rear.set = set;
+    if (!set)
+        d->hide(Rear);
     emit rearPointSetChanged(set);
 }
 

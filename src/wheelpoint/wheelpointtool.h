@@ -48,6 +48,7 @@ public:
     // A point that is not finite is ignored: it cannot be drawn or measured.
     void setImageFrontPoint(const QPointF& point);
     bool frontPointSet() const;
+    // Hiding a marker ends its drag and drops a view point not yet carried to picture pixels.
     void setFrontPointSet(bool set);
     QPointF visualRearPoint() const;
     QPointF imageRearPoint() const;

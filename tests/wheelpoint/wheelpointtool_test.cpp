@@ -383,6 +383,39 @@ TEST_F(WheelPointToolTest, HidingOrShowingAMarkerInPlaceAsksForARepaint)
     EXPECT_EQ(view.renders, before);
 }
 
+TEST_F(WheelPointToolTest, AMarkerHiddenMidDragDropsTheDrag)
+{
+    // A drag on one frame, the next frame (no key point) shown while the button is held: the
+    // point where the drag ends belongs to no frame, and must not land on the key point that
+    // shows the marker again at the point the tool kept.
+    place(WheelPointTool::Front, {50, 40}); // view (110, 100)
+    press({110, 100});
+    ASSERT_TRUE(tool.isDragging());
+    tool.setFrontPointSet(false);
+    EXPECT_FALSE(tool.isDragging());
+    move({150, 150});
+    release({150, 150});
+    QSignalSpy image(&tool, &WheelPointTool::imageFrontPointChanged);
+    tool.setImageFrontPoint({50, 40});
+    tool.setFrontPointSet(true);
+    paint();
+    paint();
+    EXPECT_EQ(image.count(), 0);
+    EXPECT_EQ(tool.imageFrontPoint(), QPointF(50, 40));
+    EXPECT_TRUE(near(tool.visualFrontPoint(), {110, 100}));
+
+    // The same when the frame changes between a drag step and the paint that would carry it.
+    press({110, 100});
+    move({130, 100});
+    tool.setFrontPointSet(false);
+    tool.setImageFrontPoint({50, 40});
+    tool.setFrontPointSet(true);
+    paint();
+    EXPECT_EQ(image.count(), 0);
+    EXPECT_TRUE(near(tool.visualFrontPoint(), {110, 100}));
+    release({130, 100});
+}
+
 TEST_F(WheelPointToolTest, SettersSignalOnlyChangesAndRefuseWhatIsNotANumber)
 {
     QSignalSpy image(&tool, &WheelPointTool::imageFrontPointChanged);
