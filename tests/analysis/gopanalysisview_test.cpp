@@ -238,6 +238,27 @@ TEST_F(GopPageTest, ListLinesAreColouredAndKeepTheReadersPlace)
     EXPECT_EQ(list()->toPlainText(), "0        IP");
 }
 
+// Every new file or cancel refills the list in a document of its own: the one it replaces
+// must go, or each table analysed in a session stays in memory until the page closes.
+TEST_F(GopPageTest, RefillsLeaveNoOldListsBehind)
+{
+    FakeTable table;
+    TestGop gop;
+    gop.follow(table);
+    page->setModel(&gop);
+    const auto documents = [&] { return list()->findChildren<QTextDocument*>().size(); };
+    qsizetype first = 0;
+    for (int run = 0; run < 4; ++run) {
+        table.clear();
+        table.addColumns();
+        table.append(letters("IPP IPP IPP"));
+        ASSERT_EQ(list()->toPlainText(), "0        IPP\n3        IPP") << run;
+        if (run == 0)
+            first = documents();
+        EXPECT_EQ(documents(), first) << run;
+    }
+}
+
 TEST_F(GopPageTest, ReportNamesChooseTheFormAndBadOutputsWarn)
 {
     FakeTable table;

@@ -389,7 +389,11 @@ void GopAnalysisViewPrivate::appendGops(int first, int last)
         }
         cursor.endEditBlock();
         if (target != document) {
-            list->setDocument(target); // deletes the empty one, a child of the list
+            // The list deletes only the document it made itself; one of ours it replaces (the
+            // previous fill, emptied by a reset) is deleted here.
+            QTextDocument* replaced = document->parent() == list ? document : nullptr;
+            list->setDocument(target);
+            delete replaced;
             document = target;
         }
     }

@@ -12,5 +12,13 @@ public:
     ~StickyMenu() override;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // A button went down inside the menu and has not come up yet. Only such a release is a
+    // click: the button that opened the menu may come up over an entry of a menu moved to fit
+    // the screen.
+    bool m_pressedInside = false;
 };
