@@ -238,6 +238,9 @@ MainCtx::~MainCtx()
     // context.
     QObject::disconnect(d->player.get(), nullptr, nullptr, nullptr);
     d->player.reset();
+    // Filters call back into the context as they go (the wheel-point filter withdraws its
+    // model), so the chain goes while every component is still in place.
+    d->filterStack.reset();
     d.reset();
 }
 

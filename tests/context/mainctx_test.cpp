@@ -139,6 +139,22 @@ TEST_F(MainCtxTest, SettersEmitOnlyOnChange)
     EXPECT_EQ(ctx.wheelPointSpeedModel(), nullptr);
 }
 
+TEST_F(MainCtxTest, AWheelPointFilterStillInTheChainGoesWithTheContext)
+{
+    HolvikFilterFactory factory;
+    FilterFactory::setInstance(&factory);
+    {
+        auto ctx = std::make_unique<MainCtx>();
+        factory.setMainCtx(ctx.get());
+        ASSERT_TRUE(ctx->filterStack()->addFilter(ImageFilter::WHEEL_POINT));
+        ASSERT_NE(ctx->wheelPointSpeedModel(), nullptr);
+        // The filter withdraws its model from the context it is destroyed with.
+        ctx.reset();
+    }
+    factory.setMainCtx(nullptr);
+    FilterFactory::setInstance(nullptr);
+}
+
 TEST_F(MainCtxTest, ComponentsAreWiredToEachOther)
 {
     HolvikFilterFactory factory;
