@@ -243,6 +243,8 @@ void MainWindowPrivate::setToolbox(ToolBox* toolbox, const QString& title)
         currentToolbox->deleteLater();
     }
     currentToolbox = toolbox;
+    editedFilter = nullptr;
+    editorShown = false;
     if (!toolbox) {
         if (toolboxPanel)
             toolboxPanel->setFixedWidth(0);
@@ -267,6 +269,8 @@ void MainWindowPrivate::showEditor(const QModelIndex& index)
     auto* filter = static_cast<ImageFilter*>(index.internalPointer());
     ToolBox* editor = makeFilterEditor(filter, renderer.data(), ctx, toolboxPanel.data());
     setToolbox(editor, title);
+    editedFilter = filter;
+    editorShown = editor != nullptr;
     emit ctx->actionModel()->showTab(ActionModel::TabPlayer);
 }
 
@@ -276,6 +280,12 @@ void MainWindowPrivate::showFilter(int filterId)
     const int row = findFilterRow(*filters, filterId);
     if (row >= 0)
         showEditor(filters->index(row, 0));
+}
+
+void MainWindowPrivate::closeEditorOfAFilterGone()
+{
+    if (editorShown && (!editedFilter || ctx->filterStack()->indexOf(editedFilter.data()) < 0))
+        closeEditor();
 }
 
 void MainWindowPrivate::closeEditor()
@@ -406,6 +416,8 @@ void MainWindowPrivate::connectContext()
     FilterStack* filters = ctx->filterStack();
     QObject::connect(filters, &FilterStack::editIndexChanged, q,
                      [this, filters](int row) { showEditor(filters->index(row, 0, QModelIndex())); });
+    QObject::connect(filters, &QAbstractItemModel::modelReset, q, [this] { closeEditorOfAFilterGone(); });
+    QObject::connect(filters, &QAbstractItemModel::rowsRemoved, q, [this] { closeEditorOfAFilterGone(); });
     QObject::connect(ctx.get(), &MainCtx::userError, q,
                      [this](const QString& m, const QString& t) { showUserMessage(q, QMessageBox::Critical, m, t); });
     QObject::connect(ctx.get(), &MainCtx::userWarning, q,

@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 
+class ImageFilter;
 class InnerProgressDialog;
 class MainCtx;
 class MainWindow;
@@ -52,6 +53,12 @@ public:
     QPointer<QWidget> toolboxPanel;
     QPointer<QBoxLayout> toolboxLayout;
     QPointer<ToolBox> currentToolbox;
+    // The filter the shown toolbox edits; null for the home toolboxes. A toolbox whose filter
+    // has left the chain (a new file, a session, a removal) edits nothing anyone sees, so it
+    // closes. GUI thread.
+    QPointer<ImageFilter> editedFilter;
+    bool editorShown = false;
+    void closeEditorOfAFilterGone();
     QPointer<PlayerRenderer> renderer;
     QPointer<MenuTreeView> menuView;
     QPointer<HistoryView> historyView;

@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -281,6 +283,39 @@ TEST_F(MainWindowTest, EditorOfARowOpensInThePanelOnThePlayerPage)
     // A filter id no row has changes nothing.
     d()->showFilter(3);
     EXPECT_EQ(d()->currentToolbox, nullptr);
+}
+
+TEST_F(MainWindowTest, AnEditorWhoseFilterLeavesTheChainCloses)
+{
+    FilterStack* filters = q.ctx->filterStack();
+    struct Case {
+        const char* name;
+        std::function<void()> takeAway;
+    };
+    const Case cases[] = {
+        {"the chain emptied (another file)", [&] { filters->reset(); }},
+        {"the filter removed", [&] { filters->removeFilter(filters->filterAtRow(findFilterRow(*filters, ImageFilter::SHARPEN)).get()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(filters->addFilter(ImageFilter::SHARPEN));
+        ASSERT_TRUE(d()->currentToolbox);
+        filters->filterAtRow(filters->editIndex())->setIsApplied(true);
+        // Shown from the menu rather than by the chain's edited row, as the Analyze menu does.
+        d()->closeEditor();
+        ASSERT_GE(findFilterRow(*filters, ImageFilter::SHARPEN), 0);
+        d()->showFilter(ImageFilter::SHARPEN);
+        ASSERT_TRUE(d()->currentToolbox);
+        ASSERT_EQ(filters->editIndex(), -1);
+        c.takeAway();
+        EXPECT_EQ(d()->currentToolbox, nullptr);
+        EXPECT_EQ(d()->toolboxPanel->width(), 0);
+    }
+    // A home toolbox edits no filter and stays.
+    emit actions()->showToolbox(ActionToolbox::About);
+    ASSERT_TRUE(d()->currentToolbox);
+    filters->reset();
+    EXPECT_TRUE(d()->currentToolbox);
 }
 
 TEST_F(MainWindowTest, IndexingOverlayFollowsLoadingAndTheIndexProgress)
