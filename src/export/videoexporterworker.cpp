@@ -1,6 +1,7 @@
 #include "export/videoexporterworker.h"
 
 #include "export/exportlog.h"
+#include "player/packetindex.h"
 #include "utils/opencvhelpers.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,24 @@ QString tr(const char* text)
     return QCoreApplication::translate("VideoExporter", text);
 }
 
+// The largest step between the timestamps of consecutive frames of the range, as indexed.
+int64_t largestStep(const PacketIndex* index, const ExportRange& range)
+{
+    int64_t largest = 0;
+    if (!index)
+        return largest;
+    std::optional<int64_t> previous;
+    for (int64_t frame = range.firstFrame; frame <= range.lastFrame; ++frame) {
+        const std::optional<int64_t> pts = index->ptsForFrame(frame);
+        if (!pts)
+            continue;
+        if (previous && *pts > *previous)
+            largest = std::max(largest, *pts - *previous);
+        previous = pts;
+    }
+    return largest;
+}
+
 struct DictionaryDeleter {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
@@ -48,6 +67,7 @@ VideoExporterWorker::VideoExporterWorker(const VideoExportRequest& request, cons
     , m_path(request.path)
     , m_hardwareEncoding(request.hardwareEncoding)
     , m_quality(request.quality)
+    , m_largestStep(largestStep(request.packetIndex, range))
 {
 }
 
@@ -157,7 +177,7 @@ bool VideoExporterWorker::openOutput(AVStream* stream, int width, int height)
     if (header < 0)
         return refuse(tr("Failed to write output header: %1").arg(avErrorText(header)));
 
-    m_timestamps.emplace(m_pipeline.range().firstPts, exportmath::ptsScale(m_timeBase));
+    m_timestamps.emplace(m_pipeline.range().firstPts, exportmath::ptsScaleForSteps(m_timeBase, m_largestStep));
     const int64_t duration = exportmath::frameDurationTicks(m_frameRate, m_encoder->time_base);
     m_encodeThread = std::make_unique<VideoEncodeThread>(m_encoder.get(), m_output.get(), duration);
     m_outputOpen = true;
@@ -181,7 +201,8 @@ bool VideoExporterWorker::openEncoder(const char* encoderName)
     encoder->width = m_codedWidth;
     encoder->height = m_codedHeight;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = exportmath::encoderTimeBase(m_timeBase);
+    encoder->time_base =
+        exportmath::encoderTimeBase(m_timeBase, exportmath::ptsScaleForSteps(m_timeBase, m_largestStep));
     encoder->framerate = m_frameRate;
     encoder->gop_size = 10;
     encoder->max_b_frames = 1;

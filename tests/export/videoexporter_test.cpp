@@ -374,6 +374,36 @@ TEST_F(VideoExportTest, AFilterFailureEndsFailedWithItsTextAndKeepsAnEarlierFile
     EXPECT_EQ(exporttest::sha256(target()), QCryptographicHash::hash("earlier", QCryptographicHash::Sha256).toHex());
 }
 
+TEST(VideoExportTiming, AVariableRateTrackWithALongPauseKeepsItsTiming)
+{
+    // 50 frames at 25 fps in MPEG-TS (1/90000), the second second 30 s after the first: a
+    // recording that paused.
+    const QString clip = fixtures::generate(
+        QStringLiteral("export-pause.ts"),
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-vf", "setpts='if(gte(N,25),PTS+30/TB,PTS)'",
+         "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-bf", "0", "-pix_fmt", "yuv420p", "-fps_mode",
+         "passthrough", "-f", "mpegts"});
+    ASSERT_FALSE(clip.isEmpty());
+    MainCtx ctx;
+    ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), clip));
+    ASSERT_EQ(ctx.packetIndex()->framesCount(), 50u);
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("pause.mp4"));
+    VideoExporter exporter(&ctx);
+    exporter.exportVideo(target, clip, 0, 20, 29, VideoExporter::H264, VideoExporter::Low);
+    ASSERT_TRUE(exporttest::waitForEnd(exporter));
+    ASSERT_EQ(exporter.state(), AsyncModel::DONE) << exporter.failedReason().toStdString();
+    const Probe p = probe(target);
+    EXPECT_EQ(p.readFrames, 10);
+    EXPECT_NEAR(p.duration, 30 + 10 / 25.0, 1e-3);
+    // Every frame keeps its presentation time, the pause included (readers drop composition
+    // offsets they find too large, and the frames then come out of order).
+    ASSERT_EQ(p.pts.size(), 10);
+    for (int i = 1; i < p.pts.size(); ++i)
+        EXPECT_GT(p.pts[i], p.pts[i - 1]) << i;
+    EXPECT_NEAR(double(p.pts[5] - p.pts[4]) / double(p.pts[1] - p.pts[0]), (30 + 1 / 25.0) * 25, 1e-6);
+}
+
 using VideoExportCancel = exporttest::LongClipTest;
 
 TEST_F(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
