@@ -180,6 +180,16 @@ TEST_F(VideoExportTest, TheProfilesSetTheBitRate)
     }
 }
 
+TEST_F(VideoExportTest, WithHardwareEncodingOnAMachineWithoutItFallsBackToLibx264)
+{
+    ctx.setHardwareEncodingEnabled(true);
+    ASSERT_EQ(run(target(), 0, 9), AsyncModel::DONE) << exporter.failedReason().toStdString();
+    EXPECT_EQ(exporttest::filesIn(out.path()), QStringList{"out.mp4"});
+    EXPECT_EQ(probe(target()).readFrames, 10);
+    // libx264 writes its settings into the stream; it got the quality rate.
+    EXPECT_TRUE(encoderSettings(target()).contains(" bitrate=153 ")) << encoderSettings(target()).toStdString();
+}
+
 TEST(VideoExportRates, AtFullHdTheEncoderGetsTheProfilesRateWithTwiceItAsPeak)
 {
     struct Case {
