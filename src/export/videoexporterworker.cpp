@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -44,6 +47,29 @@ int64_t largestStep(const PacketIndex* index, const ExportRange& range)
         previous = pts;
     }
     return largest;
+}
+
+// Creates a new empty file beside the target under a name no other file has, in the mode a
+// file saved in place gets (the user's mask applies, unlike the private mode of a temporary
+// file). Its path, or none with errno set.
+std::optional<QString> reserveTemporary(const QString& target)
+{
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral(".%1.%2.part")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString path = folder.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 struct DictionaryDeleter {
@@ -135,15 +161,11 @@ bool VideoExporterWorker::openOutput(AVStream* stream, int width, int height)
                          << m_codedHeight << "for the encoder";
 
     // Written beside the target under a temporary name: the target appears only complete.
-    const QFileInfo target(m_path);
-    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        return refuse(tr("Failed to open output file: %1 (%2)").arg(QDir::toNativeSeparators(m_path), reserve.errorString()));
-    m_temporaryPath = reserve.fileName();
-    reserve.close();
-    // As a file created in place would be, not the private mode of a temporary file.
-    QFile::setPermissions(m_temporaryPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const std::optional<QString> reserved = reserveTemporary(m_path);
+    if (!reserved)
+        return refuse(tr("Failed to open output file: %1 (%2)")
+                          .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(errno))));
+    m_temporaryPath = *reserved;
 
     AVFormatContext* allocated = nullptr;
     const QByteArray fileName = m_temporaryPath.toUtf8();

@@ -27,6 +27,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -188,6 +189,26 @@ TEST_F(VideoExportTest, WithHardwareEncodingOnAMachineWithoutItFallsBackToLibx26
     EXPECT_EQ(probe(target()).readFrames, 10);
     // libx264 writes its settings into the stream; it got the quality rate.
     EXPECT_TRUE(encoderSettings(target()).contains(" bitrate=153 ")) << encoderSettings(target()).toStdString();
+}
+
+TEST_F(VideoExportTest, TheFileGetsTheModeTheUsersMaskGives)
+{
+    // A private mask keeps an exported clip from other users of the machine, as it would a
+    // file the user saved in place.
+    const mode_t previous = ::umask(077);
+    const AsyncModel::State state = run(target(), 0, 4);
+    ::umask(previous);
+    ASSERT_EQ(state, AsyncModel::DONE) << exporter.failedReason().toStdString();
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(target()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const mode_t open = ::umask(022);
+    const AsyncModel::State again = run(target(QStringLiteral("shared.mp4")), 0, 4);
+    ::umask(open);
+    ASSERT_EQ(again, AsyncModel::DONE) << exporter.failedReason().toStdString();
+    ASSERT_EQ(::stat(QFile::encodeName(target(QStringLiteral("shared.mp4"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(VideoExportRates, AtFullHdTheEncoderGetsTheProfilesRateWithTwiceItAsPeak)
