@@ -91,7 +91,9 @@ int64_t ptsScaleForSteps(AVRational streamTimeBase, int64_t largestStep)
 {
     constexpr int64_t kLimit = (int64_t(1) << 28) - 1;
     int64_t scale = ptsScale(streamTimeBase);
-    const int64_t step = std::clamp<int64_t>(largestStep, 0, kLimit);
+    // In the file's ticks: the muxer counts in 1/denominator, a step is numerator of them.
+    const int64_t num = validTimeBase(streamTimeBase).num;
+    const int64_t step = std::min(std::clamp<int64_t>(largestStep, 0, kLimit) * num, kLimit);
     while (scale > 1 && 2 * step * scale > kLimit)
         scale /= 10;
     return scale;

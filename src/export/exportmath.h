@@ -48,7 +48,7 @@ int64_t durationMicroseconds(int64_t duration, AVRational timeBase);
 // timestamps are the stream's offsets times this factor, so none is rounded.
 int64_t ptsScale(AVRational streamTimeBase);
 // ptsScale, divided by ten (never below 1) while twice the largest step between consecutive
-// timestamps of the range, scaled, would pass 2^28 - 1: with one B-frame a sample's
+// timestamps of the range, in the file's ticks (1/denominator) and scaled, would pass 2^28 - 1: with one B-frame a sample's
 // composition offset spans up to two steps, MP4 readers drop every offset when one passes
 // 2^28, and the muxer refuses those past 2^31. Otherwise a recording that paused for a second
 // or two would be written unreadable, or not at all.

@@ -159,6 +159,9 @@ TEST(ExportMath, APauseLowersTheScaleUntilTwoStepsFitAnMp4CompositionOffset)
         {{1, 12800}, 512, 1000},
         {{1, 12800}, 12800 * 100, 100},  // 100 s
         {{1, 1200000}, 48000, 100},      // already lowered for the denominator
+        {{1001, 30000}, 1, 1000},        // a step counts numerator ticks of the file
+        {{1001, 30000}, 134, 1000},
+        {{1001, 30000}, 135, 100},       // 4.5 s
         {{0, 1}, 1, 1000},               // invalid time base: 1/25
         {{1, 90000}, -5, 1000},          // no step (one frame)
         {{1, 90000}, std::numeric_limits<int64_t>::max(), 1},
