@@ -435,6 +435,43 @@ TEST(VideoExportTiming, AVariableRateTrackWithALongPauseKeepsItsTiming)
     EXPECT_NEAR(double(p.pts[5] - p.pts[4]) / double(p.pts[1] - p.pts[0]), (30 + 1 / 25.0) * 25, 1e-6);
 }
 
+TEST(VideoExportSeek, ARangeBetweenKeyframesOfATransportStreamHoldsAllItsFrames)
+{
+    // A transport stream has no index: seeking to a keyframe's time by the decode times can
+    // land past that keyframe's packet, and the decoder then waits for the next one.
+    const QString ts = fixtures::generate(QStringLiteral("export-indexed-250.ts"),
+                                          fixtures::indexedVideoSource(250)
+                                              + QStringList{"-c:v", "libx264", "-preset", "veryfast", "-g", "12",
+                                                            "-keyint_min", "12", "-sc_threshold", "0", "-bf", "2",
+                                                            "-pix_fmt", "yuv420p", "-f", "mpegts"});
+    ASSERT_FALSE(ts.isEmpty());
+    MainCtx ctx;
+    ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), ts));
+    ASSERT_EQ(ctx.packetIndex()->framesCount(), 250u);
+    struct Range {
+        qint64 first;
+        qint64 last;
+    };
+    for (const Range r : {Range{17, 30}, Range{100, 130}, Range{61, 62}, Range{3, 8}, Range{240, 249}}) {
+        SCOPED_TRACE(r.first);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("o.mp4"));
+        VideoExporter exporter(&ctx);
+        exporter.exportVideo(target, ts, 0, r.first, r.last, VideoExporter::H264, VideoExporter::Low);
+        ASSERT_TRUE(exporttest::waitForEnd(exporter));
+        ASSERT_EQ(exporter.state(), AsyncModel::DONE) << exporter.failedReason().toStdString();
+        const Probe p = probe(target);
+        ASSERT_EQ(p.readFrames, r.last - r.first + 1);
+        ASSERT_FALSE(p.pts.isEmpty());
+        EXPECT_EQ(p.pts.first(), 0);
+        QTemporaryDir frames;
+        const QList<int> shown = exporttest::shownFrames(target, frames.path());
+        ASSERT_EQ(shown.size(), r.last - r.first + 1);
+        for (int i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], r.first + i) << i;
+    }
+}
+
 using VideoExportCancel = exporttest::LongClipTest;
 
 TEST_F(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
