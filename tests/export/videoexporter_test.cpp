@@ -491,6 +491,30 @@ TEST_F(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
     EXPECT_EQ(p.pts.size(), p.readFrames);
 }
 
+TEST_F(VideoExportCancel, AnotherFileIndexedMeanwhileFailsTheExportRatherThanMisnumberingItsFrames)
+{
+    // At twice the rate, the other file's index gives each timestamp twice the frame number.
+    const QString other = fixtures::generate(
+        QStringLiteral("export-50fps.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=50:duration=12", "-c:v", "libx264", "-preset", "ultrafast",
+         "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(other.isEmpty());
+    const QString target = out.filePath(QStringLiteral("whole.mp4"));
+    VideoExporter exporter(&ctx);
+    exporter.exportVideo(target, clip, 0, 0, frames - 1, VideoExporter::H264, VideoExporter::Low);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.progress() > 0; }, 60000));
+    // The user opens the other file: the shared index is rebuilt for it.
+    ctx.packetIndex()->parse(other, 0);
+    ASSERT_TRUE(exporttest::waitForEnd(exporter));
+    if (exporter.state() == AsyncModel::DONE) {
+        // Only when it ended before the other index was built: then it holds every frame.
+        EXPECT_EQ(probe(target).readFrames, frames);
+    } else {
+        EXPECT_FALSE(exporter.failedReason().isEmpty());
+        EXPECT_TRUE(exporttest::filesIn(out.path()).isEmpty());
+    }
+}
+
 // Runs in a child process only (the parent test starts it): the file size limit applies to the
 // whole process.
 TEST(VideoExportWriteFailure, Child)
