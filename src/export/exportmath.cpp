@@ -87,6 +87,18 @@ int64_t ptsScale(AVRational streamTimeBase)
     return scale;
 }
 
+int64_t ptsScaleForSteps(AVRational streamTimeBase, int64_t largestStep)
+{
+    constexpr int64_t kLimit = (int64_t(1) << 28) - 1;
+    int64_t scale = ptsScale(streamTimeBase);
+    // In the file's ticks: the muxer counts in 1/denominator, a step is numerator of them.
+    const int64_t num = validTimeBase(streamTimeBase).num;
+    const int64_t step = std::min(std::clamp<int64_t>(largestStep, 0, kLimit) * num, kLimit);
+    while (scale > 1 && 2 * step * scale > kLimit)
+        scale /= 10;
+    return scale;
+}
+
 AVRational validTimeBase(AVRational streamTimeBase)
 {
     return isValid(streamTimeBase) ? streamTimeBase : AVRational{1, 25};
@@ -94,9 +106,16 @@ AVRational validTimeBase(AVRational streamTimeBase)
 
 AVRational encoderTimeBase(AVRational streamTimeBase)
 {
+    return encoderTimeBase(streamTimeBase, ptsScale(streamTimeBase));
+}
+
+AVRational encoderTimeBase(AVRational streamTimeBase, int64_t scale)
+{
     const AVRational tb = validTimeBase(streamTimeBase);
-    // A denominator over the limit even unscaled stays as it is.
-    return AVRational{tb.num, int(int64_t(tb.den) * ptsScale(tb))};
+    // A denominator over the limit even unscaled stays as it is; a scale never raises it past
+    // what ptsScale allows.
+    const int64_t factor = std::clamp<int64_t>(scale, 1, ptsScale(tb));
+    return AVRational{tb.num, int(int64_t(tb.den) * factor)};
 }
 
 AVRational validFrameRate(AVRational averageFrameRate)

@@ -47,10 +47,18 @@ int64_t durationMicroseconds(int64_t duration, AVRational timeBase);
 // until the stream's time-base denominator times it fits 2^30 - 1 (never below 1). Encoder
 // timestamps are the stream's offsets times this factor, so none is rounded.
 int64_t ptsScale(AVRational streamTimeBase);
+// ptsScale, divided by ten (never below 1) while twice the largest step between consecutive
+// timestamps of the range, in the file's ticks (1/denominator) and scaled, would pass 2^28 - 1: with one B-frame a sample's
+// composition offset spans up to two steps, MP4 readers drop every offset when one passes
+// 2^28, and the muxer refuses those past 2^31. Otherwise a recording that paused for a second
+// or two would be written unreadable, or not at all.
+int64_t ptsScaleForSteps(AVRational streamTimeBase, int64_t largestStep);
 // The stream's time base, or 1/25 when it is not valid.
 AVRational validTimeBase(AVRational streamTimeBase);
-// The encoder's time base: the valid stream time base with its denominator times ptsScale.
+// The encoder's time base: the valid stream time base with its denominator times ptsScale
+// (or the given scale).
 AVRational encoderTimeBase(AVRational streamTimeBase);
+AVRational encoderTimeBase(AVRational streamTimeBase, int64_t scale);
 // The stream's average frame rate, or 25/1 when it is not valid.
 AVRational validFrameRate(AVRational averageFrameRate);
 // One frame at that rate in encoder ticks (at least 1).

@@ -5,10 +5,16 @@
 #include "utils/avframeptr.h"
 #include "player/packetindex.h"
 
+#include <QCoreApplication>
+
+#include <stdexcept>
+
 ExportPipeline::ExportPipeline(const PacketIndex* index, ExportChain chain, const ExportRange& range)
     : m_index(index)
     , m_chain(std::move(chain))
     , m_range(range)
+    , m_indexUrl(index ? index->url() : QString())
+    , m_indexTrack(index ? index->track() : -1)
 {
 }
 
@@ -26,8 +32,15 @@ ExportPipeline::Position ExportPipeline::locate(const AVFrame* frame)
         m_lastDuration = frame->pkt_duration;
     }
     position.pts = t;
-    if (t != AV_NOPTS_VALUE && m_index)
+    if (t != AV_NOPTS_VALUE && m_index) {
         position.frameNumber = m_index->frameForPts(t, m_sameTimestampCount);
+        // Asked after the lookup: a rebuilt index names its new file before it fills its
+        // table, and an emptied table answers nothing.
+        if (m_index->url() != m_indexUrl || m_index->track() != m_indexTrack)
+            throw std::runtime_error(QCoreApplication::translate("ExportPipeline",
+                                                                 "another file was opened during the export")
+                                         .toStdString());
+    }
     return position;
 }
 

@@ -5,6 +5,8 @@
 #include "filters/filterstack.h"
 #include "utils/picturedata.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,7 +45,8 @@ public:
 
     // The frame's timestamp (numbered as the packet index numbers frames) and its number;
     // consecutive frames with one timestamp get consecutive entries. Once per decoded frame,
-    // in decoding order.
+    // in decoding order. Throws when the index has since been rebuilt for another file or
+    // track (the user opened one): its numbers no longer name this file's frames.
     Position locate(const AVFrame* frame);
     // The frame lies after the range: the run ends.
     bool pastRange(const Position& position) const;
@@ -59,6 +62,8 @@ public:
 
 private:
     const PacketIndex* m_index;
+    QString m_indexUrl; // what the index described when the export started
+    int m_indexTrack = -1;
     const ExportChain m_chain;
     const ExportRange m_range;
     AVRational m_timeBase{0, 1};

@@ -33,7 +33,8 @@ public:
     const QString& rejection() const { return m_rejection; }
 
     // Sets the task's progress range, opens the track, seeks back to the keyframe the first
-    // frame depends on and decodes until the range is past. When the track could not be
+    // frame depends on (or earlier, where the container lands past it) and decodes until the
+    // range is past. When the track could not be
     // opened and no result was added, the reason that the task must fail with: the
     // rejection, else undecodable.
     std::optional<QString> exportRange(const QString& url, int track, const QString& undecodable);
@@ -51,6 +52,13 @@ protected:
     exportmath::ProgressScale m_progress;
 
 private:
+    // Seeks to the keyframe the range's first frame depends on, so that its packet is read.
+    void seekToRange();
+    // After a seek: the track's next packet is a keyframe at or before keyframePts. Reads
+    // packets (the caller seeks again).
+    bool landsOnKeyframe(int64_t keyframePts);
+
+    const PacketIndex* m_index;
     QString m_rejection; // why onStreamOpened refused the stream
     bool m_resultAdded = false;
 };

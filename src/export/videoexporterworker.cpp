@@ -1,6 +1,7 @@
 #include "export/videoexporterworker.h"
 
 #include "export/exportlog.h"
+#include "player/packetindex.h"
 #include "utils/opencvhelpers.h"
 
 #include <QCoreApplication>
@@ -8,12 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -25,6 +29,47 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("VideoExporter", text);
+}
+
+// The largest step between the timestamps of consecutive frames of the range, as indexed.
+int64_t largestStep(const PacketIndex* index, const ExportRange& range)
+{
+    int64_t largest = 0;
+    if (!index)
+        return largest;
+    std::optional<int64_t> previous;
+    for (int64_t frame = range.firstFrame; frame <= range.lastFrame; ++frame) {
+        const std::optional<int64_t> pts = index->ptsForFrame(frame);
+        if (!pts)
+            continue;
+        if (previous && *pts > *previous)
+            largest = std::max(largest, *pts - *previous);
+        previous = pts;
+    }
+    return largest;
+}
+
+// Creates a new empty file beside the target under a name no other file has, in the mode a
+// file saved in place gets (the user's mask applies, unlike the private mode of a temporary
+// file). Its path, or none with errno set.
+std::optional<QString> reserveTemporary(const QString& target)
+{
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral(".%1.%2.part")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString path = folder.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 struct DictionaryDeleter {
@@ -48,6 +93,7 @@ VideoExporterWorker::VideoExporterWorker(const VideoExportRequest& request, cons
     , m_path(request.path)
     , m_hardwareEncoding(request.hardwareEncoding)
     , m_quality(request.quality)
+    , m_largestStep(largestStep(request.packetIndex, range))
 {
 }
 
@@ -115,15 +161,11 @@ bool VideoExporterWorker::openOutput(AVStream* stream, int width, int height)
                          << m_codedHeight << "for the encoder";
 
     // Written beside the target under a temporary name: the target appears only complete.
-    const QFileInfo target(m_path);
-    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        return refuse(tr("Failed to open output file: %1 (%2)").arg(QDir::toNativeSeparators(m_path), reserve.errorString()));
-    m_temporaryPath = reserve.fileName();
-    reserve.close();
-    // As a file created in place would be, not the private mode of a temporary file.
-    QFile::setPermissions(m_temporaryPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const std::optional<QString> reserved = reserveTemporary(m_path);
+    if (!reserved)
+        return refuse(tr("Failed to open output file: %1 (%2)")
+                          .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(errno))));
+    m_temporaryPath = *reserved;
 
     AVFormatContext* allocated = nullptr;
     const QByteArray fileName = m_temporaryPath.toUtf8();
@@ -157,7 +199,7 @@ bool VideoExporterWorker::openOutput(AVStream* stream, int width, int height)
     if (header < 0)
         return refuse(tr("Failed to write output header: %1").arg(avErrorText(header)));
 
-    m_timestamps.emplace(m_pipeline.range().firstPts, exportmath::ptsScale(m_timeBase));
+    m_timestamps.emplace(m_pipeline.range().firstPts, exportmath::ptsScaleForSteps(m_timeBase, m_largestStep));
     const int64_t duration = exportmath::frameDurationTicks(m_frameRate, m_encoder->time_base);
     m_encodeThread = std::make_unique<VideoEncodeThread>(m_encoder.get(), m_output.get(), duration);
     m_outputOpen = true;
@@ -181,7 +223,8 @@ bool VideoExporterWorker::openEncoder(const char* encoderName)
     encoder->width = m_codedWidth;
     encoder->height = m_codedHeight;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = exportmath::encoderTimeBase(m_timeBase);
+    encoder->time_base =
+        exportmath::encoderTimeBase(m_timeBase, exportmath::ptsScaleForSteps(m_timeBase, m_largestStep));
     encoder->framerate = m_frameRate;
     encoder->gop_size = 10;
     encoder->max_b_frames = 1;

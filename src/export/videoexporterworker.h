@@ -57,6 +57,7 @@ private:
     const bool m_hardwareEncoding;
     const VideoExporter::QualityProfile m_quality;
     AVRational m_timeBase{0, 1};
+    const int64_t m_largestStep; // between consecutive timestamps of the range, in the index
 
     // The output, fixed at the first frame of the range.
     bool m_outputOpen = false;

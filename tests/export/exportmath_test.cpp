@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <cstdint>
 #include <optional>
 
@@ -139,6 +140,38 @@ TEST(ExportMath, EncoderTimeBaseAndFrameSpacing)
         EXPECT_EQ(encoder.num, c.encoderTimeBase.num);
         EXPECT_EQ(encoder.den, c.encoderTimeBase.den);
         EXPECT_EQ(exportmath::frameDurationTicks(c.frameRate, encoder), c.frameTicks);
+    }
+}
+
+TEST(ExportMath, APauseLowersTheScaleUntilTwoStepsFitAnMp4CompositionOffset)
+{
+    struct Case {
+        AVRational streamTimeBase;
+        int64_t largestStep;
+        int64_t scale;
+    };
+    const Case cases[] = {
+        {{1, 90000}, 3600, 1000},        // 25 fps
+        {{1, 90000}, 134217, 1000},      // 1.49 s: two steps scaled just fit 2^28
+        {{1, 90000}, 134218, 100},       // just past
+        {{1, 90000}, 2703600, 10},       // a 30 s pause
+        {{1, 90000}, 1073741823, 1},     // beyond any scale: 1
+        {{1, 12800}, 512, 1000},
+        {{1, 12800}, 12800 * 100, 100},  // 100 s
+        {{1, 1200000}, 48000, 100},      // already lowered for the denominator
+        {{1001, 30000}, 1, 1000},        // a step counts numerator ticks of the file
+        {{1001, 30000}, 134, 1000},
+        {{1001, 30000}, 135, 100},       // 4.5 s
+        {{0, 1}, 1, 1000},               // invalid time base: 1/25
+        {{1, 90000}, -5, 1000},          // no step (one frame)
+        {{1, 90000}, std::numeric_limits<int64_t>::max(), 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(exportmath::ptsScaleForSteps(c.streamTimeBase, c.largestStep), c.scale);
+        const AVRational encoder = exportmath::encoderTimeBase(c.streamTimeBase, c.scale);
+        EXPECT_EQ(int64_t(encoder.den), int64_t(exportmath::validTimeBase(c.streamTimeBase).den) * c.scale);
     }
 }
 

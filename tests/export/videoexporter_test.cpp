@@ -27,6 +27,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -178,6 +179,36 @@ TEST_F(VideoExportTest, TheProfilesSetTheBitRate)
         ASSERT_EQ(run(target(), 0, 9, c.quality), AsyncModel::DONE) << exporter.failedReason().toStdString();
         EXPECT_TRUE(encoderSettings(target()).contains(c.expected)) << encoderSettings(target()).toStdString();
     }
+}
+
+TEST_F(VideoExportTest, WithHardwareEncodingOnAMachineWithoutItFallsBackToLibx264)
+{
+    ctx.setHardwareEncodingEnabled(true);
+    ASSERT_EQ(run(target(), 0, 9), AsyncModel::DONE) << exporter.failedReason().toStdString();
+    EXPECT_EQ(exporttest::filesIn(out.path()), QStringList{"out.mp4"});
+    EXPECT_EQ(probe(target()).readFrames, 10);
+    // libx264 writes its settings into the stream; it got the quality rate.
+    EXPECT_TRUE(encoderSettings(target()).contains(" bitrate=153 ")) << encoderSettings(target()).toStdString();
+}
+
+TEST_F(VideoExportTest, TheFileGetsTheModeTheUsersMaskGives)
+{
+    // A private mask keeps an exported clip from other users of the machine, as it would a
+    // file the user saved in place.
+    const mode_t previous = ::umask(077);
+    const AsyncModel::State state = run(target(), 0, 4);
+    ::umask(previous);
+    ASSERT_EQ(state, AsyncModel::DONE) << exporter.failedReason().toStdString();
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(target()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const mode_t open = ::umask(022);
+    const AsyncModel::State again = run(target(QStringLiteral("shared.mp4")), 0, 4);
+    ::umask(open);
+    ASSERT_EQ(again, AsyncModel::DONE) << exporter.failedReason().toStdString();
+    ASSERT_EQ(::stat(QFile::encodeName(target(QStringLiteral("shared.mp4"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(VideoExportRates, AtFullHdTheEncoderGetsTheProfilesRateWithTwiceItAsPeak)
@@ -374,6 +405,73 @@ TEST_F(VideoExportTest, AFilterFailureEndsFailedWithItsTextAndKeepsAnEarlierFile
     EXPECT_EQ(exporttest::sha256(target()), QCryptographicHash::hash("earlier", QCryptographicHash::Sha256).toHex());
 }
 
+TEST(VideoExportTiming, AVariableRateTrackWithALongPauseKeepsItsTiming)
+{
+    // 50 frames at 25 fps in MPEG-TS (1/90000), the second second 30 s after the first: a
+    // recording that paused.
+    const QString clip = fixtures::generate(
+        QStringLiteral("export-pause.ts"),
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-vf", "setpts='if(gte(N,25),PTS+30/TB,PTS)'",
+         "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-bf", "0", "-pix_fmt", "yuv420p", "-fps_mode",
+         "passthrough", "-f", "mpegts"});
+    ASSERT_FALSE(clip.isEmpty());
+    MainCtx ctx;
+    ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), clip));
+    ASSERT_EQ(ctx.packetIndex()->framesCount(), 50u);
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("pause.mp4"));
+    VideoExporter exporter(&ctx);
+    exporter.exportVideo(target, clip, 0, 20, 29, VideoExporter::H264, VideoExporter::Low);
+    ASSERT_TRUE(exporttest::waitForEnd(exporter));
+    ASSERT_EQ(exporter.state(), AsyncModel::DONE) << exporter.failedReason().toStdString();
+    const Probe p = probe(target);
+    EXPECT_EQ(p.readFrames, 10);
+    EXPECT_NEAR(p.duration, 30 + 10 / 25.0, 1e-3);
+    // Every frame keeps its presentation time, the pause included (readers drop composition
+    // offsets they find too large, and the frames then come out of order).
+    ASSERT_EQ(p.pts.size(), 10);
+    for (int i = 1; i < p.pts.size(); ++i)
+        EXPECT_GT(p.pts[i], p.pts[i - 1]) << i;
+    EXPECT_NEAR(double(p.pts[5] - p.pts[4]) / double(p.pts[1] - p.pts[0]), (30 + 1 / 25.0) * 25, 1e-6);
+}
+
+TEST(VideoExportSeek, ARangeBetweenKeyframesOfATransportStreamHoldsAllItsFrames)
+{
+    // A transport stream has no index: seeking to a keyframe's time by the decode times can
+    // land past that keyframe's packet, and the decoder then waits for the next one.
+    const QString ts = fixtures::generate(QStringLiteral("export-indexed-250.ts"),
+                                          fixtures::indexedVideoSource(250)
+                                              + QStringList{"-c:v", "libx264", "-preset", "veryfast", "-g", "12",
+                                                            "-keyint_min", "12", "-sc_threshold", "0", "-bf", "2",
+                                                            "-pix_fmt", "yuv420p", "-f", "mpegts"});
+    ASSERT_FALSE(ts.isEmpty());
+    MainCtx ctx;
+    ASSERT_TRUE(exporttest::buildIndex(ctx.packetIndex(), ts));
+    ASSERT_EQ(ctx.packetIndex()->framesCount(), 250u);
+    struct Range {
+        qint64 first;
+        qint64 last;
+    };
+    for (const Range r : {Range{17, 30}, Range{100, 130}, Range{61, 62}, Range{3, 8}, Range{240, 249}}) {
+        SCOPED_TRACE(r.first);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("o.mp4"));
+        VideoExporter exporter(&ctx);
+        exporter.exportVideo(target, ts, 0, r.first, r.last, VideoExporter::H264, VideoExporter::Low);
+        ASSERT_TRUE(exporttest::waitForEnd(exporter));
+        ASSERT_EQ(exporter.state(), AsyncModel::DONE) << exporter.failedReason().toStdString();
+        const Probe p = probe(target);
+        ASSERT_EQ(p.readFrames, r.last - r.first + 1);
+        ASSERT_FALSE(p.pts.isEmpty());
+        EXPECT_EQ(p.pts.first(), 0);
+        QTemporaryDir frames;
+        const QList<int> shown = exporttest::shownFrames(target, frames.path());
+        ASSERT_EQ(shown.size(), r.last - r.first + 1);
+        for (int i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], r.first + i) << i;
+    }
+}
+
 using VideoExportCancel = exporttest::LongClipTest;
 
 TEST_F(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
@@ -391,6 +489,30 @@ TEST_F(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
     EXPECT_GT(p.readFrames, 0);
     EXPECT_LT(p.readFrames, frames);
     EXPECT_EQ(p.pts.size(), p.readFrames);
+}
+
+TEST_F(VideoExportCancel, AnotherFileIndexedMeanwhileFailsTheExportRatherThanMisnumberingItsFrames)
+{
+    // At twice the rate, the other file's index gives each timestamp twice the frame number.
+    const QString other = fixtures::generate(
+        QStringLiteral("export-50fps.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=50:duration=12", "-c:v", "libx264", "-preset", "ultrafast",
+         "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(other.isEmpty());
+    const QString target = out.filePath(QStringLiteral("whole.mp4"));
+    VideoExporter exporter(&ctx);
+    exporter.exportVideo(target, clip, 0, 0, frames - 1, VideoExporter::H264, VideoExporter::Low);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.progress() > 0; }, 60000));
+    // The user opens the other file: the shared index is rebuilt for it.
+    ctx.packetIndex()->parse(other, 0);
+    ASSERT_TRUE(exporttest::waitForEnd(exporter));
+    if (exporter.state() == AsyncModel::DONE) {
+        // Only when it ended before the other index was built: then it holds every frame.
+        EXPECT_EQ(probe(target).readFrames, frames);
+    } else {
+        EXPECT_FALSE(exporter.failedReason().isEmpty());
+        EXPECT_TRUE(exporttest::filesIn(out.path()).isEmpty());
+    }
 }
 
 // Runs in a child process only (the parent test starts it): the file size limit applies to the
