@@ -1,5 +1,6 @@
 // Needs a real X display: the main window is shown with a clip open, and the editors are
 // driven as the user drives them and captured as artefacts.
+#include "menuleaf.h"
 #include "onscreensupport.h"
 #include "../mainwindow/windowtestsupport.h"
 
@@ -85,20 +86,6 @@ void clickRow(QTreeView* view, const QModelIndex& index)
     const QRect rect = view->visualRect(index);
     ASSERT_TRUE(rect.isValid()) << index.data().toString().toStdString();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-QModelIndex menuLeafOf(const QAbstractItemModel& menu, ImageFilter::ImageFilterId id)
-{
-    for (int category = 0; category < menu.rowCount(); ++category) {
-        const QModelIndex parent = menu.index(category, 0);
-        for (int row = 0; row < menu.rowCount(parent); ++row) {
-            const QModelIndex leaf = menu.index(row, 0, parent);
-            if (leaf.data(MenuModel::NodeTypeRole).toInt() == MenuModel::FilterType
-                && leaf.data(MenuModel::FilterIdRole).toInt() == int(id))
-                return leaf;
-        }
-    }
-    return {};
 }
 
 QModelIndex historyRowOf(const HistoryView& history, ImageFilter::ImageFilterId id)

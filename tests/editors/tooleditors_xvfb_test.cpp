@@ -1,6 +1,7 @@
 // Needs a real X display: the levels, rotate, perspective and motion-vector editors opened from
 // the menu with a clip shown, driven on the viewer and on the picture, and captured beside the
 // picture as artefacts.
+#include "menuleaf.h"
 #include "onscreensupport.h"
 #include "../mainwindow/windowtestsupport.h"
 
@@ -49,20 +50,6 @@ void applyToolEditorsStyle()
     QFile sheet(QStringLiteral(":/css/style.qss"));
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-}
-
-QModelIndex toolEditorMenuLeaf(const QAbstractItemModel& menu, ImageFilter::ImageFilterId id)
-{
-    for (int category = 0; category < menu.rowCount(); ++category) {
-        const QModelIndex parent = menu.index(category, 0);
-        for (int row = 0; row < menu.rowCount(parent); ++row) {
-            const QModelIndex leaf = menu.index(row, 0, parent);
-            if (leaf.data(MenuModel::NodeTypeRole).toInt() == MenuModel::FilterType
-                && leaf.data(MenuModel::FilterIdRole).toInt() == int(id))
-                return leaf;
-        }
-    }
-    return {};
 }
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -129,7 +116,7 @@ protected:
     ToolBox* open(ImageFilter::ImageFilterId id, const char* form)
     {
         MenuTreeView* menu = window->privatePart()->menuView;
-        const QModelIndex leaf = toolEditorMenuLeaf(*menu->model(), id);
+        const QModelIndex leaf = menuLeafOf(*menu->model(), id);
         EXPECT_TRUE(leaf.isValid());
         if (!leaf.isValid())
             return nullptr;

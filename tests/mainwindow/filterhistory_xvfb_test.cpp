@@ -1,5 +1,6 @@
 // Needs a real X display: the main window's menu tree and history are clicked on screen, over
 // the window's own filter chain.
+#include "menuleaf.h"
 #include "windowtestsupport.h"
 
 #include "context/menumodel.h"
@@ -40,20 +41,6 @@ QModelIndex historyRowOf(const HistoryView& history, ImageFilter::ImageFilterId 
 }
 
 // The menu's leaf that adds a filter of that kind, or an invalid index.
-QModelIndex menuLeafOf(const QAbstractItemModel& menu, ImageFilter::ImageFilterId id)
-{
-    for (int category = 0; category < menu.rowCount(); ++category) {
-        const QModelIndex parent = menu.index(category, 0);
-        for (int row = 0; row < menu.rowCount(parent); ++row) {
-            const QModelIndex leaf = menu.index(row, 0, parent);
-            if (leaf.data(MenuModel::NodeTypeRole).toInt() == MenuModel::FilterType
-                && leaf.data(MenuModel::FilterIdRole).toInt() == int(id))
-                return leaf;
-        }
-    }
-    return {};
-}
-
 void clickRow(QTreeView* view, const QModelIndex& index)
 {
     view->scrollTo(index);

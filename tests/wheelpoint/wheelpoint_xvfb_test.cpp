@@ -1,5 +1,6 @@
 // Needs a real X display: the main window with the indexed clip open, the speed filter added
 // from the menu, and the wheels marked with clicks on the picture as an analyst marks them.
+#include "menuleaf.h"
 #include "windowtestsupport.h"
 
 #include "context/holvikfilterfactory.h"
@@ -40,20 +41,6 @@ namespace wheelpointxvfbtest {
 using std::chrono::milliseconds;
 
 HolvikFilterFactory g_factory;
-
-QModelIndex menuLeafOf(const QAbstractItemModel& menu, ImageFilter::ImageFilterId id)
-{
-    for (int category = 0; category < menu.rowCount(); ++category) {
-        const QModelIndex parent = menu.index(category, 0);
-        for (int row = 0; row < menu.rowCount(parent); ++row) {
-            const QModelIndex leaf = menu.index(row, 0, parent);
-            if (leaf.data(MenuModel::NodeTypeRole).toInt() == MenuModel::FilterType
-                && leaf.data(MenuModel::FilterIdRole).toInt() == int(id))
-                return leaf;
-        }
-    }
-    return {};
-}
 
 // What the picture on screen is: the number its pixels carry and its presentation time.
 struct Shown {
