@@ -16,7 +16,6 @@
 #include <QColor>
 #include <QDir>
 #include <QDoubleValidator>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QIcon>
 #include <QIdentityProxyModel>
@@ -326,18 +325,10 @@ public:
 
     void exportCsv()
     {
-        QFileDialog dialog(nullptr, QString(), QString(), QString());
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilter(WheelPointSpeedView::tr("CSV files (*.csv)"));
-        dialog.setDefaultSuffix(QStringLiteral("csv"));
-        dialog.selectFile(QStringLiteral("cross-ratio-speed.csv"));
-        dialog.setModal(true);
-        connect(&dialog, &QFileDialog::fileSelected, this, &WheelPointSpeedViewPrivate::exportToFile);
-        if (runner)
-            runner(dialog);
-        else
-            dialog.exec();
+        const QString path = askSaveFileName(runner, WheelPointSpeedView::tr("CSV files (*.csv)"), QStringLiteral("csv"),
+                                             QStringLiteral("cross-ratio-speed.csv"));
+        if (!path.isEmpty())
+            exportToFile(path);
     }
 
     void exportToFile(const QString& path)
@@ -346,10 +337,7 @@ public:
             return;
         const QString title = WheelPointSpeedView::tr("Export");
         if (isSameFile(path, mediaPath)) {
-            emit q->userWarning(WheelPointSpeedView::tr("%1 is the media file under examination and is never written. "
-                                                        "Choose another file.")
-                                    .arg(QDir::toNativeSeparators(path)),
-                                title);
+            emit q->userWarning(mediaFileRefusal(path), title);
             return;
         }
         QList<int> columns;

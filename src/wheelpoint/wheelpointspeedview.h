@@ -1,11 +1,12 @@
 #pragma once
 
+#include "widgets/savedialog.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QFileDialog;
 class WheelPointSpeedModel;
 class WheelPointSpeedViewPrivate;
 
@@ -21,9 +22,7 @@ class WheelPointSpeedView : public QWidget
     Q_PROPERTY(std::shared_ptr<WheelPointSpeedModel> model READ model WRITE setModel NOTIFY modelChanged)
 
 public:
-    // Runs the export's file dialog and answers its result code; the dialog emits
-    // fileSelected for an accepted choice. The default execs it modally; tests answer at once.
-    using DialogRunner = std::function<int(QFileDialog& dialog)>;
+    using DialogRunner = SaveDialogRunner;
 
     explicit WheelPointSpeedView(QWidget* parent = nullptr);
     ~WheelPointSpeedView() override;

@@ -1,5 +1,7 @@
 #include "widgets/asyncmodelfilesaver.h"
 
+#include "widgets/savedialog.h"
+
 #include "base/samefile.h"
 
 #include "widgets/innerprogressdialog.h"
@@ -153,9 +155,7 @@ void AsyncModelFileSaver::onFileChosen(const QString& chosen)
     }
     const QString media = d->protectedFile ? d->protectedFile() : QString();
     if (isSameFile(file, media)) {
-        emit fileRefused(file, tr("%1 is the media file under examination and is never written. "
-                                  "Choose another file.")
-                                   .arg(QDir::toNativeSeparators(file)));
+        emit fileRefused(file, mediaFileRefusal(file));
         return;
     }
     // The views start their job here, before the file is stored: the model's move to

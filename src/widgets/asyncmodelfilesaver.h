@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/asyncmodel.h"
+#include "widgets/savedialog.h"
 
 #include <QFileDialog>
 #include <QObject>
@@ -27,7 +28,7 @@ public:
     // Runs the configured dialog and answers its result code; it emits the dialog's
     // fileSelected for the chosen path before it returns. The default execs the dialog
     // modally; tests put in one that answers at once, so no modal dialog ever opens.
-    using DialogRunner = std::function<int(QFileDialog& dialog)>;
+    using DialogRunner = SaveDialogRunner;
     // The path of the media file under examination, asked for when a file is chosen (empty
     // when nothing is open).
     using ProtectedFile = std::function<QString()>;

@@ -12,7 +12,6 @@
 
 #include <QColor>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHideEvent>
 #include <QLineEdit>
@@ -468,18 +467,10 @@ void GopAnalysisViewPrivate::showFailure(const QString& reason)
 
 void GopAnalysisViewPrivate::exportReport()
 {
-    QFileDialog dialog(nullptr, QString(), QString(), QString());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(GopAnalysisView::tr("Text files (*.txt);;CSV files (*.csv)"));
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.selectFile(QStringLiteral("gop-analysis.txt"));
-    dialog.setModal(true);
-    connect(&dialog, &QFileDialog::fileSelected, this, &GopAnalysisViewPrivate::exportToFile);
-    if (runner)
-        runner(dialog);
-    else
-        dialog.exec();
+    const QString path = askSaveFileName(runner, GopAnalysisView::tr("Text files (*.txt);;CSV files (*.csv)"),
+                                         QStringLiteral("txt"), QStringLiteral("gop-analysis.txt"));
+    if (!path.isEmpty())
+        exportToFile(path);
 }
 
 void GopAnalysisViewPrivate::exportToFile(const QString& fileName)
@@ -489,8 +480,7 @@ void GopAnalysisViewPrivate::exportToFile(const QString& fileName)
     const MediaPacketModel* packets = model->model();
     if (packets && isSameFile(fileName, packets->url())) {
         qCWarning(lcAnalysis) << "refused to write the GOP report over the media file" << fileName;
-        warn(GopAnalysisView::tr("%1 is the media file under examination and is never written. Choose another file.")
-                 .arg(QDir::toNativeSeparators(fileName)));
+        warn(mediaFileRefusal(fileName));
         return;
     }
     // Written beside the target and renamed over it: a failure leaves an earlier file whole.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/savedialog.h"
 #include "analysis/gopanalysis.h"
 
 #include <QString>
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QFileDialog;
 class QHideEvent;
 class QShowEvent;
 class GopAnalysisViewPrivate;
@@ -25,9 +25,7 @@ class GopAnalysisView : public QWidget
     Q_PROPERTY(GopAnalysis* model READ model WRITE setModel NOTIFY modelChanged)
 
 public:
-    // Runs the export's file dialog and answers its result code; the dialog emits
-    // fileSelected for an accepted choice. The default execs it modally; tests answer at once.
-    using DialogRunner = std::function<int(QFileDialog& dialog)>;
+    using DialogRunner = SaveDialogRunner;
 
     explicit GopAnalysisView(QWidget* parent = nullptr);
     ~GopAnalysisView() override;

@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -119,7 +118,7 @@ public:
     QList<QAction*> columnEntries;
     // The table's connections to the shown model.
     QList<QMetaObject::Connection> tableConnections;
-    PacketAnalysisView::DialogRunner dialogRunner = [](QFileDialog& dialog) { return dialog.exec(); };
+    PacketAnalysisView::DialogRunner dialogRunner;
 
 signals:
     void modelChanged(MediaPacketModel* model);
@@ -375,25 +374,18 @@ void PacketAnalysisViewPrivate::onRowsInserted()
 
 void PacketAnalysisViewPrivate::showExportDialog()
 {
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(PacketAnalysisView::tr("Text files (*.txt);;CSV files (*.csv)"));
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.selectFile(QStringLiteral("frame-analysis.txt"));
-    connect(&dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        if (model && model->status() == MediaPacketModel::Parsed)
-            exportToFile(path);
-    });
-    dialogRunner(dialog);
+    const QString path = askSaveFileName(dialogRunner, PacketAnalysisView::tr("Text files (*.txt);;CSV files (*.csv)"),
+                                         QStringLiteral("txt"), QStringLiteral("frame-analysis.txt"));
+    // The model may have moved on while the dialog was open.
+    if (!path.isEmpty() && model && model->status() == MediaPacketModel::Parsed)
+        exportToFile(path);
 }
 
 void PacketAnalysisViewPrivate::exportToFile(const QString& path)
 {
     // The open media is evidence: never an output.
     if (isSameFile(path, model->url())) {
-        warn(PacketAnalysisView::tr("%1 is the media file under examination and is never written. Choose another file.")
-                 .arg(QDir::toNativeSeparators(path)));
+        warn(mediaFileRefusal(path));
         return;
     }
     // The visible columns in their on-screen order.

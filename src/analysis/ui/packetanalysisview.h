@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/savedialog.h"
 #include <QWidget>
 
 #include <functional>
@@ -8,7 +9,6 @@
 class InnerProgressDialog;
 class MediaPacketModel;
 class PacketAnalysisViewPrivate;
-class QFileDialog;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -25,10 +25,7 @@ class PacketAnalysisView : public QWidget
     Q_PROPERTY(MediaPacketModel* videoModel READ videoModel WRITE setVideoModel NOTIFY videoModelChanged)
     Q_PROPERTY(MediaPacketModel* audioModel READ audioModel WRITE setAudioModel NOTIFY audioModelChanged)
 public:
-    // Runs the configured save dialog and answers its result code; it emits the dialog's
-    // fileSelected for the chosen path before it returns. The default execs the dialog
-    // modally; tests put in one that answers at once.
-    using DialogRunner = std::function<int(QFileDialog& dialog)>;
+    using DialogRunner = SaveDialogRunner;
 
     explicit PacketAnalysisView(QWidget* parent = nullptr);
     ~PacketAnalysisView() override;
