@@ -49,6 +49,10 @@ endfunction()
 
 function(_holvik_test_executable name label)
   add_executable(${name} ${ARGN})
+  # On-screen tests use the X display and fail without one, rather than skip.
+  if(label STREQUAL "xvfb")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/display/needsdisplay.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE ${_deps} holvik_testsupport)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into a build folder.
-#   scripts/build.sh [release|asan|tsan] [build-dir]
+# Configures and builds into a build folder: every target, or only those named.
+#   scripts/build.sh [release|asan|tsan] [build-dir] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,5 +16,7 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/holvik-ccache}
 # Relative paths in the cache keys let every checkout of the tree share one cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${flags[@]}" >/dev/null
-cmake --build "$dir" --parallel "${HOLVIK_JOBS:-$(nproc)}"
+targets=()
+for t in "${@:3}"; do targets+=(--target "$t"); done
+cmake --build "$dir" --parallel "${HOLVIK_JOBS:-$(nproc)}" "${targets[@]}"
 echo "$dir"

@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 
 if [ "$(id -u)" = 0 ]; then scripts/install-deps.sh; fi
 dir=build
-scripts/build.sh release "$dir" >/dev/null
+# Only the program: the tests and benchmarks are built by their own scripts. The build's
+# progress shows, since a first build takes minutes.
+echo "Building Holvik in $dir ..."
+scripts/build.sh release "$dir" holvik
 
 if [ $# -eq 0 ]; then
   sample="$dir/sample/sample.mp4"

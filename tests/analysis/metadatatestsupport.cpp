@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 namespace metadatatest {
 
 QString avClip()

@@ -1,5 +1,8 @@
 // Test main shared by every test executable: GoogleTest inside a QApplication, so widgets,
-// queued signals and QSignalSpy::wait work. Offscreen unless a display was chosen.
+// queued signals and QSignalSpy::wait work. Offscreen unless a display was chosen; the
+// executables of on-screen tests use the X display and fail without one.
+#include "testdisplay.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
@@ -7,6 +10,9 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
 
 #if defined(__SANITIZE_THREAD__)
 // Qt's library is not built with the sanitizer: the end of a QThread (a wait condition woken
@@ -17,10 +23,52 @@ extern "C" const char* __tsan_default_suppressions()
 }
 #endif
 
+namespace {
+
+// Plain storage, set during static initialisation before main and read only after it.
+bool g_displayRequired = false;
+
+bool listsTestsOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace testsupport {
+
+void requireDisplay()
+{
+    g_displayRequired = true;
+}
+
+bool displayRequired()
+{
+    return g_displayRequired;
+}
+
+} // namespace testsupport
+
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Listing the tests (ctest does it to find them) needs no display.
+    if (testsupport::displayRequired() && !listsTestsOnly(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fprintf(stderr,
+                         "%s: these tests draw on an X display, and DISPLAY is not set.\n"
+                         "Run them under Xvfb: xvfb-run -a -s \"-screen 0 1920x1080x24\" %s\n"
+                         "(scripts/test.sh runs every test, these under Xvfb).\n",
+                         argv[0], argv[0]);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || testsupport::displayRequired()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     // Settings and data written by the code under test go to a private folder per process.
     const QByteArray home = QDir::tempPath().toLocal8Bit() + "/holvik-test-" + QByteArray::number(QCoreApplication::applicationPid());
     QDir().mkpath(QString::fromLocal8Bit(home));
