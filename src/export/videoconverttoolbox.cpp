@@ -26,7 +26,7 @@ public:
     }
     ~VideoConvertToolboxPrivate()
     {
-        // The converter goes first: it kills a running ffmpeg and waits for it.
+        // The converter goes first: it asks a running ffmpeg to stop, without waiting for it.
         converter.cancel();
     }
 
