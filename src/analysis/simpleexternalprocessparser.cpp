@@ -4,6 +4,7 @@
 
 #include "analysis/externalprocessparser_p.h"
 #include "analysis/externaltoolinvocation.h"
+#include "base/childprocessreaper.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
@@ -19,11 +20,9 @@ public:
         : q(owner)
     {
     }
-    ~SimpleExternalProcessParserPrivate() override { endProcessNow(); }
+    ~SimpleExternalProcessParserPrivate() override { stopProcess(); }
 
     void stopProcess() override;
-    // For the reader's end: no event loop may come to reap the child or delete the object later.
-    void endProcessNow();
     void startProcess(const QString& name, const QStringList& arguments);
     void onFinished();
     void onErrorOccurred(QProcess::ProcessError error);
@@ -43,30 +42,8 @@ public:
 
 void SimpleExternalProcessParserPrivate::stopProcess()
 {
-    if (!process)
-        return;
-    QProcess* old = process.release();
-    QObject::disconnect(old, nullptr, q, nullptr);
-    if (old->state() == QProcess::NotRunning) {
-        old->deleteLater();
-        return;
-    }
-    // Killed at once; reaped once the child has gone, so the GUI thread never waits for it.
-    old->kill();
-    QObject::connect(old, &QProcess::finished, old, &QObject::deleteLater);
-}
-
-void SimpleExternalProcessParserPrivate::endProcessNow()
-{
-    if (!process)
-        return;
-    QObject::disconnect(process.get(), nullptr, q, nullptr);
-    if (process->state() != QProcess::NotRunning) {
-        // Killed, the child is gone within milliseconds; the short wait only reaps it.
-        process->kill();
-        process->waitForFinished(2000);
-    }
-    process.reset();
+    // Asked to stop and reaped once it has gone; the GUI thread never waits for it.
+    ChildProcessReaper::instance().stop(std::move(process));
 }
 
 void SimpleExternalProcessParserPrivate::startProcess(const QString& name, const QStringList& arguments)

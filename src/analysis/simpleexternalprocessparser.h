@@ -9,7 +9,8 @@
 // A reader that runs one outside program as a child process and takes everything it printed:
 // all of its standard output, then all of its standard error, appended to the text when the
 // program ends. At most one run at a time: a new start, a cancel, a url change and the
-// reader's destruction each kill a run still going, and its output is never added. The child
+// reader's destruction each stop a run still going (through ChildProcessReaper, without
+// waiting for it), and its output is never added. The child
 // process's notifications arrive on the GUI thread, which owns the reader.
 class SimpleExternalProcessParser : public ExternalProcessParser
 {

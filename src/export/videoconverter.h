@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/asyncmodel.h"
+#include "base/expected.h"
 
 #include <QProcess>
 #include <QString>
@@ -14,10 +15,14 @@ class FilterParameterEnum;
 class MainCtx;
 class VideoConverterPrivate;
 
-// Converts the open media into another file with the outside "ffmpeg": rewrapped with the streams
-// copied, or transcoded. Builds the argument list from its properties, reads ffmpeg's progress
-// lines into the job's progress and maps the process's end to DONE or FAILED. The media under
-// examination is never an output. GUI thread only; ffmpeg is a separate process.
+// Converts the open media into another file with the outside "ffmpeg": rewrapped with every
+// stream copied, or transcoded. Builds the argument list from its properties, reads ffmpeg's
+// progress lines into the job's progress and maps the process's end to DONE or FAILED, with
+// ffmpeg's own last error lines as the reason. ffmpeg writes a temporary file beside the chosen
+// one, renamed over it only when the run succeeds, so a failed or cancelled run leaves nothing
+// under the chosen name. The container written is the one the file name's extension names.
+// The media under examination is never an output. GUI thread only; ffmpeg and ffprobe are
+// separate processes, ended through ChildProcessReaper.
 class VideoConverter : public AsyncModel
 {
     Q_OBJECT
@@ -67,6 +72,15 @@ public:
         VFRAMERATE framerate = VFRAMERATE::COPY;
     };
 
+    // One stream of the input, as ffprobe lists it.
+    struct Stream
+    {
+        int index = 0;
+        QString type;  // "video", "audio", "subtitle", "data", "attachment"
+        QString codec; // empty when ffprobe knows none
+        bool operator==(const Stream&) const = default;
+    };
+
     explicit VideoConverter(MainCtx* mainCtx, QObject* parent = nullptr);
     ~VideoConverter() override;
 
@@ -87,10 +101,30 @@ public:
     FilterParameterEnum* method() const;
 
     void convert();
-    // Kills a running ffmpeg; the job ends FAILED "canceled".
+    // Asks a running ffmpeg to stop, without waiting for it; the job ends FAILED "canceled" at
+    // once and the temporary file is removed once ffmpeg has gone.
     void cancel() override;
 
-    static QStringList arguments(const Settings& settings);
+    // The ffmpeg format ("matroska", "mp4", ...) of the output: the container the file name's
+    // extension names, which must agree with the chosen one; the chosen one for a name that
+    // names none; for "Copy" and a name without extension, the input's. The text of the refusal
+    // otherwise.
+    static Expected<QString> outputFormat(const Settings& settings);
+    // The codec options a rewrap adds after "-c copy" so that every stream of the input goes
+    // into `format`: a text subtitle the container cannot hold as it is becomes the container's
+    // own text subtitle. The refusal names the streams that cannot go in at all.
+    static Expected<QStringList> rewrapConversions(const QString& format, const QList<Stream>& streams,
+                                                   const QString& containerName);
+    // Whether `format` can hold what the chosen encoders write; the refusal says which cannot go in.
+    static Expected<void> checkTranscode(const Settings& settings, const QString& format, const QString& containerName);
+    // The streams of ffprobe's JSON listing.
+    static QList<Stream> parseStreams(const QByteArray& json);
+    // The ffmpeg argument list of one run writing `output` in `format`.
+    static QStringList arguments(const Settings& settings, const QString& format, const QStringList& conversions,
+                                 const QString& output);
+    // ffmpeg's last error lines, readable: addresses dropped, `temporary` shown as `target`.
+    static QString errorLines(const QByteArray& standardError, const QString& temporary = {},
+                              const QString& target = {});
     static QString videoCodecName(VCODEC codec);
     static QString audioCodecName(ACODEC codec);
     static QString containerFormat(VCONTAINER container);
@@ -111,11 +145,17 @@ signals:
     void framerateChanged(VideoConverter::VFRAMERATE framerate);
 
 private:
+    void startProbe();
+    void onProbeFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void runProcess(const QStringList& args);
     void onReadyRead();
+    void onReadyReadError();
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onError(QProcess::ProcessError error);
     void releaseProcess();
+    // Ends the current run: its process through the reaper, its temporary file once it has gone.
+    void stopRun();
+    void failRun(const QString& reason);
 
     std::unique_ptr<VideoConverterPrivate> d;
 };

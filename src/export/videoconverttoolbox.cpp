@@ -26,7 +26,9 @@ public:
     }
     ~VideoConvertToolboxPrivate()
     {
-        // The converter goes first: it kills a running ffmpeg and waits for it.
+        // The saver lets go first: a conversion ended by the toolbox's end is no failure to show.
+        // Then the converter asks a running ffmpeg to stop, without waiting for it.
+        saver.setModel(nullptr);
         converter.cancel();
     }
 

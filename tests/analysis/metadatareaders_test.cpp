@@ -1,6 +1,7 @@
 #include "analysis/exifparser.h"
 #include "analysis/ffprobeparser.h"
 #include "analysis/mediainfoparser.h"
+#include "base/childprocessreaper.h"
 #include "metadatatestsupport.h"
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -267,9 +269,36 @@ TEST_F(FakeToolsTest, DestroyingTheReaderKillsItsTool)
     const qint64 slow = metadatatest::waitForPid(tools, QStringLiteral("slow.mp4"));
     ASSERT_GT(slow, 0);
     reader.reset();
-    // Reaped before the reader is gone: no event loop may come later to do it (at exit none does).
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(slow)));
     EXPECT_TRUE(metadatatest::waitForProcessGone(slow));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ChildProcessReaper::instance().pending() == 0; }, 10000));
+}
+
+TEST_F(FakeToolsTest, NoStopWaitsForAToolThatIgnoresTheRequest)
+{
+    // Every way a run is stopped returns at once; the reaper kills the tool after its grace.
+    const std::function<void(std::unique_ptr<ExternalProcessParser>&)> stops[] = {
+        [](std::unique_ptr<ExternalProcessParser>& reader) { reader.reset(); },
+        [](std::unique_ptr<ExternalProcessParser>& reader) { reader->cancel(); },
+        [](std::unique_ptr<ExternalProcessParser>& reader) { reader->setUrl(QStringLiteral("/media/next.mp4")); },
+        [](std::unique_ptr<ExternalProcessParser>& reader) { reader->parse(); },
+    };
+    int index = 0;
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(index);
+        std::unique_ptr<ExternalProcessParser> reader = std::make_unique<MediaInfoParser>();
+        const QString media = QStringLiteral("stubborn-%1.mp4").arg(index++);
+        reader->setUrl(QStringLiteral("/media/") + media);
+        reader->parse();
+        const qint64 pid = metadatatest::waitForPid(tools, media);
+        ASSERT_GT(pid, 0);
+        stop(reader);
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))); // not waited for
+        EXPECT_GE(ChildProcessReaper::instance().pending(), 1);
+        EXPECT_TRUE(metadatatest::waitForProcessGone(pid, 20000));
+        // A second parse started a new run: it goes with the reader.
+        reader.reset();
+        EXPECT_TRUE(QTest::qWaitFor([] { return ChildProcessReaper::instance().pending() == 0; }, 20000));
+    }
 }
 
 TEST(MetadataReaderStart, ProgramNotFoundEndsFailedNamingIt)

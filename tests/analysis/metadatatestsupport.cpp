@@ -45,6 +45,7 @@ media=$(basename "$last")
 slow=no
 if [ -e "%1/slow-once" ]; then rm -f "%1/slow-once"; slow=yes; fi
 case "$media" in *slow*) slow=yes ;; esac
+case "$media" in *stubborn*) trap '' TERM; slow=yes ;; esac
 echo $$ >> "%1/$media.pids"
 if [ $slow = yes ]; then
   printf 'early\n'

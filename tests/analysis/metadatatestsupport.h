@@ -31,7 +31,8 @@ private:
 
 // Fake "mediainfo", "ffprobe" and "exiftool" first on PATH while it lives. Each appends its
 // pid to "<media name>.pids" in its folder. On a media name containing "slow", or once after
-// goSlowOnce(), it prints "early" and sleeps for 30 s; otherwise it reads its standard input
+// goSlowOnce(), it prints "early" and sleeps for 30 s (on a name containing "stubborn" it
+// also ignores the request to stop, SIGTERM); otherwise it reads its standard input
 // to the end (a tool must never wait on input that does not come) and writes
 // "stderr of <tool>\n" to its error channel first, then "stdout of <tool> <arguments>\n".
 class FakeTools

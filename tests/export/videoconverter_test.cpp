@@ -1,3 +1,4 @@
+#include "base/childprocessreaper.h"
 #include "context/mainctx.h"
 #include "export/videoconverter.h"
 #include "filters/filterparameterenum.h"
@@ -18,13 +19,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
 
 using VC = VideoConverter;
 
 namespace {
 
-QString argv(const VC::Settings& s) { return VC::arguments(s).join(QLatin1Char(' ')); }
+QString argv(const VC::Settings& s, const QStringList& conversions = {})
+{
+    const Expected<QString> format = VC::outputFormat(s);
+    return VC::arguments(s, format.value_or(QString()), conversions, s.fileOut).join(QLatin1Char(' '));
+}
 
 bool settled(VideoConverter& c, int ms = 60000)
 {
@@ -87,10 +97,10 @@ private:
 TEST(VideoConverter, ArgumentLists)
 {
     struct Case { const char* what; VC::Settings s; QString argv; };
-    const QString head = QStringLiteral("-y -v 0 -progress - -nostats -i ");
+    const QString head = QStringLiteral("-y -v error -progress - -nostats -i ");
     const Case cases[] = {
         {"rewrap to mp4", {QStringLiteral("a.mkv"), QStringLiteral("out.mp4"), 0, VC::VCONTAINER::MP4},
-         head + QStringLiteral("a.mkv -c copy -f mp4 out.mp4")},
+         head + QStringLiteral("a.mkv -map 0 -c copy -f mp4 out.mp4")},
         {"h264 mid aac 25 mkv",
          {QStringLiteral("a.mkv"), QStringLiteral("out.mkv"), 1, VC::VCONTAINER::MKV, VC::VCODEC::H264, VC::ACODEC::AAC,
           VC::VAQUALITY::MID, VC::VFRAMERATE::TWENTYFIVE},
@@ -106,18 +116,130 @@ TEST(VideoConverter, ArgumentLists)
           VC::VAQUALITY::MAX, VC::VFRAMERATE::TWELVEDOTFIVE},
          head + QStringLiteral("a.avi -c:v copy -c:a libmp3lame -r 12.5 -f avi o.avi")},
         {"m4v", {QStringLiteral("a.mp4"), QStringLiteral("o.m4v"), 0, VC::VCONTAINER::M4V},
-         head + QStringLiteral("a.mp4 -c copy -f mp4 o.m4v")},
+         head + QStringLiteral("a.mp4 -map 0 -c copy -f mp4 o.m4v")},
         {"wmv", {QStringLiteral("a.mp4"), QStringLiteral("o.wmv"), 0, VC::VCONTAINER::WMV},
-         head + QStringLiteral("a.mp4 -c copy -f asf o.wmv")},
+         head + QStringLiteral("a.mp4 -map 0 -c copy -f asf o.wmv")},
         {"ogv", {QStringLiteral("a.mp4"), QStringLiteral("o.ogv"), 0, VC::VCONTAINER::OGV},
-         head + QStringLiteral("a.mp4 -c copy -f ogg o.ogv")},
+         head + QStringLiteral("a.mp4 -map 0 -c copy -f ogg o.ogv")},
         {"copy of clip.MP4", {QStringLiteral("clip.MP4"), QStringLiteral("o.mp4"), 0, VC::VCONTAINER::COPY},
-         head + QStringLiteral("clip.MP4 -c copy -f mp4 o.mp4")},
+         head + QStringLiteral("clip.MP4 -map 0 -c copy -f mp4 o.mp4")},
+        // A container outside the list, named by the output: written in it.
         {"copy of clip.flv", {QStringLiteral("clip.flv"), QStringLiteral("o.flv"), 0, VC::VCONTAINER::COPY},
-         head + QStringLiteral("clip.flv -c copy o.flv")},
+         head + QStringLiteral("clip.flv -map 0 -c copy -f flv o.flv")},
+        // "Copy" into a name that names MKV writes MKV, whatever the input's container.
+        {"copy named mkv", {QStringLiteral("a.mp4"), QStringLiteral("o.mkv"), 0, VC::VCONTAINER::COPY},
+         head + QStringLiteral("a.mp4 -map 0 -c copy -f matroska o.mkv")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(argv(c.s), c.argv) << c.what;
+    // A subtitle conversion follows the copy, so it wins for its stream.
+    EXPECT_EQ(argv({QStringLiteral("a.mp4"), QStringLiteral("o.mkv"), 0, VC::VCONTAINER::MKV},
+                   {QStringLiteral("-c:3"), QStringLiteral("ass")}),
+              head + QStringLiteral("a.mp4 -map 0 -c copy -c:3 ass -f matroska o.mkv"));
+}
+
+TEST(VideoConverter, TheContainerFollowsTheName)
+{
+    struct Case { const char* what; VC::VCONTAINER container; QString input; QString output; QString format; };
+    using C = VC::VCONTAINER;
+    const Case cases[] = {
+        {"copy, name mkv", C::COPY, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.mkv"), QStringLiteral("matroska")},
+        {"copy, name MKV", C::COPY, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.MKV"), QStringLiteral("matroska")},
+        {"copy, no extension", C::COPY, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x"), QStringLiteral("mp4")},
+        {"copy, no extension, flv input", C::COPY, QStringLiteral("/m/a.flv"), QStringLiteral("/o/x"), QStringLiteral("flv")},
+        {"copy, name flv", C::COPY, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.flv"), QStringLiteral("flv")},
+        {"copy, name ogg", C::COPY, QStringLiteral("/m/a.ogv"), QStringLiteral("/o/x.ogg"), QStringLiteral("ogg")},
+        {"mkv, no extension", C::MKV, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x"), QStringLiteral("matroska")},
+        {"mkv, name mkv", C::MKV, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.mkv"), QStringLiteral("matroska")},
+        {"m4v, name mp4", C::M4V, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.mp4"), QStringLiteral("mp4")},
+        {"mp4, name m4v", C::MP4, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.m4v"), QStringLiteral("mp4")},
+        {"ogv, name ogg", C::OGV, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.ogg"), QStringLiteral("ogg")},
+        // Refused: the name and the choice disagree, or nothing tells the container.
+        {"mkv, name mp4", C::MKV, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.mp4"), {}},
+        {"mp4, name mov", C::MP4, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.mov"), {}},
+        {"webm, name flv", C::WEBM, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.flv"), {}},
+        {"copy, unknown extension", C::COPY, QStringLiteral("/m/a.mp4"), QStringLiteral("/o/x.qqq"), {}},
+        {"copy, neither has one", C::COPY, QStringLiteral("/m/a"), QStringLiteral("/o/x"), {}},
+    };
+    for (const Case& c : cases) {
+        const Expected<QString> format = VC::outputFormat({c.input, c.output, 0, c.container});
+        if (c.format.isEmpty()) {
+            ASSERT_FALSE(format.has_value()) << c.what << " gave " << format.value().toStdString();
+            EXPECT_FALSE(format.error().isEmpty()) << c.what;
+        } else {
+            ASSERT_TRUE(format.has_value()) << c.what << ": " << format.error().toStdString();
+            EXPECT_EQ(*format, c.format) << c.what;
+        }
+    }
+}
+
+TEST(VideoConverter, RewrapCarriesEveryStreamOrSaysWhichCannotGo)
+{
+    using S = VC::Stream;
+    const QList<S> fourStreams{{0, QStringLiteral("video"), QStringLiteral("h264")},
+                               {1, QStringLiteral("audio"), QStringLiteral("aac")},
+                               {2, QStringLiteral("audio"), QStringLiteral("aac")},
+                               {3, QStringLiteral("subtitle"), QStringLiteral("mov_text")}};
+    struct Case {
+        const char* what;
+        QString format;
+        QList<S> streams;
+        QStringList conversions;
+        QStringList refused; // the streams the refusal must name; empty: not refused
+    };
+    const Case cases[] = {
+        {"mkv: mov_text becomes the container's text", QStringLiteral("matroska"), fourStreams,
+         {QStringLiteral("-c:3"), QStringLiteral("ass")}, {}},
+        {"mp4: all copied", QStringLiteral("mp4"), fourStreams, {}, {}},
+        {"mp4: subrip becomes mov_text", QStringLiteral("mp4"), {{0, QStringLiteral("video"), QStringLiteral("h264")},
+                                                               {1, QStringLiteral("subtitle"), QStringLiteral("subrip")}},
+         {QStringLiteral("-c:1"), QStringLiteral("mov_text")}, {}},
+        {"webm: subrip becomes webvtt, h264 cannot go", QStringLiteral("webm"),
+         {{0, QStringLiteral("video"), QStringLiteral("h264")}, {1, QStringLiteral("subtitle"), QStringLiteral("subrip")}},
+         {}, {QStringLiteral("stream 0 (video, h264)")}},
+        {"avi: no text subtitle", QStringLiteral("avi"), fourStreams, {}, {QStringLiteral("stream 3 (subtitle, mov_text)")}},
+        {"mp4: no bitmap subtitle, no font", QStringLiteral("mp4"),
+         {{0, QStringLiteral("video"), QStringLiteral("h264")}, {1, QStringLiteral("subtitle"), QStringLiteral("hdmv_pgs_subtitle")},
+          {2, QStringLiteral("attachment"), QStringLiteral("ttf")}},
+         {}, {QStringLiteral("stream 1 (subtitle, hdmv_pgs_subtitle)"), QStringLiteral("stream 2 (attachment, ttf)")}},
+        {"mkv: a data stream cannot go", QStringLiteral("matroska"),
+         {{0, QStringLiteral("video"), QStringLiteral("h264")}, {1, QStringLiteral("data"), QStringLiteral("bin_data")}},
+         {}, {QStringLiteral("stream 1 (data, bin_data)")}},
+        // No list for the container, or a codec unknown here: ffmpeg tries, and says why it cannot.
+        {"ts: copied", QStringLiteral("mpegts"), fourStreams, {}, {}},
+        {"unknown codec", QStringLiteral("matroska"), {{0, QStringLiteral("data"), QString()}}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const Expected<QStringList> conversions = VC::rewrapConversions(c.format, c.streams, QStringLiteral("X"));
+        if (c.refused.isEmpty()) {
+            ASSERT_TRUE(conversions.has_value()) << c.what << ": " << conversions.error().toStdString();
+            EXPECT_EQ(*conversions, c.conversions) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(conversions.has_value()) << c.what;
+        for (const QString& stream : c.refused)
+            EXPECT_TRUE(conversions.error().contains(stream)) << c.what << ": " << conversions.error().toStdString();
+    }
+}
+
+TEST(VideoConverter, StreamListAndErrorLines)
+{
+    const QByteArray json = R"({"programs": [], "streams": [
+        {"index": 0, "codec_name": "h264", "codec_type": "video"},
+        {"index": 1, "codec_type": "data"}]})";
+    EXPECT_EQ(VC::parseStreams(json),
+              (QList<VC::Stream>{{0, QStringLiteral("video"), QStringLiteral("h264")}, {1, QStringLiteral("data"), QString()}}));
+    EXPECT_TRUE(VC::parseStreams("not json").isEmpty());
+
+    const QByteArray errors = "[mp4 @ 0x55d0c1a2b3c0] Could not find tag for codec vorbis in stream #1\n"
+                              "[mp4 @ 0x55d0c1a2b3c0] Could not find tag for codec vorbis in stream #1\n"
+                              "Could not write header for output file #0: Invalid argument\n"
+                              "Error opening /o/.x.mp4.0123abcd.part\n\n";
+    EXPECT_EQ(VC::errorLines(errors, QStringLiteral("/o/.x.mp4.0123abcd.part"), QStringLiteral("/o/x.mp4")),
+              QStringLiteral("mp4: Could not find tag for codec vorbis in stream #1\n"
+                             "Could not write header for output file #0: Invalid argument\n"
+                             "Error opening /o/x.mp4"));
+    EXPECT_EQ(VC::errorLines(QByteArray()), QString());
 }
 
 TEST(VideoConverter, ProgressLines)
@@ -158,6 +280,11 @@ TEST(VideoConverter, FailuresSayWhy)
     const Case cases[] = {
         {"crash", "kill -SEGV $$\n", QStringLiteral("FFmpeg crashed")},
         {"non-zero exit", "exit 3\n", QStringLiteral("FFmpeg failed")},
+        {"its own reason", "echo '[matroska @ 0x5600aa] Write error' >&2\necho 'Conversion failed!' >&2\nexit 1\n",
+         QStringLiteral("FFmpeg failed: matroska: Write error\nConversion failed!")},
+        // ffmpeg reports a failed end of file and still exits with 0: the file is cut short.
+        {"write error at the end", "echo 'Error writing trailer of x.mp4: No space left on device' >&2\nexit 0\n",
+         QStringLiteral("FFmpeg failed: Error writing trailer of x.mp4: No space left on device")},
     };
     for (const Case& c : cases) {
         FakeFfmpeg fake(c.script);
@@ -287,7 +414,11 @@ TEST(VideoConverter, RewrapsAndTranscodesWithTheRealTool)
         ASSERT_TRUE(settled(converter, 120000)) << c.what;
         if (c.videoCodec.isEmpty()) {
             EXPECT_EQ(converter.state(), AsyncModel::FAILED) << c.what;
-            EXPECT_EQ(converter.failedReason(), QStringLiteral("FFmpeg failed")) << c.what;
+            // ffmpeg's own reason follows, and nothing stands under the chosen name.
+            EXPECT_TRUE(converter.failedReason().startsWith(QStringLiteral("FFmpeg failed: "))) << c.what;
+            EXPECT_GT(converter.failedReason().size(), 20) << c.what;
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(c.s.fileOut))) << c.what;
+            EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
             continue;
         }
         ASSERT_EQ(converter.state(), AsyncModel::DONE) << c.what << " " << converter.failedReason().toStdString();
@@ -319,4 +450,302 @@ TEST(VideoConverter, ProgressCountsTheOpenTracksFrames)
     EXPECT_EQ(converter.state(), AsyncModel::DONE);
     EXPECT_EQ(converter.progress(), 100);
     ctx.close();
+}
+
+namespace {
+
+// The streams of a file as "type codec" texts, in file order.
+QStringList streamsOf(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=codec_type,codec_name"), QStringLiteral("-of"),
+                                        QStringLiteral("compact=p=0:nk=1"), file});
+    p.waitForFinished(60000);
+    QStringList streams;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(QLatin1Char('|'));
+        if (fields.size() == 2)
+            streams << fields.at(1) + QLatin1Char(' ') + fields.at(0);
+    }
+    return streams;
+}
+
+QString formatOf(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("format=format_name"), QStringLiteral("-of"),
+                                        QStringLiteral("default=nw=1:nk=1"), file});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Size and MD5 of every packet of the selected streams, copied as they are (no timestamps:
+// each container has its own time base).
+QStringList packetHashes(const QString& file, const QString& streams)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                       QStringLiteral("-i"), file, QStringLiteral("-map"), streams, QStringLiteral("-c"),
+                                       QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("framemd5"),
+                                       QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QStringList hashes;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char(','));
+        if (fields.size() >= 6)
+            hashes << fields.at(0).trimmed() + QLatin1Char(' ') + fields.at(4).trimmed() + QLatin1Char(' ') + fields.at(5).trimmed();
+    }
+    return hashes;
+}
+
+// The visible and hidden files of a folder.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The media file as it stands: what no conversion may change.
+struct Evidence
+{
+    explicit Evidence(const QString& path)
+        : path(path)
+        , digest(sha256(path))
+        , mtime(QFileInfo(path).lastModified())
+    {
+    }
+    bool unchanged() const { return !digest.isEmpty() && sha256(path) == digest && QFileInfo(path).lastModified() == mtime; }
+    QString path;
+    QByteArray digest;
+    QDateTime mtime;
+};
+
+void configure(VideoConverter& converter, const QString& input, const QString& output, int method, VC::VCONTAINER container)
+{
+    converter.setUrl(input);
+    converter.setFileOut(output);
+    converter.method()->setValue(method);
+    converter.setVideo_container(container);
+}
+
+bool processGone(qint64 pid, int ms = 20000)
+{
+    // A zombie keeps its /proc entry: gone means ended and reaped.
+    return QTest::qWaitFor([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, ms);
+}
+
+qint64 readPid(const QString& file, int ms = 20000)
+{
+    qint64 pid = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                pid = f.readAll().trimmed().toLongLong();
+            return pid > 0;
+        },
+        ms);
+    return pid;
+}
+
+} // namespace
+
+TEST(VideoConverter, RewrapKeepsEveryStream)
+{
+    const QString input = fixtures::path(fixtures::Media::VideoTwoAudioSubtitle);
+    ASSERT_FALSE(input.isEmpty());
+    const Evidence evidence(input);
+    const QStringList source = streamsOf(input);
+    ASSERT_EQ(source, (QStringList{"video h264", "audio aac", "audio aac", "subtitle mov_text"}));
+    const QStringList videoPackets = packetHashes(input, QStringLiteral("0:v"));
+    ASSERT_EQ(videoPackets.size(), 50);
+    const QStringList audioPackets = packetHashes(input, QStringLiteral("0:a"));
+    ASSERT_FALSE(audioPackets.isEmpty());
+    QTemporaryDir dir;
+    MainCtx ctx;
+
+    struct Case { const char* what; VC::VCONTAINER container; QString name; QString format; QStringList streams; };
+    const Case cases[] = {
+        {"mkv", VC::VCONTAINER::MKV, QStringLiteral("out.mkv"), QStringLiteral("matroska,webm"),
+         {"video h264", "audio aac", "audio aac", "subtitle ass"}},
+        // "Copy" writes the container the name names, not the input's.
+        {"copy named mkv", VC::VCONTAINER::COPY, QStringLiteral("copy.mkv"), QStringLiteral("matroska,webm"),
+         {"video h264", "audio aac", "audio aac", "subtitle ass"}},
+        {"copy without extension", VC::VCONTAINER::COPY, QStringLiteral("plain"), QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2"),
+         {"video h264", "audio aac", "audio aac", "subtitle mov_text"}},
+        {"mov", VC::VCONTAINER::MOV, QStringLiteral("out.mov"), QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2"),
+         {"video h264", "audio aac", "audio aac", "subtitle mov_text"}},
+    };
+    QStringList written;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoConverter converter(&ctx);
+        configure(converter, input, dir.filePath(c.name), 0, c.container);
+        converter.convert();
+        ASSERT_TRUE(settled(converter, 120000));
+        ASSERT_EQ(converter.state(), AsyncModel::DONE) << converter.failedReason().toStdString();
+        const QString out = dir.filePath(c.name);
+        EXPECT_EQ(formatOf(out), c.format);
+        EXPECT_EQ(streamsOf(out), c.streams);
+        EXPECT_EQ(packetHashes(out, QStringLiteral("0:v")), videoPackets);
+        EXPECT_EQ(packetHashes(out, QStringLiteral("0:a")), audioPackets);
+        written << c.name;
+        written.sort();
+        EXPECT_EQ(filesIn(dir.path()), written); // no temporary file left beside
+    }
+
+    // A container that cannot hold the subtitle: refused before anything is written, naming it.
+    VideoConverter converter(&ctx);
+    configure(converter, input, dir.filePath(QStringLiteral("out.avi")), 0, VC::VCONTAINER::AVI);
+    converter.convert();
+    ASSERT_TRUE(settled(converter));
+    EXPECT_EQ(converter.state(), AsyncModel::FAILED);
+    EXPECT_TRUE(converter.failedReason().contains(QStringLiteral("stream 3 (subtitle, mov_text)")))
+        << converter.failedReason().toStdString();
+    EXPECT_EQ(filesIn(dir.path()), written);
+    EXPECT_TRUE(evidence.unchanged());
+}
+
+TEST(VideoConverter, AFailedOrCancelledRunLeavesNothingUnderTheChosenName)
+{
+    const QString input = fixtures::path(fixtures::Media::VideoTwoAudioSubtitle);
+    ASSERT_FALSE(input.isEmpty());
+    const Evidence evidence(input);
+    QTemporaryDir dir;
+    MainCtx ctx;
+    {
+        QFile file(dir.filePath(QStringLiteral("file.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.mkv")));
+    const QStringList before = filesIn(dir.path());
+
+    struct Case { const char* what; QString output; QString reason; };
+    const Case cases[] = {
+        {"missing folder", dir.filePath(QStringLiteral("missing/out.mkv")),
+         QStringLiteral("The folder %1 does not exist").arg(dir.filePath(QStringLiteral("missing")))},
+        {"a file for a folder", dir.filePath(QStringLiteral("file.txt/out.mkv")),
+         QStringLiteral("%1 is not a folder").arg(dir.filePath(QStringLiteral("file.txt")))},
+        {"a folder for the file", dir.filePath(QStringLiteral("taken.mkv")),
+         QStringLiteral("%1 is a folder").arg(dir.filePath(QStringLiteral("taken.mkv")))},
+        // The system refuses any new file in /proc.
+        {"unwritable folder", QStringLiteral("/proc/holvik-convert.mkv"), QStringLiteral("Cannot write in the folder /proc: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoConverter converter(&ctx);
+        configure(converter, input, c.output, 0, VC::VCONTAINER::MKV);
+        converter.convert();
+        ASSERT_TRUE(settled(converter));
+        EXPECT_EQ(converter.state(), AsyncModel::FAILED);
+        EXPECT_TRUE(converter.failedReason().startsWith(c.reason)) << converter.failedReason().toStdString();
+        EXPECT_GT(converter.failedReason().size(), c.reason.size() - 1);
+        EXPECT_FALSE(QFileInfo(c.output).isFile());
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+
+    // Cancelled while ffmpeg writes: FAILED at once; its partial file goes once it has ended.
+    QTemporaryDir work;
+    FakeFfmpeg fake("for last; do :; done\n"
+                    "printf 'partial' > \"$last\"\n"
+                    "echo $$ > \"" + QFile::encodeName(work.filePath(QStringLiteral("pid"))) + "\"\n"
+                    "exec sleep 60\n");
+    VideoConverter converter(&ctx);
+    const QString output = dir.filePath(QStringLiteral("cancelled.mkv"));
+    configure(converter, input, output, 1, VC::VCONTAINER::MKV);
+    converter.convert();
+    const qint64 pid = readPid(work.filePath(QStringLiteral("pid")));
+    ASSERT_GT(pid, 0);
+    converter.cancel();
+    EXPECT_EQ(converter.state(), AsyncModel::FAILED);
+    EXPECT_EQ(converter.failedReason(), QStringLiteral("canceled"));
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesIn(dir.path()) == before; }, 20000)) << filesIn(dir.path()).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(evidence.unchanged());
+}
+
+// Runs in a child process only (the parent test starts it): the file-size limit applies to the
+// whole process and to the ffmpeg it starts.
+TEST(VideoConverterFileSizeLimit, Child)
+{
+    const QByteArray output = qgetenv("HOLVIK_CONVERT_FSIZE_OUTPUT");
+    if (output.isEmpty())
+        GTEST_SKIP() << "started by VideoConverterFileSizeLimit.EndsFailedFileTooLarge";
+    const QString input = fixtures::path(fixtures::Media::VideoTwoAudioSubtitle);
+    ASSERT_FALSE(input.isEmpty());
+    if (qgetenv("HOLVIK_CONVERT_FSIZE_IGNORE") == "1")
+        std::signal(SIGXFSZ, SIG_IGN); // inherited by ffmpeg: its write fails with EFBIG
+    const rlimit limit{8192, 8192};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    MainCtx ctx;
+    VideoConverter converter(&ctx);
+    configure(converter, input, QString::fromLocal8Bit(output), 0, VC::VCONTAINER::MKV);
+    converter.convert();
+    ASSERT_TRUE(settled(converter));
+    std::printf("state: %d\nreason: %s\n", int(converter.state()), qPrintable(converter.failedReason()));
+}
+
+TEST(VideoConverterFileSizeLimit, EndsFailedFileTooLarge)
+{
+    const QString input = fixtures::path(fixtures::Media::VideoTwoAudioSubtitle);
+    ASSERT_FALSE(input.isEmpty());
+    const Evidence evidence(input);
+    for (const char* ignore : {"0", "1"}) {
+        SCOPED_TRACE(ignore);
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("big.mkv"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOLVIK_CONVERT_FSIZE_OUTPUT"), output);
+        env.insert(QStringLiteral("HOLVIK_CONVERT_FSIZE_IGNORE"), QString::fromLatin1(ignore));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VideoConverterFileSizeLimit.Child"});
+        ASSERT_TRUE(child.waitForFinished(180000));
+        const QByteArray log = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
+        EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
+        EXPECT_TRUE(log.contains("state: " + QByteArray::number(int(AsyncModel::FAILED)) + "\n")) << log.toStdString();
+        EXPECT_TRUE(log.contains("reason: FFmpeg failed: ")) << log.toStdString();
+        EXPECT_TRUE(log.contains("File too large")) << log.toStdString();
+        EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << filesIn(dir.path()).join(' ').toStdString();
+    }
+    EXPECT_TRUE(evidence.unchanged());
+}
+
+TEST(VideoConverter, StoppingFfmpegNeverWaitsForIt)
+{
+    const QString input = fixtures::path(fixtures::Media::IndexedH264);
+    ASSERT_FALSE(input.isEmpty());
+    QTemporaryDir dir;
+    QTemporaryDir work;
+    MainCtx ctx;
+    // An ffmpeg that ignores the request to stop: only the reaper's kill ends it.
+    const QString pidFile = work.filePath(QStringLiteral("pid"));
+    FakeFfmpeg fake("trap '' TERM\necho $$ > \"" + QFile::encodeName(pidFile) + "\"\nexec sleep 60\n");
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "cancelled");
+        QFile::remove(pidFile);
+        auto converter = std::make_unique<VideoConverter>(&ctx);
+        configure(*converter, input, dir.filePath(QStringLiteral("out.mkv")), 1, VC::VCONTAINER::MKV);
+        converter->convert();
+        const qint64 pid = readPid(pidFile);
+        ASSERT_GT(pid, 0);
+        if (destroy) {
+            converter.reset();
+        } else {
+            converter->cancel();
+            EXPECT_EQ(converter->state(), AsyncModel::FAILED);
+        }
+        // Returned while ffmpeg still runs: nothing waited for it.
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        EXPECT_GE(ChildProcessReaper::instance().pending(), 1);
+        EXPECT_TRUE(processGone(pid));
+        EXPECT_TRUE(QTest::qWaitFor([] { return ChildProcessReaper::instance().pending() == 0; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return filesIn(dir.path()).isEmpty(); }, 20000));
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -182,4 +183,46 @@ TEST(VideoConvertToolbox, RewrapsTheOpenClipWithoutTouchingIt)
     box.ctx.close();
     EXPECT_EQ(mediaDigest(media), digest);
     EXPECT_EQ(QFileInfo(media).lastModified(), mtime);
+}
+
+TEST(VideoConvertToolbox, ClosingItDuringAConversionShowsNothingAndLeavesNothing)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264);
+    ASSERT_FALSE(media.isEmpty());
+    QTemporaryDir dir;
+    QTemporaryDir fake;
+    // An ffmpeg that runs until it is stopped.
+    const QString pidFile = fake.filePath(QStringLiteral("pid"));
+    {
+        QFile script(fake.filePath(QStringLiteral("ffmpeg")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"" + QFile::encodeName(pidFile) + "\"\nexec sleep 60\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(fake.path()) + ':' + path);
+    int warnings = 0;
+    qint64 pid = 0;
+    {
+        Box box;
+        box.toolbox.setWarningBox([&](QWidget*, const QString&, const QString&) { ++warnings; });
+        box.toolbox.converter()->setUrl(media);
+        box.toolbox.saver()->setDialogRunner([&](QFileDialog& dialog) {
+            emit dialog.fileSelected(dir.filePath(QStringLiteral("out.mp4")));
+            return int(QDialog::Accepted);
+        });
+        box.convertButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QFile f(pidFile);
+            pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+            return pid > 0;
+        }, 30000));
+    }
+    qputenv("PATH", path);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+    }, 20000));
 }

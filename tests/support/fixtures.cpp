@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,20 @@ QStringList argumentsFor(Media media)
         return {"-i", path(Media::AnalysisClosedGop), "-c", "copy", "-f", "mpegts"};
     case Media::AnalysisRotated:
         return {"-i", path(Media::AnalysisClosedGop), "-c", "copy", "-bsf:v", "h264_metadata=display_orientation=insert:rotate=90"};
+    case Media::VideoTwoAudioSubtitle: {
+        const QString cues = directory() + QStringLiteral("/two-cues.srt");
+        QDir().mkpath(directory());
+        QSaveFile srt(cues); // whole or not at all, whichever test writes it
+        if (!srt.open(QIODevice::WriteOnly) ||
+            srt.write("1\n00:00:00,000 --> 00:00:00,800\nfirst cue\n\n2\n00:00:01,000 --> 00:00:01,800\nsecond cue\n") < 0 ||
+            !srt.commit())
+            ADD_FAILURE() << "cannot write " << cues.toStdString();
+        return indexedVideoSource(50) +
+               QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-f", "lavfi", "-i",
+                           "sine=frequency=880:sample_rate=48000:duration=2", "-i", cues, "-map", "0:v", "-map", "1:a",
+                           "-map", "2:a", "-map", "3:s"} +
+               h264 + QStringList{"-c:a", "aac", "-c:s", "mov_text"};
+    }
     }
     return {};
 }
@@ -88,6 +103,8 @@ QString fileNameFor(Media media)
         return QStringLiteral("analysis-closed.ts");
     case Media::AnalysisRotated:
         return QStringLiteral("analysis-dm.mp4");
+    case Media::VideoTwoAudioSubtitle:
+        return QStringLiteral("video-two-audio-subtitle.mp4");
     }
     return {};
 }

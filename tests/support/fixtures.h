@@ -23,6 +23,9 @@ enum class Media {
     AnalysisAudioVideo,  // the closed clip with a 1 kHz stereo AAC track
     AnalysisClosedTs,    // the closed clip copied into MPEG-TS
     AnalysisRotated,     // the closed clip with a display-orientation SEI of 90 degrees
+    // 50 frames of the indexed H.264 source, two AAC tracks (440 and 880 Hz) and a mov_text
+    // subtitle track of two cues, in MP4.
+    VideoTwoAudioSubtitle,
 };
 
 // Path of the fixture, generating it first when missing. Fails the calling test (and returns

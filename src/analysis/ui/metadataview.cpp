@@ -46,7 +46,7 @@ public:
     gsl::not_null<MetadataView*> q;
     QString url;
     View view = INVALID;
-    // The current reader; owned here only. Destroying it kills a tool it still runs.
+    // The current reader; owned here only. Destroying it stops a tool it still runs.
     std::unique_ptr<ExternalProcessParser> parser;
     AsyncModelFileSaver saver;
 
