@@ -57,6 +57,11 @@ QStringList argumentsFor(Media media)
         return {"-i", path(Media::AnalysisClosedGop), "-c", "copy", "-f", "mpegts"};
     case Media::AnalysisRotated:
         return {"-i", path(Media::AnalysisClosedGop), "-c", "copy", "-bsf:v", "h264_metadata=display_orientation=insert:rotate=90"};
+    case Media::IndexedAviMp3:
+    case Media::IndexedAviMp3BFrames:
+        return indexedVideoSource(100) + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4"} +
+               QStringList{"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf",
+                           media == Media::IndexedAviMp3 ? "0" : "2", "-pix_fmt", "yuv420p", "-c:a", "libmp3lame", "-shortest"};
     }
     return {};
 }
@@ -88,6 +93,10 @@ QString fileNameFor(Media media)
         return QStringLiteral("analysis-closed.ts");
     case Media::AnalysisRotated:
         return QStringLiteral("analysis-dm.mp4");
+    case Media::IndexedAviMp3:
+        return QStringLiteral("indexed-h264-mp3.avi");
+    case Media::IndexedAviMp3BFrames:
+        return QStringLiteral("indexed-h264-bframes-mp3.avi");
     }
     return {};
 }

@@ -23,6 +23,10 @@ enum class Media {
     AnalysisAudioVideo,  // the closed clip with a 1 kHz stereo AAC track
     AnalysisClosedTs,    // the closed clip copied into MPEG-TS
     AnalysisRotated,     // the closed clip with a display-orientation SEI of 90 degrees
+    // AVI with MP3 sound: the indexed source (100 frames) through x264, GOP 12. Without
+    // B-frames the container counts one frame more than it holds packets (an empty chunk).
+    IndexedAviMp3,
+    IndexedAviMp3BFrames, // the same with 2 B-frames
 };
 
 // Path of the fixture, generating it first when missing. Fails the calling test (and returns
