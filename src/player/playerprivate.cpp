@@ -698,8 +698,9 @@ void PlayerPrivate::reportIfCutShort()
 {
     if (cutShortReported || openedPath.isEmpty())
         return;
+    // A file removed while open still reads to its end through the open handle.
     const QFileInfo now(openedPath);
-    if (now.exists() && now.size() >= openedSize)
+    if (!now.exists() || now.size() >= openedSize)
         return;
     cutShortReported = true;
     qCWarning(lcPlayer) << "the file shrank from" << openedSize << "to" << now.size() << "bytes while open";
