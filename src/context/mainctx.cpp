@@ -135,10 +135,23 @@ void MainCtxPrivate::restoreFiltersForFormat(int pixelFormat)
 
 bool MainCtxPrivate::checkMediaReadable(const QString& path)
 {
-    if (path.isEmpty() || QFileInfo(path).isReadable())
+    if (path.isEmpty())
         return true;
-    emit q->userError(MainCtx::tr("Can't open file %1: %2").arg(path, MainCtx::tr("the file does not exist or cannot be read")),
-                      MainCtx::tr("Failed to open media"));
+    const QFileInfo info(path);
+    QString reason;
+    if (!info.exists())
+        reason = MainCtx::tr("the file does not exist or cannot be read");
+    else if (info.isDir())
+        reason = MainCtx::tr("it is a folder, not a file");
+    else if (!info.isFile())
+        // A pipe, socket or device blocks or never ends for whoever reads it, and holds no
+        // media file to examine frame by frame: no thread may open it.
+        reason = MainCtx::tr("it is not a regular file (a pipe, socket or device)");
+    else if (!info.isReadable())
+        reason = MainCtx::tr("the file does not exist or cannot be read");
+    if (reason.isEmpty())
+        return true;
+    emit q->userError(MainCtx::tr("Can't open file %1: %2").arg(path, reason), MainCtx::tr("Failed to open media"));
     return false;
 }
 

@@ -44,6 +44,8 @@ bool FFProber::open(QStringView url, unsigned index, bool exportMotionVectors)
     if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0)
         return fail(QStringLiteral("unable to open %1").arg(url));
     formatContext.reset(raw);
+    if (streamIndex < formatContext->nb_streams)
+        m_headerIndexEntries = avformat_index_get_entries_count(formatContext->streams[streamIndex]);
     if (avformat_find_stream_info(formatContext.get(), nullptr) < 0)
         return fail(QStringLiteral("no stream info"));
     if (streamIndex >= formatContext->nb_streams)
@@ -110,9 +112,12 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
             const int ioError = formatContext->pb ? formatContext->pb->error : 0;
             if (read != AVERROR_EOF || ioError < 0)
                 return fail(QStringLiteral("failed to read packet: %1").arg(avErrorText(read != AVERROR_EOF ? read : ioError)));
-            // A file cut short can read as a clean end: the container's own count tells.
+            // A file cut short can read as a clean end: the container's own count tells. That
+            // count is only a hint (it may count empty chunks that carry no packet); a header
+            // index listing exactly the packets read shows the track whole.
             const int64_t expected = formatContext->streams[streamIndex]->nb_frames;
-            if (!m_seeked && expected > 0 && packetsRead < expected)
+            const bool indexedWhole = m_headerIndexEntries > 0 && packetsRead == m_headerIndexEntries;
+            if (!m_seeked && expected > 0 && packetsRead < expected && !indexedWhole)
                 return fail(QStringLiteral("file ends after %1 of %2 packets of the track").arg(packetsRead).arg(expected));
             if (mode == 1) {
                 // Drain the frames the decoder still holds; not interrupted by cancellation.

@@ -79,6 +79,9 @@ private:
 
     State m_state = Idle;
     bool m_seeked = false; // a run that starts mid-file cannot check it read the whole track
+    // Entries the container's own index lists for the track when its header is read, before
+    // any packet is: a count that matches the packets read vouches for a complete track.
+    int m_headerIndexEntries = 0;
     QString m_failureMessage;
 };
 

@@ -419,6 +419,9 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     packetIndex->parse(path, videoStreamIndex);
 
     const QFileInfo info(path);
+    openedPath = path;
+    openedSize = info.size();
+    cutShortReported = false;
     QDateTime created;
     uint64_t size = 0;
     {
@@ -480,6 +483,9 @@ void PlayerPrivate::close()
     readErrors = 0;
     videoEndPending = audioEndPending = false;
     undecodableReported.clear();
+    openedPath.clear();
+    openedSize = 0;
+    cutShortReported = false;
     if (!readNextPacket && pendingPacket)
         av_packet_unref(pendingPacket.get());
     readNextPacket = true;
@@ -505,6 +511,7 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
         break;
     case AsyncModel::DONE:
         useIndexedDurationIfUnknown();
+        endPicturesAtLastIndexedFrame();
         setLoadingState(Player::LOADED);
         // A step during loading has paused the player before any picture could be shown:
         // it still needs its first one.
@@ -521,6 +528,16 @@ void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
         }
         break;
     }
+}
+
+void PlayerPrivate::endPicturesAtLastIndexedFrame()
+{
+    // A file that grows while it is examined (a recording still being written) is examined
+    // as it was indexed: pictures written later have no number, and playing ends on the last
+    // frame the index holds, as at the end of any file.
+    QMutexLocker locker(&props.mutex);
+    if (props.lastFrame == props.lastFrameMax)
+        workers.setRangeEnd(props.lastFramePts);
 }
 
 void PlayerPrivate::useIndexedDurationIfUnknown()
@@ -633,9 +650,26 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
     const std::optional<int64_t> shownPts = toKeyframe ? packetIndex->keyframePtsForPts(pts) : std::optional<int64_t>(pts);
     if (shownPts && (result == SeekFeeder::Result::Done || result == SeekFeeder::Result::ReadError))
         reportUndecodableTarget(*shownPts, toKeyframe ? 0 : skip);
+    // Steps count from the picture shown: when the asked one could not be decoded, from the
+    // one shown instead.
     if (result == SeekFeeder::Result::Done && state == Player::PAUSED && shownPts)
-        if (const std::optional<int64_t> frame = packetIndex->frameForPts(*shownPts, toKeyframe ? 0 : skip); frame && *frame >= 0)
-            frameSought = static_cast<uint64_t>(*frame);
+        frameSought = frameLandedOn(*shownPts, toKeyframe ? 0 : skip);
+}
+
+std::optional<uint64_t> PlayerPrivate::frameLandedOn(int64_t pts, int skip) const
+{
+    std::optional<int64_t> frame;
+    const VideoDecoderThread* video = workers.video();
+    const VideoDecoderThread::SeekLanding landing = video ? video->seekLanding() : VideoDecoderThread::SeekLanding{};
+    if (video && !video->hasSeekTarget() && landing.targetTimestamp == pts && landing.targetSkip == skip) {
+        if (landing.shown)
+            frame = packetIndex->frameForPts(landing.timestamp, landing.samePtsCount);
+    } else {
+        frame = packetIndex->frameForPts(pts, skip); // the decoder did not answer this seek
+    }
+    if (!frame || *frame < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(*frame);
 }
 
 void PlayerPrivate::reportUndecodableTarget(int64_t pts, int skip)
@@ -648,6 +682,7 @@ void PlayerPrivate::reportUndecodableTarget(int64_t pts, int skip)
     const bool answered = landing.targetTimestamp == pts && landing.targetSkip == skip;
     if (answered && landing.exact())
         return;
+    reportIfCutShort(); // the picture may lie past a new end of the file
     const std::optional<int64_t> frame = packetIndex->frameForPts(pts, skip);
     if (!frame || *frame < 0)
         return;
@@ -657,6 +692,22 @@ void PlayerPrivate::reportUndecodableTarget(int64_t pts, int skip)
         return; // told already
     emit q->userError(Player::tr("Frame %1 could not be decoded; the nearest frame that could is shown.").arg(*frame),
                       Player::tr("Damaged media"));
+}
+
+void PlayerPrivate::reportIfCutShort()
+{
+    if (cutShortReported || openedPath.isEmpty())
+        return;
+    // A file removed while open still reads to its end through the open handle.
+    const QFileInfo now(openedPath);
+    if (!now.exists() || now.size() >= openedSize)
+        return;
+    cutShortReported = true;
+    qCWarning(lcPlayer) << "the file shrank from" << openedSize << "to" << now.size() << "bytes while open";
+    emit q->userError(Player::tr("File %1 ended early: it was cut short while open, and the frames past its new end cannot "
+                                 "be read. The last frame that could be read is shown.")
+                          .arg(openedPath),
+                      Player::tr("File ended early"));
 }
 
 void PlayerPrivate::seekFast(int64_t pts)
@@ -729,6 +780,7 @@ void PlayerPrivate::resetFrameRange()
         props.firstFramePts = indexPtsForFrame(static_cast<int64_t>(props.firstFrame));
         props.lastFramePts = indexPtsForFrame(static_cast<int64_t>(props.lastFrame));
         workers.clearRange();
+        workers.setRangeEnd(props.lastFramePts); // the whole track ends at its last indexed frame
         first = props.firstFrame;
         last = props.lastFrame;
     }
@@ -1062,6 +1114,7 @@ bool PlayerPrivate::readAndRoutePacket()
         if (step.sendEndOfStream) {
             if (step.warnFailing)
                 qCWarning(lcPlayer) << "read keeps failing, treating the input as ended";
+            reportIfCutShort();
             qCDebug(lcPlayer) << "EOF: send null to flush decoders";
             videoEndPending = workers.video() != nullptr;
             audioEndPending = workers.audio() != nullptr;

@@ -159,6 +159,11 @@ public:
     std::optional<uint64_t> frameSought;
     // Frames the user has been told could not be decoded (once each per loaded file).
     std::set<uint64_t> undecodableReported;
+    // The open file and its size at open, to tell a file cut short while open from one that
+    // merely ends (once per loaded file).
+    QString openedPath;
+    int64_t openedSize = 0;
+    bool cutShortReported = false;
 
     // What the demuxer thread did, counted for tracing and tests (written there, read anywhere).
     struct DemuxCounters {
@@ -199,6 +204,8 @@ private:
     // Where neither the stream nor the container gives the length: the end of the last
     // indexed frame.
     void useIndexedDurationIfUnknown();
+    // The picture decoder stops past the last frame of the index (demuxer thread).
+    void endPicturesAtLastIndexedFrame();
     // Leaves PAUSED for PLAYING, or ends at once, PAUSED, on the last frame of the range.
     void resumePlaying();
 
@@ -213,6 +220,12 @@ private:
     // After a precise seek to the picture at (pts, skip): when the decoder answered with
     // another picture (the asked one is damaged or missing), tells the user once.
     void reportUndecodableTarget(int64_t pts, int skip);
+    // At an end of the input: when the file is now shorter than when it was opened, tells the
+    // user once that it ended early.
+    void reportIfCutShort();
+    // The frame a finished precise seek to (pts, skip) put on screen: the asked one, or the
+    // one the decoder showed instead; none when that picture has no number.
+    std::optional<uint64_t> frameLandedOn(int64_t pts, int skip) const;
     void clampToRange(int64_t& pts, int& skip) const;
     void flushDecoders();
     SeekFeeder seekFeeder();

@@ -1,6 +1,7 @@
 // Runs the real program binary: command line, settings written at exit, log pattern.
 #include "fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,6 +10,13 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -159,6 +167,38 @@ TEST_F(ProgramTest, MissingFileLeavesTheProgramRunningWithNothingLoaded)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("] holvik.app: about to quit")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("stop player")) << r.err.toStdString();
+}
+
+// A named pipe would block any thread that opens it until a writer comes, and quitting would
+// wait for that thread. A pipe, a socket and a folder are refused at open, and the program
+// quits at once.
+TEST_F(ProgramTest, WhatIsNotARegularFileLeavesTheProgramFreeToQuit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.ts"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = dir.filePath(QStringLiteral("socket.ts"));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof(address.sun_path));
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(socketFd, 1), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.ts"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    for (const QString& path : {fifo, socketPath, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        const ProgramRun r = run({path}); // fails when the program does not end
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("] holvik.app: about to quit")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("stop player")) << r.err.toStdString(); // nothing was loaded
+    }
+    ::close(socketFd);
 }
 
 TEST_F(ProgramTest, LogLinesFollowThePatternWithThreadNames)

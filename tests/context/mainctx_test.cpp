@@ -17,6 +17,7 @@
 #include "analysis/trackthumbnailextractor.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
@@ -26,6 +27,13 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -366,6 +374,52 @@ TEST_F(MainCtxTest, MissingFileTellsTheUserAndLoadsNothing)
     EXPECT_TRUE(ctx.url().isEmpty());
     EXPECT_EQ(ctx.hexDocument(), nullptr);
     EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
+}
+
+// A named pipe, a socket and a folder are no media files: a pipe would block whoever opens
+// it until a writer comes. Each is refused with its reason before any component opens it.
+TEST_F(MainCtxTest, WhatIsNotARegularFileIsRefusedBeforeAnythingOpensIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = dir.filePath(QStringLiteral("socket.mp4"));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof(address.sun_path));
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.mp4"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    for (const Case& c : {Case{fifo, QStringLiteral("it is not a regular file (a pipe, socket or device)")},
+                          Case{socketPath, QStringLiteral("it is not a regular file (a pipe, socket or device)")},
+                          Case{QStringLiteral("/dev/null"), QStringLiteral("it is not a regular file (a pipe, socket or device)")},
+                          Case{folder, QStringLiteral("it is a folder, not a file")}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        MainCtx ctx;
+        QSignalSpy errors(&ctx, &MainCtx::userError);
+        ctx.openVideo(c.path);
+        ASSERT_EQ(errors.count(), 1);
+        EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Can't open file %1: %2").arg(c.path, c.reason));
+        EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("Failed to open media"));
+        EXPECT_TRUE(ctx.url().isEmpty());
+        EXPECT_EQ(ctx.hexDocument(), nullptr);
+        EXPECT_EQ(ctx.sessionState(), MainCtx::EMPTY);
+        EXPECT_EQ(ctx.trackThumbnailExtractor()->status(), TrackThumbnailExtractor::Uninitialized);
+        EXPECT_TRUE(ctx.trackThumbnailExtractor()->url().isEmpty());
+        EXPECT_TRUE(ctx.player()->url().isEmpty());
+        EXPECT_TRUE(ctx.fileHashing()->url().isEmpty());
+    } // each context goes at once: nothing waits on the pipe
+    ::close(socketFd);
 }
 
 TEST_F(MainCtxTest, SessionThatCannotBeReadLeavesNothingOpen)

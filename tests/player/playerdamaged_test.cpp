@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <vector>
 
 extern "C" {
@@ -360,6 +362,61 @@ TEST_P(FlippedBytes, LoadPlayAndSeekEndWithinTheirBounds)
         EXPECT_EQ(digestOf(path), before);
         EXPECT_EQ(QFileInfo(path).lastModified(), modified);
     }
+}
+
+// After a seek that shows another frame than the one asked (that one could not be decoded), a
+// step counts from the frame shown: one back from it shows the frame before it, or says
+// that this one could not be decoded either, never a frame counted from the request.
+TEST(PlayerDamaged, AStepAfterASeekThatShowedAnotherFrameCountsFromTheFrameShown)
+{
+    int landedElsewhere = 0;
+    for (const Container& container : containers()) {
+        if (QLatin1String(container.name) != QLatin1String("webm") && QLatin1String(container.name) != QLatin1String("mpeg-ps"))
+            continue;
+        SCOPED_TRACE(container.name);
+        const QString clip = fixtures::generate(container.file, fixtures::indexedVideoSource(50) + container.arguments);
+        ASSERT_FALSE(clip.isEmpty());
+        // The damaged copies the flipped-bytes runs keep (same names, seeds and shares).
+        for (const auto& [share, seed, from] : {std::tuple{0.001, 11u, 0.0}, std::tuple{0.01, 12u, 0.0}, std::tuple{0.005, 13u, 0.8}}) {
+            const QString name = QStringLiteral("flipped-%1-%2-%3").arg(seed).arg(container.name, QFileInfo(clip).fileName());
+            const QString path = flippedCopy(clip, name, share, quint32(seed), from);
+            SCOPED_TRACE(path.toStdString());
+            PacketIndex index;
+            Player player(&index);
+            PictureLog shown(&player);
+            QSignalSpy errors(&player, &Player::userError);
+            player.setUrl(path);
+            player.load(videoTrackOf(path), -1);
+            ASSERT_TRUE(loadedOrFailed(player, 20000));
+            if (player.loadingState() == Player::FAILED)
+                continue;
+            // Waits for the picture of a seek or step; false when none came (none decodable).
+            const auto pictureAfter = [&](const std::function<void()>& command) {
+                const size_t before = shown.pictures.size();
+                command();
+                return QTest::qWaitFor([&] { return shown.pictures.size() > before; }, 5000);
+            };
+            const uint64_t last = player.lastFrameMax();
+            for (uint64_t asked = 1; asked <= last; ++asked) {
+                if (!pictureAfter([&] { player.seekFrame(int64_t(asked), Player::PRECISE); }))
+                    continue;
+                const int64_t landed = shown.pictures.back()->frameNumber;
+                if (landed == int64_t(asked) || landed <= 0)
+                    continue;
+                ++landedElsewhere;
+                SCOPED_TRACE(testing::Message() << "asked " << asked << ", shown " << landed);
+                const int64_t target = landed - 1;
+                const bool pictured = pictureAfter([&] { player.previousFrame(); });
+                if (pictured && shown.pictures.back()->frameNumber == target)
+                    continue;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return told(errors, undecodableMessage(target)); }, 5000))
+                    << "step from " << landed << " showed " << shown.pictures.back()->frameNumber;
+            }
+            expectLabelledByTheirOwnTimestamps(index, shown.pictures);
+        }
+    }
+    // The corpus holds such frames; otherwise this shows nothing.
+    EXPECT_GT(landedElsewhere, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryContainer, FlippedBytes, testing::Range(0, 7),

@@ -169,6 +169,62 @@ TEST(PlayerLoad, AStepBeforeTheFirstLoadLeavesItPausedAndTheNextStepLandsExactly
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 99u; }, 2000)) << player.frameNumber();
 }
 
+// An AVI counts in its header one frame more than it holds packets when the muxer wrote an
+// empty chunk: its own index lists every packet, so the track is whole and plays to its last
+// frame, numbered exactly. The same AVI cut in half has lost that index and is refused.
+TEST(PlayerLoad, AnAviWhoseHeaderCountsAnEmptyChunkPlaysToItsLastFrame)
+{
+    for (const fixtures::Media media : {fixtures::Media::IndexedAviMp3, fixtures::Media::IndexedAviMp3BFrames}) {
+        const QString clip = fixtures::path(media);
+        ASSERT_FALSE(clip.isEmpty());
+        SCOPED_TRACE(clip.toStdString());
+        PacketIndex index;
+        Player player(&index);
+        PictureLog shown(&player);
+        QSignalSpy errors(&player, &Player::userError);
+        player.setUrl(clip);
+        player.load(0, 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player.loadingState() == Player::FAILED || (player.state() == Player::PAUSED && player.currentPicture()); },
+            20000));
+        ASSERT_EQ(player.loadingState(), Player::LOADED) << index.failedReason().toStdString();
+        EXPECT_EQ(player.lastFrameMax(), 99u);
+        player.setSpeed(4.0f);
+        player.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.pictures.empty() && shown.pictures.back()->frameNumber == 99; }, 5000));
+        EXPECT_EQ(player.frameNumber(), 99u);
+        expectNumberedAsShown(shown.pictures);
+        EXPECT_EQ(errors.count(), 0);
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile source(fixtures::path(fixtures::Media::IndexedAviMp3));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const QString cut = dir.filePath("cut in half.avi");
+    {
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(bytes.size() / 2));
+    }
+    PacketIndex index;
+    Player player(&index);
+    QSignalSpy errors(&player, &Player::userError);
+    player.setUrl(cut);
+    player.load(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::FAILED; }, 20000)) << player.loadingState();
+    const QString reason = index.failedReason();
+    bool numbered = false;
+    const int kept = reason.section(u' ', 3, 3).toInt(&numbered);
+    EXPECT_TRUE(numbered && kept > 0 && kept < 100) << reason.toStdString();
+    EXPECT_EQ(reason, QStringLiteral("file ends after %1 of 101 packets of the track").arg(kept));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Could not index the frames of file %1: %2").arg(cut, reason));
+}
+
 // Damaged and odd inputs: each plays what decodes or fails with its message; nothing hangs,
 // no thread is left running, and the file is never written.
 TEST(PlayerLoad, BadInputCorpus)

@@ -72,6 +72,11 @@ QStringList argumentsFor(Media media)
                            "-map", "2:a", "-map", "3:s"} +
                h264 + QStringList{"-c:a", "aac", "-c:s", "mov_text"};
     }
+    case Media::IndexedAviMp3:
+    case Media::IndexedAviMp3BFrames:
+        return indexedVideoSource(100) + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4"} +
+               QStringList{"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf",
+                           media == Media::IndexedAviMp3 ? "0" : "2", "-pix_fmt", "yuv420p", "-c:a", "libmp3lame", "-shortest"};
     }
     return {};
 }
@@ -105,6 +110,10 @@ QString fileNameFor(Media media)
         return QStringLiteral("analysis-dm.mp4");
     case Media::VideoTwoAudioSubtitle:
         return QStringLiteral("video-two-audio-subtitle.mp4");
+    case Media::IndexedAviMp3:
+        return QStringLiteral("indexed-h264-mp3.avi");
+    case Media::IndexedAviMp3BFrames:
+        return QStringLiteral("indexed-h264-bframes-mp3.avi");
     }
     return {};
 }

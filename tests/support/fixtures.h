@@ -26,6 +26,10 @@ enum class Media {
     // 50 frames of the indexed H.264 source, two AAC tracks (440 and 880 Hz) and a mov_text
     // subtitle track of two cues, in MP4.
     VideoTwoAudioSubtitle,
+    // AVI with MP3 sound: the indexed source (100 frames) through x264, GOP 12. Without
+    // B-frames the container counts one frame more than it holds packets (an empty chunk).
+    IndexedAviMp3,
+    IndexedAviMp3BFrames, // the same with 2 B-frames
 };
 
 // Path of the fixture, generating it first when missing. Fails the calling test (and returns
