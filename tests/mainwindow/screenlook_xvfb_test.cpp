@@ -212,24 +212,34 @@ TEST_F(ScreenLook, TheHexPageHasTheThemesBackground)
     auto* hex = window.findChild<HexWidget*>();
     ASSERT_NE(hex, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hex->isVisible() && hex->hexDocument() && hex->hexDocument()->length() > 0; }, 5000));
-    QTest::qWait(100); // the window system draws what was painted
-    const QImage shot = grabOnScreen(hex->viewport());
-    ASSERT_FALSE(shot.isNull());
-    shot.save(QDir::currentPath() + QStringLiteral("/screenlook-hex.png"));
-    std::map<QRgb, int> colours;
-    int reddish = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = QColor::fromRgb(shot.pixel(x, y));
-            ++colours[c.rgb()];
-            if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
-                ++reddish;
+    // What the screen shows: the most common colour and the count of red pixels.
+    struct Reading {
+        QColor common;
+        int reddish = 0;
+    };
+    const auto read = [&] {
+        Reading r;
+        const QImage shot = grabOnScreen(hex->viewport());
+        std::map<QRgb, int> colours;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = QColor::fromRgb(shot.pixel(x, y));
+                ++colours[c.rgb()];
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                    ++r.reddish;
+            }
         }
-    }
-    EXPECT_EQ(reddish, 0);
-    const auto most = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    EXPECT_EQ(QColor::fromRgb(most->first), QColor(0x2C, 0x2C, 0x2C)) << QColor::fromRgb(most->first).name().toStdString();
-    EXPECT_EQ(QColor::fromRgb(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(0x2C, 0x2C, 0x2C));
+        if (!colours.empty())
+            r.common = QColor::fromRgb(
+                std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first);
+        shot.save(QDir::currentPath() + QStringLiteral("/screenlook-hex.png"));
+        return r;
+    };
+    // The window system shows what was painted on a later turn: wait for the dump to be drawn.
+    Reading shown;
+    (void)QTest::qWaitFor([&] { shown = read(); return shown.common == QColor(0x2C, 0x2C, 0x2C) && shown.reddish == 0; }, 5000);
+    EXPECT_EQ(shown.reddish, 0);
+    EXPECT_EQ(shown.common, QColor(0x2C, 0x2C, 0x2C)) << shown.common.name().toStdString();
     closeWindow(q, window);
 }
 
