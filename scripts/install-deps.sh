@@ -9,7 +9,7 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libopencv-core-dev libopencv-imgproc-dev libmsgsl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth ffmpeg mediainfo libimage-exiftool-perl fonts-roboto-unhinted fonts-dejavu-core pulseaudio
+  xvfb xauth ffmpeg mediainfo libimage-exiftool-perl fonts-roboto-unhinted fonts-dejavu-core fonts-noto-mono pulseaudio
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "widgets/hkcombobox.h"
+#include "widgets/lineeditwidth.h"
 #include "widgets/paramloopctx.h"
 #include "widgets/styleclasses.h"
 #include "widgets/ui.h"
@@ -198,8 +199,9 @@ QLineEdit* makeFloatLineEdit(FilterParameterFloatRange* param, int width)
 {
     auto* edit = new QLineEdit;
     edit->setAlignment(Qt::AlignCenter);
-    edit->setFixedWidth(width);
     addClass(edit, QStringLiteral("noVerticalPadding"));
+    // The width asked for, or more where the ends of the range would be cut ("-100.00").
+    fitLineEditToTexts(edit, {floatText(param->min), floatText(param->max)}, width);
     auto* ctx = new ParamLoopCtx(edit);
     edit->setText(floatText(param->value()));
     auto* validator = new QDoubleValidator(param->min, param->max, 1000, edit);

@@ -109,7 +109,7 @@ HexWidget::HexWidget(QWidget* parent)
         viewport()->update();
         emit modeChanged();
     });
-    setDocument(HexDocument::fromMemory<MemoryBuffer>({}, this));
+    setDocument(nullptr);
     updateScrollBars();
 }
 
@@ -123,8 +123,14 @@ HexCursor* HexWidget::hexCursor() const { return m_document ? m_cursor : nullptr
 
 void HexWidget::setDocument(HexDocument* document)
 {
-    if (!document)
+    // Each "no document" gets a fresh empty one; the one it replaces goes, so a view that is
+    // cleared again and again keeps one placeholder, not one per call.
+    QPointer<HexDocument> previousPlaceholder;
+    if (!document) {
+        previousPlaceholder = m_placeholder;
         document = HexDocument::fromMemory<MemoryBuffer>({}, this);
+        m_placeholder = document;
+    }
     if (!document->parent())
         document->setParent(this);
     m_nibblePending = false;
@@ -150,6 +156,8 @@ void HexWidget::setDocument(HexDocument* document)
         }
     });
     relayout(true);
+    if (previousPlaceholder && previousPlaceholder != m_document && previousPlaceholder->parent() == this)
+        delete previousPlaceholder.data();
 }
 
 void HexWidget::setData(const QByteArray& data)
@@ -275,6 +283,17 @@ qint64 HexWidget::visibleLines(bool absolute) const
         --v;
     v = std::max<qint64>(v, 0);
     return absolute ? v : std::min(v, lineCount());
+}
+
+qint64 HexWidget::wholeVisibleLines() const
+{
+    const qreal h = lineHeight();
+    if (h <= 0)
+        return 1;
+    qreal room = viewport()->height();
+    if (!m_options.hasFlag(HexOptions::NoHeader))
+        room -= h;
+    return std::max<qint64>(static_cast<qint64>(std::floor(room / h)), 1);
 }
 
 unsigned HexWidget::computedAddressWidth() const
@@ -422,7 +441,8 @@ void HexWidget::ensureVisible()
     if (!m_document)
         return;
     const qint64 line = m_cursor->line();
-    const qint64 v = visibleLines(false);
+    // A partly shown bottom row does not count: the caret's line is shown whole.
+    const qint64 v = wholeVisibleLines();
     if (line >= m_firstLine + v)
         setFirstLine(line - v + 1);
     else if (line < m_firstLine)

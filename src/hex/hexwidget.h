@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -92,7 +93,10 @@ public:
     qint64 lastLine() const;
     QByteArray lineData(qint64 line) const;
     qint64 lastColumn(qint64 line) const;
+    // Lines drawn: a partly shown last row counts.
     qint64 visibleLines(bool absolute) const;
+    // Lines shown whole below the header, at least 1: the caret is kept among these.
+    qint64 wholeVisibleLines() const;
     unsigned addressWidth() const;
     qint64 offsetAt(qint64 line, qint64 column) const;
     qreal hexColumnX() const;
@@ -213,6 +217,8 @@ private:
     HexOptions m_options;
     HexCursor* m_cursor = nullptr;     // owned (child)
     HexDocument* m_document = nullptr; // owned only when its parent is this view
+    // The empty document shown for "no document"; owned (child), replaced by the next one.
+    QPointer<HexDocument> m_placeholder;
     HexMetadata* m_metadata = nullptr; // owned (child)
     HexDelegate* m_delegate = nullptr; // not owned
     qint64 m_firstLine = 0;

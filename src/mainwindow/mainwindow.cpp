@@ -7,6 +7,7 @@
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/savesessionprompt.h"
 #include "mainwindow/statusbar.h"
+#include "mainwindow/windowsizemath.h"
 #include "utils/picturedata.h"
 #include "player/player.h"
 
@@ -17,6 +18,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QUrl>
 
@@ -34,15 +36,22 @@ MainWindow::MainWindow(std::shared_ptr<MainCtx> ctx, QWidget* parent)
         setObjectName(QStringLiteral("MainWindow"));
 
     const QVariant geometry = d->ctx->settings()->value(QLatin1String(kMainWindowGeometryKey));
-    if (geometry.canConvert<QByteArray>() && geometry.isValid())
+    const bool stored = geometry.canConvert<QByteArray>() && geometry.isValid();
+    if (stored)
         restoreGeometry(geometry.toByteArray());
-    else
-        resize(800, 600);
 
     setAcceptDrops(true);
     QWidget* central = d->buildCentralWidget();
     setCentralWidget(central);
     setStatusBar(new StatusBar(d->ctx->player(), this));
+    if (!stored) {
+        // A first start fits the screen, once the content's minimum size is known: a fixed
+        // size is cramped on a large screen and may not even be the window's minimum.
+        const QScreen* display = screen();
+        const QRect available = display ? display->availableGeometry() : QRect();
+        const QSize size = windowsizemath::firstStartSize(available.size(), minimumSizeHint().expandedTo(minimumSize()));
+        setGeometry(available.isValid() ? windowsizemath::centredIn(available, size) : QRect(pos(), size));
+    }
     d->createIndexingOverlay(central);
     d->connectContext();
     d->createShortcuts();

@@ -2,6 +2,10 @@
 
 #include "context/menumodel.h"
 
+#include <QSplitter>
+
+#include <algorithm>
+
 MenuTreeView::MenuTreeView(QWidget* parent)
     : SectionTreeView(parent)
 {
@@ -11,6 +15,35 @@ MenuTreeView::MenuTreeView(QWidget* parent)
 }
 
 MenuTreeView::~MenuTreeView() = default;
+
+QSize MenuTreeView::minimumSizeHint() const
+{
+    QSize hint = SectionTreeView::minimumSizeHint();
+    const QAbstractItemModel* m = model();
+    if (!m)
+        return hint;
+    int sections = 0;
+    int longest = 0;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        const QModelIndex section = m->index(row, 0);
+        sections += indexRowSizeHint(section);
+        int entries = 0;
+        for (int child = 0; child < m->rowCount(section); ++child)
+            entries += indexRowSizeHint(m->index(child, 0, section));
+        longest = std::max(longest, entries);
+    }
+    // The frame and the style's padding around the rows; and the margins of a splitter that
+    // holds the view, which the splitter leaves out of its own minimum size.
+    const QMargins frame = contentsMargins();
+    const QMargins viewport = viewportMargins();
+    int around = frame.top() + frame.bottom() + viewport.top() + viewport.bottom();
+    if (const auto* splitter = qobject_cast<const QSplitter*>(parentWidget())) {
+        const QMargins outer = splitter->contentsMargins();
+        around += outer.top() + outer.bottom();
+    }
+    hint.setHeight(std::max(hint.height(), sections + longest + around));
+    return hint;
+}
 
 void MenuTreeView::onClicked(const QModelIndex& index)
 {

@@ -15,6 +15,10 @@ public:
     explicit MenuTreeView(QWidget* parent = nullptr);
     ~MenuTreeView() override;
 
+    // Tall enough for every category with the longest one open: whichever the user opens, its
+    // entries are reachable without scrolling.
+    QSize minimumSizeHint() const override;
+
 signals:
     void runAction(ActionModel::ActionId actionId);
     void addFilter(ImageFilter::ImageFilterId filterId);

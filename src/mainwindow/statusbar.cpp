@@ -4,7 +4,9 @@
 #include "widgets/labelcaption.h"
 #include "widgets/vtseparator.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLocale>
 #include <QPointer>
 #include <QResizeEvent>
@@ -32,6 +34,17 @@ public:
     }
 
     LabelCaption* caption(const QString& text) { return new LabelCaption(text, q); }
+
+    // The version sits outside the layout, at the right edge: the layout's fields end where
+    // it begins.
+    void reserveVersionRoom()
+    {
+        version->ensurePolished();
+        version->adjustSize();
+        const QMargins margins = q->contentsMargins();
+        if (margins.right() != version->width())
+            q->setContentsMargins(margins.left(), margins.top(), version->width(), margins.bottom());
+    }
 };
 
 StatusBar::StatusBar(gsl::not_null<Player*> player, QWidget* parent)
@@ -149,8 +162,22 @@ QPoint StatusBar::versionPosition(const QSize& barSize, const QSize& captionSize
     return {barSize.width() - captionSize.width(), barSize.height() / 2 - captionSize.height() / 2};
 }
 
+bool StatusBar::event(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange)
+        d->reserveVersionRoom();
+    const bool handled = QStatusBar::event(event);
+    // The fields' own minimum is the bar's, and so the window's: however narrow the window,
+    // no field is squeezed under its neighbour or the version.
+    if (type == QEvent::LayoutRequest && layout())
+        setMinimumWidth(layout()->totalMinimumSize().width());
+    return handled;
+}
+
 void StatusBar::resizeEvent(QResizeEvent* event)
 {
     QStatusBar::resizeEvent(event);
+    d->reserveVersionRoom();
     d->version->move(versionPosition(event->size(), d->version->size()));
 }

@@ -39,6 +39,7 @@ public:
     static QPoint versionPosition(const QSize& barSize, const QSize& captionSize);
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

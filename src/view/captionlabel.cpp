@@ -9,13 +9,13 @@
 CaptionLabel::CaptionLabel(const QString& text, QWidget* parent)
     : LabelBody(text, parent)
 {
-    // Shrinks before the controls around it; never wider than its text.
+    // Never wider than its text.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QSize CaptionLabel::minimumSizeHint() const
 {
-    return QSize(0, LabelBody::minimumSizeHint().height());
+    return LabelBody::minimumSizeHint().expandedTo(QSize(sizeHint().width(), 0));
 }
 
 QString CaptionLabel::shownText() const

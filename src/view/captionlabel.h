@@ -2,10 +2,10 @@
 
 #include "widgets/labelbody.h"
 
-// A control's caption that gives way first when its row is short of room: it asks for its
-// whole text, but can be narrowed to nothing, and then shows its text shortened with an
-// ellipsis, or not at all where even that would not fit. The controls it names keep their
-// size and their values stay readable.
+// A control's caption, never narrower than its whole text: a bar that holds captions is as
+// wide as they need, so no caption is cut at any width the window can take. Should a parent
+// still squeeze it (a layout that ignores minimum sizes), it shows its text shortened with an
+// ellipsis, or not at all where even that would not fit, rather than clipped.
 class CaptionLabel : public LabelBody
 {
     Q_OBJECT

@@ -55,7 +55,7 @@ public:
 
 void PlayerControlbarPrivate::addCaption(UI<QWidget>& row, const QString& text)
 {
-    // On a narrow screen the captions give way before the controls and their values.
+    // Captions stay whole: the bar's minimum width, and so the window's, makes room for them.
     row.add<CaptionLabel>({}, text);
     row.layout->addSpacing(6);
     row.add<VtSeparator>([](UI<VtSeparator>& sep) { sep.widget->setFixedSize(1, 14); });

@@ -36,11 +36,20 @@ public:
     // Public for the toolbox's tests, which check what the box offers.
     StepEnabled stepEnabled() const override;
 
+    // The narrowest width at which "Assign" and the current text show whole between the arrows.
+    int widthForTexts() const;
+
 signals:
     void valueChanged(int index);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     int keyCount() const;
+    // Keeps the box at least widthForTexts() wide, a fixed width (the toolbox's) included,
+    // which the program's font may not fit and the style sheet's min-width undoes.
+    void fitTexts();
 
     // Not -1 at first, so that the constructor's setIndex(-1) is a change and writes the text.
     int m_index = -42;

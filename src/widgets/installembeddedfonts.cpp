@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QStringList>
 
 Expected<void> installEmbeddedFonts()
@@ -17,7 +18,7 @@ Expected<void> installEmbeddedFonts()
     if (!QFontDatabase::hasFamily(mono)) {
         const QString fallback = monospaceFallbackFamily();
         // Substitutes are only consulted for families the database lacks.
-        if (!QFont::substitutes(mono).contains(fallback))
+        if (!fallback.isEmpty() && !QFont::substitutes(mono).contains(fallback))
             QFont::insertSubstitution(mono, fallback);
     }
     if (!failed.isEmpty())
@@ -25,15 +26,58 @@ Expected<void> installEmbeddedFonts()
     return {};
 }
 
+bool isMonospaced(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('W'));
+    if (advance <= 0)
+        return false;
+    for (const QLatin1Char c : {QLatin1Char('i'), QLatin1Char('0'), QLatin1Char('.'), QLatin1Char(' ')}) {
+        if (qAbs(metrics.horizontalAdvance(c) - advance) > 0.01)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The family a request resolves to, when that face is monospaced.
+QString monospacedFace(const QFont& request)
+{
+    if (!isMonospaced(request))
+        return {};
+    return QFontInfo(request).family();
+}
+
+} // namespace
+
+QString firstMonospacedFamily(const QStringList& preferred)
+{
+    for (const QString& family : preferred) {
+        if (family.isEmpty())
+            continue;
+        if (QString face = monospacedFace(QFont(family)); !face.isEmpty())
+            return face;
+    }
+    // Families the database flags as fixed pitch are likely; the others are measured too.
+    const QStringList families = QFontDatabase::families();
+    for (const bool flagged : {true, false}) {
+        for (const QString& family : families) {
+            if (QFontDatabase::isFixedPitch(family) != flagged || QFontDatabase::isPrivateFamily(family))
+                continue;
+            if (QString face = monospacedFace(QFont(family)); !face.isEmpty())
+                return face;
+        }
+    }
+    return {};
+}
+
 QString monospaceFallbackFamily()
 {
-    // The family actually matched: the system font may name an alias such as "monospace".
-    const QFontInfo system(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    if (system.fixedPitch())
-        return system.family();
-    // Platforms without a theme answer the application font: ask for any fixed-pitch face.
-    QFont fixed(QStringLiteral("monospace"));
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    return QFontInfo(fixed).family();
+    // The family actually matched: the system font may name an alias such as "monospace", and
+    // platforms without a theme answer the application font.
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont alias(QStringLiteral("monospace"));
+    alias.setStyleHint(QFont::TypeWriter);
+    return firstMonospacedFamily({QFontInfo(system).family(), QFontInfo(alias).family()});
 }

@@ -366,6 +366,78 @@ TEST(HexWidgetScroll, FortyGibibytesReachTheLastLine)
     EXPECT_LT(v.widget.firstLine(), v.widget.lineCount() * 2 / 3);
 }
 
+// Wherever the caret goes, its whole line is on screen: a row cut by the viewport's bottom edge
+// does not count as shown, whatever the viewport's height.
+TEST(HexWidgetScroll, EveryCaretMoveShowsTheCaretsWholeLine)
+{
+    View v;
+    v.widget.setData(new LongBuffer(qint64(1) << 20));
+    v.widget.show();
+    const qreal lh = v.widget.lineHeight();
+    ASSERT_GT(lh, 0);
+    const auto wholeLineShown = [&] {
+        const qint64 row = v.widget.hexCursor()->line() - v.widget.firstLine();
+        // The header takes the first row.
+        return row >= 0 && (row + 2) * lh <= v.widget.viewport()->height() + 1e-6;
+    };
+    const auto describe = [&] {
+        return ::testing::Message() << "viewport " << v.widget.viewport()->height() << " px, line height " << lh
+                                    << ", caret line " << v.widget.hexCursor()->line() << ", first line "
+                                    << v.widget.firstLine();
+    };
+    // Heights from a whole number of rows to just short of the next.
+    for (const qreal part : {0.0, 0.25, 0.5, 0.9}) {
+        v.widget.resize(900, 300 + int(part * lh));
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(v.widget.viewport()->height());
+        v.widget.setFocus();
+        QTest::keyClick(&v.widget, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(wholeLineShown()) << describe();
+        QTest::keyClick(&v.widget, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_TRUE(wholeLineShown()) << describe();
+        QTest::keyClick(&v.widget, Qt::Key_PageDown);
+        EXPECT_TRUE(wholeLineShown()) << describe();
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(&v.widget, Qt::Key_Down);
+            ASSERT_TRUE(wholeLineShown()) << "after " << i + 1 << " steps down: " << describe();
+        }
+        v.widget.hexCursor()->move(qint64(1) << 19);
+        EXPECT_TRUE(wholeLineShown()) << describe();
+        QTest::keyClick(&v.widget, Qt::Key_Home, Qt::ControlModifier);
+    }
+}
+
+// Clearing the view again and again (the hex page does on each document change while it is
+// hidden) leaves one empty document, not one per call.
+TEST(HexWidgetDocument, NoDocumentKeepsOnePlaceholder)
+{
+    View v(QByteArrayLiteral("typed into the placeholder"));
+    const auto documents = [&] { return v.widget.findChildren<HexDocument*>(Qt::FindDirectChildrenOnly).size(); };
+    EXPECT_EQ(documents(), 1);
+    for (int i = 0; i < 50; ++i)
+        v.widget.setDocument(nullptr);
+    EXPECT_EQ(documents(), 1);
+    EXPECT_EQ(v.widget.hexDocument()->length(), 0);
+
+    // A document of someone else's stays theirs; the placeholder is still one.
+    QObject owner;
+    HexDocument* real = HexDocument::fromMemory<MemoryBuffer>(QByteArrayLiteral("evidence"), &owner);
+    v.widget.setDocument(real);
+    for (int i = 0; i < 3; ++i) {
+        v.widget.setDocument(nullptr);
+        v.widget.setDocument(real);
+    }
+    EXPECT_LE(documents(), 1);
+    EXPECT_EQ(real->parent(), &owner);
+    EXPECT_EQ(v.widget.hexDocument(), real);
+
+    // The owner deleting the document shown leaves one placeholder in its place.
+    delete real;
+    EXPECT_EQ(documents(), 1);
+    ASSERT_NE(v.widget.hexDocument(), nullptr);
+    EXPECT_EQ(v.widget.hexDocument()->parent(), &v.widget);
+}
+
 TEST(HexWidgetPaint, TheCaretIsABlockOrAnUnderlineAndDimAwayFromTheCurrentArea)
 {
     View v(QByteArray(32, 0));

@@ -10,6 +10,7 @@
 #include "mainwindow/navigationbar.h"
 #include "mainwindow/shortcutbindings.h"
 #include "mainwindow/statusbar.h"
+#include "mainwindow/windowsizemath.h"
 #include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -72,7 +74,11 @@ protected:
 TEST_F(MainWindowTest, BuildsTheNamedWidgetTreeAtTheFirstStartSize)
 {
     EXPECT_EQ(window->objectName(), QStringLiteral("MainWindow"));
-    EXPECT_EQ(window->size(), QSize(800, 600));
+    // Fitted to the screen, and never below the window's own minimum.
+    const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
+    EXPECT_EQ(window->size(), windowsizemath::firstStartSize(window->screen()->availableGeometry().size(), minimum));
+    EXPECT_GE(window->width(), minimum.width());
+    EXPECT_GE(window->height(), minimum.height());
     EXPECT_TRUE(window->acceptDrops());
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->centralWidget()->objectName(), QStringLiteral("centralwidget"));

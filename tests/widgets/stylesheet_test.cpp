@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyleOption>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTabBar>
 
@@ -111,17 +112,67 @@ TEST_F(StyleSheetTest, EmbeddedFontsAndTheMonospaceFallback)
     EXPECT_EQ(QFontInfo(medium).weight(), QFont::Medium);
 
     // "Roboto Mono" is not embedded: without an installed copy, monospaced text still gets a
-    // fixed-pitch face, the stylesheet's monospaced views included.
+    // face whose letters all advance alike, the stylesheet's monospaced views included.
     const QString mono = QString::fromLatin1(kMonospaceFamily);
     if (QFontDatabase::hasFamily(mono))
         GTEST_SKIP() << "Roboto Mono is installed here";
-    EXPECT_TRUE(QFontInfo(QFont(monospaceFallbackFamily())).fixedPitch());
-    EXPECT_TRUE(QFontInfo(QFont(mono)).fixedPitch());
+    const QString fallback = monospaceFallbackFamily();
+    ASSERT_FALSE(fallback.isEmpty());
+    EXPECT_TRUE(isMonospaced(QFont(fallback))) << fallback.toStdString();
+    EXPECT_TRUE(isMonospaced(QFont(mono))) << QFontInfo(QFont(mono)).family().toStdString();
     appearance::apply();
-    QTextEdit report;
-    report.setObjectName(QStringLiteral("gopReportTextEdit"));
-    report.ensurePolished();
-    EXPECT_TRUE(QFontInfo(report.font()).fixedPitch()) << QFontInfo(report.font()).family().toStdString();
+    for (const char* name : {"gopList", "metadataExternalParserTextEdit"}) {
+        QTextEdit view;
+        view.setObjectName(QLatin1String(name));
+        view.setPlainText(QStringLiteral("0        IBBP"));
+        view.show();
+        view.ensurePolished();
+        EXPECT_TRUE(isMonospaced(view.font())) << name << " " << QFontInfo(view.font()).family().toStdString();
+        EXPECT_TRUE(isMonospaced(view.document()->defaultFont())) << name;
+    }
+    QLineEdit digest;
+    addClass(&digest, QStringLiteral("monospace"));
+    digest.show();
+    EXPECT_TRUE(isMonospaced(digest.font())) << QFontInfo(digest.font()).family().toStdString();
+}
+
+// Monospaced is told by how the letters advance, whatever the font set flags: fontconfig does
+// not flag Noto Sans Mono as fixed pitch.
+TEST_F(StyleSheetTest, MonospacedFamiliesAreToldByTheirAdvances)
+{
+    ASSERT_TRUE(installEmbeddedFonts().has_value());
+    const struct {
+        const char* family;
+        bool monospaced;
+    } cases[] = {
+        {"Roboto", false},
+        {"DejaVu Sans", false},
+        {"DejaVu Sans Mono", true},
+        {"Noto Sans Mono", true},
+        {"Noto Mono", true},
+    };
+    int measured = 0;
+    for (const auto& c : cases) {
+        const QString family = QString::fromLatin1(c.family);
+        if (!QFontDatabase::hasFamily(family))
+            continue; // not in this machine's font set
+        ++measured;
+        EXPECT_EQ(isMonospaced(QFont(family)), c.monospaced) << c.family;
+        if (c.monospaced) {
+            // A monospaced family asked for first is the one chosen.
+            EXPECT_EQ(firstMonospacedFamily({family}), family);
+            EXPECT_EQ(firstMonospacedFamily({QStringLiteral("Roboto"), family}), family);
+        }
+    }
+    EXPECT_GE(measured, 2); // Roboto is embedded; the install script brings the others
+
+    // With nothing monospaced asked for, the choice is among what the font database has.
+    for (const QStringList& preferred : {QStringList{}, QStringList{QStringLiteral("Roboto")}}) {
+        const QString chosen = firstMonospacedFamily(preferred);
+        ASSERT_FALSE(chosen.isEmpty());
+        EXPECT_NE(chosen, QStringLiteral("Roboto"));
+        EXPECT_TRUE(isMonospaced(QFont(chosen))) << chosen.toStdString();
+    }
 }
 
 // The width a line edit has for its text: inside its padding and its own 2 px margins.

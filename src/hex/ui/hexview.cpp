@@ -9,6 +9,7 @@
 #include "widgets/hkcombobox.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelheader.h"
+#include "widgets/styleclasses.h"
 #include "widgets/ui.h"
 
 #include <QFontMetrics>
@@ -120,6 +121,8 @@ HexView::HexView(std::shared_ptr<MainCtx> ctx, QWidget* parent)
                         QFont font = edit.widget->font();
                         font.setFamily(QStringLiteral("Monospace"));
                         edit.widget->setFont(font);
+                        // The style sheet's font family would otherwise win over the one above.
+                        addClass(edit.widget, QStringLiteral("monospace"));
                         edit.widget->setReadOnly(true);
                         edit.widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
                         d->digestField = edit.widget;
