@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #if defined(__SANITIZE_THREAD__)
 // Qt's library is not built with the sanitizer: the end of a QThread (a wait condition woken
 // as run() returns and destroyed after wait()) is ordered by a futex it cannot see.
@@ -19,6 +21,9 @@ extern "C" const char* __tsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // As the program does: a write past a file-size limit fails with EFBIG, which the writers
+    // report, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings and data written by the code under test go to a private folder per process.
