@@ -1,5 +1,7 @@
 #include "analysis/csvexporter.h"
 
+#include "base/writefailure.h"
+
 #include "analysis/cellvalues.h"
 #include "analysis/mediapacketmodelsnapshot.h"
 #include "analysis/packetinfo.h"
@@ -8,6 +10,8 @@
 #include <QLocale>
 #include <QPromise>
 #include <QSaveFile>
+
+#include <cerrno>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -115,9 +119,13 @@ public:
 
     bool open()
     {
+        m_error = writefailure::targetProblem(m_file.fileName());
+        if (!m_error.isEmpty())
+            return false;
+        errno = 0;
         if (m_file.open(QIODevice::WriteOnly))
             return true;
-        m_error = m_file.errorString();
+        m_error = writefailure::deviceReason(m_file, errno);
         return false;
     }
     QByteArray& buffer() { return m_buffer; }
@@ -129,7 +137,7 @@ public:
     bool flushIfFull() { return m_buffer.size() < kChunk || flush(); }
     CSVExporter::Result fail()
     {
-        m_error = m_file.errorString();
+        m_error = writefailure::deviceReason(m_file, m_errno);
         m_file.cancelWriting();
         return {CSVExporter::Failed, m_error};
     }
@@ -142,8 +150,8 @@ public:
     {
         if (!flush())
             return fail();
-        if (!m_file.commit())
-            return {CSVExporter::Failed, m_file.errorString()};
+        if (const QString reason = writefailure::commitWhole(m_file); !reason.isEmpty())
+            return {CSVExporter::Failed, reason};
         return {CSVExporter::Written, {}};
     }
     QString error() const { return m_error; }
@@ -153,7 +161,9 @@ private:
 
     bool flush()
     {
+        errno = 0;
         const bool written = m_file.write(m_buffer) == m_buffer.size();
+        m_errno = errno;
         m_buffer.clear();
         return written;
     }
@@ -161,6 +171,7 @@ private:
     QSaveFile m_file;
     QByteArray m_buffer;
     QString m_error;
+    int m_errno = 0; // of the last write
 };
 
 // Rows between two looks at the stop request and two progress reports.

@@ -5,6 +5,7 @@
 #include "app/updatenotice.h"
 #include "base/crashreporter.h"
 #include "base/logpattern.h"
+#include "base/writefailure.h"
 #include "context/mainctx.h"
 #include "context/holvikfilterfactory.h"
 #include "mainwindow/mainwindow.h"
@@ -152,6 +153,7 @@ bool stopPlayerAndWait(Player* player, int timeoutMs)
 int runHolvik(int argc, char** argv)
 {
     logpattern::install();
+    writefailure::ignoreFileSizeSignal();
 
     answerTextRequestsWithoutDisplay(argc, argv);
 

@@ -81,10 +81,11 @@ void AsyncModel::reset()
     emit failedReasonChanged(QString());
 }
 
-void AsyncModel::connectWatcher(QFutureWatcherBase* watcher)
+void AsyncModel::connectWatcher(QFutureWatcherBase* watcher, bool reportCancel)
 {
     connect(watcher, &QFutureWatcherBase::started, this, [this] { setState(PROCESSING); });
-    connect(watcher, &QFutureWatcherBase::canceled, this, [this] { fail(tr("canceled")); });
+    if (reportCancel)
+        connect(watcher, &QFutureWatcherBase::canceled, this, [this] { fail(tr("canceled")); });
     connect(watcher, &QFutureWatcherBase::progressRangeChanged, this, [this](int minimum, int maximum) {
         setProgressMin(minimum);
         setProgressMax(maximum);

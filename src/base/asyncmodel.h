@@ -40,7 +40,9 @@ public:
 
     void fail(const QString& reason);
     void reset();
-    void connectWatcher(QFutureWatcherBase* watcher);
+    // Follows a job's watcher: its start, progress and, unless the owner reports it itself
+    // once the job has ended, its cancel (as FAILED "canceled").
+    void connectWatcher(QFutureWatcherBase* watcher, bool reportCancel = true);
 
     virtual void cancel();
 

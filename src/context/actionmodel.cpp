@@ -1,8 +1,11 @@
 #include "context/actionmodel.h"
 
 #include "context/mainctx.h"
+#include "widgets/savefiledialog.h"
 
 #include <QFileInfo>
+
+#include <memory>
 
 namespace {
 
@@ -86,6 +89,7 @@ FileDialogRequest ActionModel::saveRequest(bool preselectSession) const
         request.selectedFile = m_mainctx->sessionUrl();
     request.defaultSuffix = QLatin1String(kSessionSuffix);
     request.nameFilter = tr("Holvik session (*.holvik)");
+    request.protectedFile = m_mainctx->url();
     return request;
 }
 
@@ -143,11 +147,17 @@ bool ActionModel::runDialog(const FileDialogRequest& request, const std::functio
 
 bool ActionModel::runFileDialog(const FileDialogRequest& request, const std::function<void(const QString&)>& onSelected)
 {
-    QFileDialog dialog;
-    configureFileDialog(dialog, request);
+    // A save refuses the media file before it would ask whether to replace it.
+    std::unique_ptr<QFileDialog> dialog;
+    if (request.acceptMode == QFileDialog::AcceptSave)
+        dialog = std::make_unique<SaveFileDialog>([media = request.protectedFile] { return media; });
+    else
+        dialog = std::make_unique<QFileDialog>();
+    configureFileDialog(*dialog, request);
     // The path is handed on inside the modal run, before exec returns.
-    QObject::connect(&dialog, &QFileDialog::fileSelected, &dialog, [&onSelected](const QString& path) { onSelected(path); });
-    return dialog.exec() == QDialog::Accepted;
+    QObject::connect(dialog.get(), &QFileDialog::fileSelected, dialog.get(),
+                     [&onSelected](const QString& path) { onSelected(path); });
+    return dialog->exec() == QDialog::Accepted;
 }
 
 void ActionModel::configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)

@@ -21,6 +21,9 @@ struct FileDialogRequest {
     QString selectedFile;
     QString defaultSuffix;
     QString nameFilter;
+    // A save dialog refuses this file (the media under examination) before it would ask
+    // whether to replace it.
+    QString protectedFile;
 };
 
 // Runs a file dialog for a request: calls onSelected with the chosen path while the dialog

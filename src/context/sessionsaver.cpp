@@ -1,5 +1,7 @@
 #include "context/sessionsaver.h"
 
+#include "base/writefailure.h"
+
 #include "base/samefile.h"
 
 #include "base/release.h"
@@ -18,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <cerrno>
 
 #include <cmath>
 #include <limits>
@@ -165,14 +169,19 @@ Expected<void> SessionSaver::save(const QString& path)
     const QByteArray bytes = toJson();
     // Written beside the target and renamed over it at the end, so a failure leaves any
     // previous session file whole.
+    if (const QString problem = writefailure::targetProblem(path); !problem.isEmpty())
+        return failure(tr("failed to open file %1: %2").arg(path, problem));
     QSaveFile file(path);
     // Unbuffered, so a short write shows in the count: a write that fails while the buffer
     // is flushed at commit() goes unnoticed and commit() would rename the truncated file.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(tr("failed to open file"));
+        return failure(tr("failed to open file %1: %2").arg(path, writefailure::deviceReason(file, errno)));
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        const QString reason = writefailure::deviceReason(file, errno);
         file.cancelWriting();
-        return failure(tr("failed to write in file %1").arg(path));
+        return failure(tr("failed to write in file %1: %2").arg(path, reason));
     }
     d->setTainted(false);
     return {};

@@ -1,5 +1,7 @@
 #include "export/exportmath.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <limits>
 
@@ -9,6 +11,32 @@ extern "C" {
 }
 
 namespace exportmath {
+
+QString frameRuns(const std::vector<int64_t>& ascending)
+{
+    QStringList runs;
+    std::optional<int64_t> first;
+    int64_t last = 0;
+    const auto close = [&] {
+        if (!first)
+            return;
+        runs << (*first == last ? QString::number(*first) : QStringLiteral("%1\u2013%2").arg(*first).arg(last));
+    };
+    for (const int64_t frame : ascending) {
+        if (frame < 0)
+            continue;
+        if (first && (frame == last || frame == last + 1)) {
+            last = frame;
+            continue;
+        }
+        close();
+        first = frame;
+        last = frame;
+    }
+    close();
+    return runs.join(QStringLiteral(", "));
+}
+
 
 QString imageFileName(const QString& prefix, std::optional<int64_t> frameNumber, int64_t pts, const QString& extension)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -22,6 +23,10 @@ QString imageFileName(const QString& prefix, std::optional<int64_t> frameNumber,
 // this prefix and extension may write (numbered names in the range, or an unnumbered one).
 bool isImageFileNameInRange(const QString& fileName, const QString& prefix, const QString& extension, int64_t first,
                             int64_t last);
+
+// Ascending frame numbers as the runs they form ("1–33, 35"); numbers below 0 (frames
+// without a number) are left out.
+QString frameRuns(const std::vector<int64_t>& ascending);
 
 // Progress of a run over the timestamps first..last as an int range 0..maximum(): the offset
 // from the first timestamp, divided by a unit large enough to fit an int.

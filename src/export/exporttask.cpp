@@ -10,7 +10,8 @@ ExportTask::ExportTask(gsl::not_null<AsyncModel*> model, FallbackText fallback)
 {
     model->setHasProgress(true);
     QObject::connect(&m_watcher, &QFutureWatcherBase::finished, model, [this, model] { finished(*model); });
-    model->connectWatcher(&m_watcher);
+    // A cancel is reported when the task has ended, with what it left on disk.
+    model->connectWatcher(&m_watcher, false);
 }
 
 ExportTask::~ExportTask()
@@ -25,11 +26,23 @@ void ExportTask::cancel()
     m_watcher.waitForFinished();
 }
 
+std::shared_ptr<ExportNote> ExportTask::newNote()
+{
+    m_note = std::make_shared<ExportNote>();
+    return m_note;
+}
+
 void ExportTask::finished(AsyncModel& model)
 {
     const QFuture<ExportResult> future = m_watcher.future();
-    if (future.isCanceled())
-        return; // the watcher's canceled has already failed the job with "canceled"
+    const QString note = m_note ? m_note->text() : QString();
+    const auto withNote = [&note](const QString& reason) {
+        return note.isEmpty() ? reason : QStringLiteral("%1; %2").arg(reason, note);
+    };
+    if (future.isCanceled()) {
+        model.fail(withNote(AsyncModel::tr("canceled")));
+        return;
+    }
     ExportResult result = ExportResult::failure(m_fallback());
     try {
         if (future.resultCount() > 0)
@@ -41,7 +54,7 @@ void ExportTask::finished(AsyncModel& model)
     if (result.ok)
         model.setState(AsyncModel::DONE);
     else
-        model.fail(result.reason);
+        model.fail(withNote(result.reason));
 }
 
 void ExportTask::run(QPromise<ExportResult>& promise, FallbackText fallback, const std::function<void()>& body)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/exportnote.h"
 #include "export/exportresult.h"
 
 #include <QFuture>
@@ -10,12 +11,13 @@
 #include <gsl/pointers>
 
 #include <functional>
+#include <memory>
 
 class AsyncModel;
 
 // One export model's task, both sides of it. On the GUI thread: follows the task with a
 // watcher that relays its progress and turns its result into the model's state (DONE, or
-// FAILED with the reason), cancels it and waits for it. On the task's thread: runs the task's
+// FAILED with the reason and what the task left on disk), cancels it and waits for it. On the task's thread: runs the task's
 // body so that an exception ends as a failed result there and never reaches the GUI thread
 // through QFuture::result().
 //
@@ -36,6 +38,8 @@ public:
     bool isRunning() const { return m_watcher.isRunning(); }
     // Follows the task just started (the one before is no longer followed).
     void watch(const QFuture<ExportResult>& future) { m_watcher.setFuture(future); }
+    // A fresh note for the task about to start, told with its failure or cancel.
+    std::shared_ptr<ExportNote> newNote();
     // Cancels the task and blocks until it has ended.
     void cancel();
 
@@ -47,5 +51,6 @@ private:
     void finished(AsyncModel& model);
 
     FallbackText m_fallback;
+    std::shared_ptr<ExportNote> m_note; // the followed task's
     QFutureWatcher<ExportResult> m_watcher;
 };

@@ -65,6 +65,7 @@ void FrameExporter::exportFrames(ExportMode mode, const QString& path, const QSt
     // The chain is copied here, on the GUI thread that owns it, never read by the task.
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
     request.writerThreads = d->writerThreads;
+    request.note = d->task.newNote();
     qCDebug(lcExport) << "export frames" << modeLabel(mode) << firstFrame << lastFrame << "to" << path;
     publishToPoolTask();
     d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runFrameExport, std::move(request)));

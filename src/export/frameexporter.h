@@ -2,6 +2,7 @@
 
 #include "base/asyncmodel.h"
 #include "export/exportchain.h"
+#include "export/exportnote.h"
 #include "export/exportresult.h"
 
 #include <QPromise>
@@ -23,8 +24,8 @@ class FrameExporterPrivate;
 // first frame depends on, and the run stops after the last frame.
 //
 // The open media file is never an output, and a failed write, a failed decode or a filter's
-// failure ends FAILED with its reason; a cancelled export ends FAILED "canceled" and keeps the
-// files already written.
+// failure ends FAILED with its reason; a cancelled export ends FAILED "canceled". Either keeps
+// the files already written, and its reason then says which frames they hold.
 //
 // Threads: lives on the GUI thread, where exportFrames takes the chain's copy and cancel
 // waits. The task touches only its own copies and the packet index's thread-safe lookups.
@@ -75,6 +76,7 @@ struct FrameExportRequest {
     const PacketIndex* packetIndex = nullptr;
     ExportChain chain;
     int writerThreads = 0; // 0: ImageWriterPool::defaultThreadCount
+    std::shared_ptr<ExportNote> note; // what a stopped export left on disk; may be null
 };
 
 // The task body: checks the request, decodes, filters and writes, and adds one result.

@@ -35,6 +35,7 @@ FrameExporterWorker::FrameExporterWorker(const FrameExportRequest& request, cons
     , m_url(request.url)
     , m_format(request.format)
     , m_quality(request.quality)
+    , m_note(request.note)
     // One writer in Single mode: every frame goes to the one file, the last one must stay.
     , m_writers(writerThreadsFor(request), ImageWriterPool::capacityFor(writerThreadsFor(request)))
 {
@@ -104,7 +105,7 @@ void FrameExporterWorker::write(const PictureData& picture, int64_t pts, bool so
     // A video frame has no transparency unless its format carries one: written opaque.
     if (image.format() == QImage::Format_ARGB32 && !sourceHasAlpha)
         image.reinterpretAsFormat(QImage::Format_RGB32);
-    if (!m_writers.submit(std::move(image), name, FrameExporter::writerFormat(m_format), m_quality))
+    if (!m_writers.submit(std::move(image), name, FrameExporter::writerFormat(m_format), m_quality, picture.frameNumber))
         return; // a write failed: the run stops at the next cancellation check
     m_promise->setProgressValue(m_progress.valueAt(pts));
 }
@@ -121,6 +122,22 @@ void FrameExporterWorker::onFinished()
         result = ExportResult::failure(failureMessage().isEmpty()
                                            ? QCoreApplication::translate("FrameExporter", "export failed")
                                            : failureMessage());
+    // A stopped export keeps what it wrote: the user is told which frames those files hold.
+    if (m_note && (!result.ok || m_promise->isCanceled())) {
+        const std::vector<int64_t> written = m_writers.writtenFrames();
+        if (!written.empty()) {
+            const QString runs = exportmath::frameRuns(written);
+            const QString folder = QDir::toNativeSeparators(m_path);
+            m_note->set(runs.isEmpty()
+                            ? QCoreApplication::translate("FrameExporter", "%n image file(s) were written to %1", nullptr,
+                                                          int(written.size()))
+                                  .arg(folder)
+                            : QCoreApplication::translate("FrameExporter",
+                                                          "%n image file(s) were written to %1, of frames %2 only",
+                                                          nullptr, int(written.size()))
+                                  .arg(folder, runs));
+        }
+    }
     qCDebug(lcExport) << "finished" << result.ok << result.reason;
     addResult(result);
 }

@@ -9,6 +9,8 @@
 
 #include <gsl/pointers>
 
+#include <memory>
+
 // Decodes the track for one frame export and hands each frame of the range, filtered and with
 // its overlay, to the image writers. Lives on the task's stack; every call runs on the task's
 // thread (the writes run on the pool's own threads).
@@ -37,5 +39,6 @@ private:
     const QString m_url;
     const FrameExporter::ExportFormat m_format;
     const int m_quality;
+    const std::shared_ptr<ExportNote> m_note;
     ImageWriterPool m_writers;
 };

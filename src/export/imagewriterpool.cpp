@@ -1,5 +1,6 @@
 #include "export/imagewriterpool.h"
 
+#include "base/writefailure.h"
 #include "export/exportlog.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include <pthread.h>
@@ -40,7 +42,7 @@ int ImageWriterPool::defaultThreadCount()
     return std::clamp(QThread::idealThreadCount(), 2, 8);
 }
 
-bool ImageWriterPool::submit(QImage image, const QString& path, const char* format, int quality)
+bool ImageWriterPool::submit(QImage image, const QString& path, const char* format, int quality, int64_t frame)
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] {
@@ -48,7 +50,7 @@ bool ImageWriterPool::submit(QImage image, const QString& path, const char* form
     });
     if (m_error || m_discard)
         return false;
-    m_queue.push_back(Job{std::move(image), path, format, quality});
+    m_queue.push_back(Job{std::move(image), path, format, quality, frame});
     lock.unlock();
     m_changed.notify_all();
     return true;
@@ -82,6 +84,14 @@ std::optional<QString> ImageWriterPool::firstError() const
     return m_error;
 }
 
+std::vector<int64_t> ImageWriterPool::writtenFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<int64_t> written = m_written;
+    std::sort(written.begin(), written.end());
+    return written;
+}
+
 void ImageWriterPool::writerLoop()
 {
     pthread_setname_np(pthread_self(), "image writer");
@@ -108,11 +118,14 @@ void ImageWriterPool::writerLoop()
         }
         if (error)
             qCWarning(lcExport).noquote() << "image write failed:" << *error;
+        const int64_t frame = job.frame;
         job = Job{}; // the image (and the frame it holds) goes before the slot is given back
         lock.lock();
         --m_writing;
         if (error && !m_error)
             m_error = error;
+        if (!error)
+            m_written.push_back(frame);
         m_changed.notify_all();
     }
 }
@@ -121,18 +134,33 @@ std::optional<QString> ImageWriterPool::writeImage(const QImage& image, const QS
                                                    int quality)
 {
     const QString shown = QDir::toNativeSeparators(path);
+    const auto failure = [&shown](const QString& reason) {
+        return QCoreApplication::translate("ImageWriterPool", "cannot write %1: %2").arg(shown, reason);
+    };
+    if (const QString problem = writefailure::targetProblem(path); !problem.isEmpty())
+        return failure(problem);
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return QCoreApplication::translate("ImageWriterPool", "cannot write %1: %2").arg(shown, file.errorString());
+        return failure(writefailure::deviceReason(file, errno));
     QImageWriter writer(&file, format);
     writer.setQuality(quality);
     // Packed 24-bit rows spare the PNG encoder stripping the filler byte of every pixel.
     const bool packed = image.format() == QImage::Format_RGB32 && qstrcmp(format, "PNG") == 0;
+    errno = 0;
     if (!writer.write(packed ? image.convertToFormat(QImage::Format_RGB888) : image)) {
+        const int writeErrno = errno;
+        // The encoder only knows that its device refused the bytes: the file, or the failed
+        // call, knows why (a short write leaves the file without an error of its own).
+        QString reason = writer.errorString();
+        if (file.error() != QFileDevice::NoError)
+            reason = writefailure::deviceReason(file, writeErrno);
+        else if (writeErrno != 0)
+            reason = writefailure::systemReason(writeErrno);
         file.cancelWriting();
-        return QCoreApplication::translate("ImageWriterPool", "cannot write %1: %2").arg(shown, writer.errorString());
+        return failure(reason);
     }
-    if (!file.commit())
-        return QCoreApplication::translate("ImageWriterPool", "cannot write %1: %2").arg(shown, file.errorString());
+    if (const QString reason = writefailure::commitWhole(file); !reason.isEmpty())
+        return failure(reason);
     return std::nullopt;
 }

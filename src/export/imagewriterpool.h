@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -29,9 +30,9 @@ public:
     ImageWriterPool(const ImageWriterPool&) = delete;
     ImageWriterPool& operator=(const ImageWriterPool&) = delete;
 
-    // Queues one image; blocks while the pool is full. False (nothing queued) once a write
-    // has failed or after discardPending.
-    bool submit(QImage image, const QString& path, const char* format, int quality);
+    // Queues one image, of the frame numbered `frame` (-1: none known); blocks while the pool
+    // is full. False (nothing queued) once a write has failed or after discardPending.
+    bool submit(QImage image, const QString& path, const char* format, int quality, int64_t frame = -1);
     // Images not yet being written are dropped (a cancelled export).
     void discardPending();
     // Blocks until every queued image is written or dropped.
@@ -40,8 +41,12 @@ public:
     bool hasFailed() const;
     // The first failure, naming its file.
     std::optional<QString> firstError() const;
+    // The numbers of the frames whose files were written, ascending (-1 for any without a
+    // number); complete once finish() has returned.
+    std::vector<int64_t> writtenFrames() const;
 
-    // Writes one image through a temporary file; the error text names the file.
+    // Writes one image through a temporary file; the error text names the file and the
+    // system's reason.
     static std::optional<QString> writeImage(const QImage& image, const QString& path, const char* format, int quality);
 
     // Writer threads for this machine: image encoding costs more than decoding (a PNG of a
@@ -57,6 +62,7 @@ private:
         QString path;
         const char* format;
         int quality;
+        int64_t frame;
     };
     void writerLoop();
 
@@ -68,5 +74,6 @@ private:
     bool m_discard = false;            // guarded by m_mutex
     bool m_stopping = false;           // guarded by m_mutex
     std::optional<QString> m_error;    // guarded by m_mutex
+    std::vector<int64_t> m_written;    // guarded by m_mutex
     std::vector<std::thread> m_threads;
 };

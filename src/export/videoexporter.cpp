@@ -1,6 +1,7 @@
 #include "export/videoexporter.h"
 
 #include "base/samefile.h"
+#include "base/writefailure.h"
 #include "context/mainctx.h"
 #include "base/taskhandoff.h"
 #include "export/exportlog.h"
@@ -57,6 +58,7 @@ void VideoExporter::exportVideo(const QString& path, const QString& url, int tra
     request.packetIndex = d->mainCtx->packetIndex();
     // The chain is copied here, on the GUI thread that owns it, never read by the task.
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
+    request.note = d->task.newNote();
     qCDebug(lcExport) << "export video" << firstFrame << lastFrame << qualityLabel(quality) << "to" << path;
     publishToPoolTask();
     d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runVideoExport, std::move(request)));
@@ -144,12 +146,8 @@ void runVideoExport(QPromise<ExportResult>& promise, const VideoExportRequest& r
         if (isSameFile(request.path, request.url))
             return fail(VideoExporter::tr("%1 is the media file under examination and is never written")
                             .arg(QDir::toNativeSeparators(request.path)));
-        const QFileInfo target(request.path);
-        if (!target.absoluteDir().exists())
-            return fail(VideoExporter::tr("the folder %1 does not exist")
-                            .arg(QDir::toNativeSeparators(target.absolutePath())));
-        if (target.isDir())
-            return fail(VideoExporter::tr("%1 is a folder").arg(QDir::toNativeSeparators(request.path)));
+        if (const QString problem = writefailure::targetProblem(request.path); !problem.isEmpty())
+            return fail(problem);
 
         VideoExporterWorker worker(request, *range, &promise);
         if (std::optional<QString> refused =

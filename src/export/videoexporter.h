@@ -2,6 +2,7 @@
 
 #include "base/asyncmodel.h"
 #include "export/exportchain.h"
+#include "export/exportnote.h"
 #include "export/exportresult.h"
 
 #include <QPromise>
@@ -25,8 +26,8 @@ class VideoExporterPrivate;
 //
 // The file is written beside the target under a temporary name and renamed into place at the
 // end, so a failed export leaves an earlier file at the path unchanged; a cancelled one keeps
-// the frames encoded so far (closed, playable) and still ends FAILED "canceled". The open
-// media file is never an output.
+// the frames encoded so far (closed, playable) and still ends FAILED "canceled", its reason
+// saying which frames the file holds. The open media file is never an output.
 //
 // Threads: lives on the GUI thread, where exportVideo takes the chain's copy and cancel
 // waits. The task touches only its own copies and the packet index's thread-safe lookups.
@@ -79,6 +80,7 @@ struct VideoExportRequest {
     bool hardwareEncoding = false;
     const PacketIndex* packetIndex = nullptr;
     ExportChain chain;
+    std::shared_ptr<ExportNote> note; // what a cancelled export left on disk; may be null
 };
 
 // The task body: checks the request, decodes, filters, encodes and adds one result.

@@ -91,6 +91,7 @@ VideoExporterWorker::VideoExporterWorker(const VideoExportRequest& request, cons
                                          gsl::not_null<QPromise<ExportResult>*> promise)
     : ExportWorker(request.packetIndex, request.chain, range, promise)
     , m_path(request.path)
+    , m_note(request.note)
     , m_hardwareEncoding(request.hardwareEncoding)
     , m_quality(request.quality)
     , m_largestStep(largestStep(request.packetIndex, range))
@@ -308,6 +309,9 @@ void VideoExporterWorker::sendFrame(const PictureData& picture, int64_t pts)
     out->pts = m_timestamps->next(pts);
     if (!m_encodeThread->submit(std::move(target)))
         return; // encoding failed: the run stops at the next cancellation check
+    if (!m_firstSent)
+        m_firstSent = picture.frameNumber;
+    m_lastSent = picture.frameNumber;
     m_promise->setProgressValue(m_progress.valueAt(pts));
 }
 
@@ -373,11 +377,20 @@ void VideoExporterWorker::onFinished()
     if (!failure && m_outputOpen && !m_temporaryPath.isEmpty()) {
         const QByteArray from = QFile::encodeName(m_temporaryPath);
         const QByteArray to = QFile::encodeName(m_path);
-        if (std::rename(from.constData(), to.constData()) != 0)
+        if (std::rename(from.constData(), to.constData()) != 0) {
             failure = tr("the video could not be moved to %1: %2")
                           .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(errno)));
-        else
+        } else {
             m_temporaryPath.clear();
+            // The kept file is shorter than the range asked for: it must not pass for the whole.
+            if (canceled && m_note) {
+                const QString shown = QDir::toNativeSeparators(m_path);
+                if (m_firstSent && *m_firstSent >= 0 && m_lastSent >= 0)
+                    m_note->set(tr("%1 holds frames %2\u2013%3 only").arg(shown).arg(*m_firstSent).arg(m_lastSent));
+                else
+                    m_note->set(tr("%1 holds only the frames encoded before the cancel").arg(shown));
+            }
+        }
     }
     removeTemporary();
 

@@ -54,6 +54,7 @@ private:
     void removeTemporary();
 
     const QString m_path;
+    const std::shared_ptr<ExportNote> m_note;
     const bool m_hardwareEncoding;
     const VideoExporter::QualityProfile m_quality;
     AVRational m_timeBase{0, 1};
@@ -71,6 +72,10 @@ private:
     int64_t m_mediumBitRate = 0;
     std::optional<exportmath::EncoderTimestamps> m_timestamps;
     bool m_warnedSize = false;
+    // The numbers of the first and last frames handed to the encoder (it encodes every one
+    // queued before the file is closed).
+    std::optional<int64_t> m_firstSent;
+    int64_t m_lastSent = -1;
     QString m_temporaryPath; // the file being written; empty once renamed or removed
     // Declared in the order of their release: the encoding thread stops first, then the
     // converter, the output and the encoder go.

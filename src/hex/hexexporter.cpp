@@ -1,6 +1,7 @@
 #include "hex/hexexporter.h"
 
 #include "base/samefile.h"
+#include "base/writefailure.h"
 #include "hex/hexdumpformat.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <gsl/pointers>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace {
@@ -32,7 +34,7 @@ public:
 
     gsl::not_null<HexExporter*> q;
     QString inputFile;
-    QFutureWatcher<HexExporter::Error> watcher;
+    QFutureWatcher<HexExporter::Outcome> watcher;
     HexExporter::Error error = HexExporter::HEX_NO_ERROR;
 };
 
@@ -43,17 +45,17 @@ HexExporter::HexExporter(QObject* parent)
     setHasProgress(true);
     connectWatcher(&d->watcher);
     connect(&d->watcher, &QFutureWatcherBase::finished, this, [this] {
-        const QFuture<Error> future = d->watcher.future();
+        const QFuture<Outcome> future = d->watcher.future();
         if (future.isCanceled())
             return; // the watcher reports "canceled"
-        Error result = HEX_OUTPUT_WRITE_FAILED;
+        Outcome result{HEX_OUTPUT_WRITE_FAILED, {}};
         try {
             if (future.resultCount() > 0)
                 result = future.result();
         } catch (...) {
         }
-        setError(result);
-        if (result == HEX_NO_ERROR) {
+        setError(result.error);
+        if (result.error == HEX_NO_ERROR) {
             setState(DONE);
         } else {
             setFailedReason(reasonOf(result));
@@ -111,6 +113,12 @@ QString HexExporter::reasonOf(Error error)
     return {};
 }
 
+QString HexExporter::reasonOf(const Outcome& outcome)
+{
+    const QString reason = reasonOf(outcome.error);
+    return outcome.detail.isEmpty() ? reason : tr("%1: %2").arg(reason, outcome.detail);
+}
+
 void HexExporter::exportToFile(const QString& path)
 {
     if (state() == PROCESSING) {
@@ -139,7 +147,7 @@ void HexExporter::exportToFile(const QString& path)
     setState(PROCESSING);
     const QString input = d->inputFile;
     d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-        [input, path](QPromise<Error>& promise) { runExport(promise, input, path); }));
+        [input, path](QPromise<Outcome>& promise) { runExport(promise, input, path); }));
 }
 
 void HexExporter::cancel()
@@ -148,19 +156,26 @@ void HexExporter::cancel()
         d->watcher.future().cancel();
 }
 
-void HexExporter::runExport(QPromise<Error>& promise, const QString& inputPath, const QString& outputPath)
+void HexExporter::runExport(QPromise<Outcome>& promise, const QString& inputPath, const QString& outputPath)
 {
     qCDebug(lcHexExport) << "runExport" << inputPath << outputPath;
     QFile input(inputPath);
+    errno = 0;
     if (!input.open(QIODevice::ReadOnly)) {
         qCWarning(lcHexExport) << "INPUT_FILE_NOT_READABLE" << inputPath;
-        promise.addResult(HEX_INPUT_FILE_NOT_READABLE);
+        promise.addResult(Outcome{HEX_INPUT_FILE_NOT_READABLE, writefailure::deviceReason(input, errno)});
+        return;
+    }
+    if (const QString problem = writefailure::targetProblem(outputPath); !problem.isEmpty()) {
+        qCWarning(lcHexExport) << "OUTPUT_FILE_NOT_WRITABLE" << outputPath << problem;
+        promise.addResult(Outcome{HEX_OUTPUT_FILE_NOT_WRITABLE, problem});
         return;
     }
     QSaveFile output(outputPath);
+    errno = 0;
     if (!output.open(QIODevice::WriteOnly)) {
         qCWarning(lcHexExport) << "OUTPUT_FILE_NOT_WRITABLE" << outputPath << output.errorString();
-        promise.addResult(HEX_OUTPUT_FILE_NOT_WRITABLE);
+        promise.addResult(Outcome{HEX_OUTPUT_FILE_NOT_WRITABLE, writefailure::deviceReason(output, errno)});
         return;
     }
     const qint64 size = input.size();
@@ -172,12 +187,18 @@ void HexExporter::runExport(QPromise<Error>& promise, const QString& inputPath, 
 
     const int width = HexDumpFormat::addressWidth(size);
     const int lineLength = HexDumpFormat::lineLength(width);
-    const auto fail = [&](Error error) {
+    const auto fail = [&](Error error, const QString& detail = QString()) {
         output.cancelWriting();
-        promise.addResult(error);
+        promise.addResult(Outcome{error, detail});
     };
-    if (output.write(HexDumpFormat::header(width)) < 0)
-        return fail(HEX_OUTPUT_WRITE_FAILED);
+    // A short write is a failed one: the rest of the dump would be missing from the file.
+    const auto writeAll = [&output](const char* data, qint64 size) {
+        errno = 0;
+        return output.write(data, size) == size;
+    };
+    const QByteArray header = HexDumpFormat::header(width);
+    if (!writeAll(header.constData(), header.size()))
+        return fail(HEX_OUTPUT_WRITE_FAILED, writefailure::deviceReason(output, errno));
 
     QByteArray block(kLinesPerBlock * 16, Qt::Uninitialized);
     QByteArray text(qsizetype(kLinesPerBlock) * lineLength, Qt::Uninitialized);
@@ -200,7 +221,7 @@ void HexExporter::runExport(QPromise<Error>& promise, const QString& inputPath, 
         }
         if (n < 0) {
             qCWarning(lcHexExport) << "reading failed" << inputPath << input.errorString();
-            return fail(HEX_INPUT_READ_FAILED);
+            return fail(HEX_INPUT_READ_FAILED, writefailure::deviceReason(input, errno));
         }
         if (n == 0)
             break;
@@ -223,17 +244,17 @@ void HexExporter::runExport(QPromise<Error>& promise, const QString& inputPath, 
                     return fail(HEX_CANCELED);
             }
         }
-        if (output.write(text.constData(), out - text.constData()) < 0) {
+        if (!writeAll(text.constData(), out - text.constData())) {
             qCWarning(lcHexExport) << "writing failed" << outputPath << output.errorString();
-            return fail(HEX_OUTPUT_WRITE_FAILED);
+            return fail(HEX_OUTPUT_WRITE_FAILED, writefailure::deviceReason(output, errno));
         }
         if (n < block.size())
             break;
     }
-    if (!output.commit()) {
-        qCWarning(lcHexExport) << "writing failed" << outputPath << output.errorString();
-        promise.addResult(HEX_OUTPUT_WRITE_FAILED);
+    if (const QString reason = writefailure::commitWhole(output); !reason.isEmpty()) {
+        qCWarning(lcHexExport) << "writing failed" << outputPath << reason;
+        promise.addResult(Outcome{HEX_OUTPUT_WRITE_FAILED, reason});
         return;
     }
-    promise.addResult(HEX_NO_ERROR);
+    promise.addResult(Outcome{HEX_NO_ERROR, {}});
 }

@@ -31,6 +31,12 @@ public:
     };
     Q_ENUM(Error)
 
+    // How a dump ended: the error and, for a failed read or write, the system's reason.
+    struct Outcome {
+        Error error = HEX_NO_ERROR;
+        QString detail;
+    };
+
     explicit HexExporter(QObject* parent = nullptr);
     ~HexExporter() override;
 
@@ -44,8 +50,10 @@ public:
     // Stops the running dump within 128 lines; it ends FAILED "canceled".
     void cancel() override;
 
-    static void runExport(QPromise<Error>& promise, const QString& input, const QString& output);
+    static void runExport(QPromise<Outcome>& promise, const QString& input, const QString& output);
     static QString reasonOf(Error error);
+    // The reason the user reads: reasonOf(error), followed by the detail when there is one.
+    static QString reasonOf(const Outcome& outcome);
 
 signals:
     void inputFileChanged(const QString& path);

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -840,8 +841,21 @@ QByteArray HexWidget::selectedBytes() const
 {
     if (!m_document || !m_cursor->hasSelection())
         return {};
-    const qint64 length = std::min<qint64>(m_cursor->selectionLength(), INT_MAX);
-    return m_document->read(m_cursor->selectionStartOffset(), static_cast<int>(length));
+    // The document reads at most INT_MAX bytes at a time: longer selections in parts.
+    const qint64 start = m_cursor->selectionStartOffset();
+    const qint64 length = m_cursor->selectionLength();
+    if (length <= INT_MAX)
+        return m_document->read(start, static_cast<int>(length));
+    QByteArray bytes;
+    bytes.reserve(length);
+    for (qint64 done = 0; done < length;) {
+        const QByteArray part = m_document->read(start + done, static_cast<int>(std::min<qint64>(length - done, INT_MAX)));
+        if (part.isEmpty())
+            break;
+        bytes += part;
+        done += part.size();
+    }
+    return bytes;
 }
 
 bool HexWidget::isModified() const { return m_document && m_document->isModified(); }
@@ -883,17 +897,31 @@ void HexWidget::removeSelection()
     if (!m_document || !m_cursor->hasSelection())
         return;
     const qint64 start = m_cursor->selectionStartOffset();
-    const qint64 length = std::min<qint64>(m_cursor->selectionLength(), INT_MAX);
-    if (!m_readOnly)
-        m_document->remove(start, static_cast<int>(length));
+    // The document removes at most INT_MAX bytes at a time: a longer selection goes in parts.
+    if (!m_readOnly) {
+        for (qint64 left = m_cursor->selectionLength(); left > 0;) {
+            const int part = static_cast<int>(std::min<qint64>(left, INT_MAX));
+            m_document->remove(start, part);
+            left -= part;
+        }
+    }
     m_cursor->clearSelection();
 }
 
-QByteArray HexWidget::copyBytes() const
+std::optional<QByteArray> HexWidget::copyBytes()
 {
     if (!m_document)
-        return {};
-    return m_cursor->hasSelection() ? selectedBytes() : m_document->read(m_cursor->offset(), 1);
+        return std::nullopt;
+    if (!m_cursor->hasSelection())
+        return m_document->read(m_cursor->offset(), 1);
+    const qint64 length = m_cursor->selectionLength();
+    if (length > kMaxCopyBytes) {
+        const QLocale locale;
+        emit copyRefused(tr("%1 are selected; Copy takes at most %2. Use Export to save the bytes to a file.")
+                             .arg(locale.formattedDataSize(length), locale.formattedDataSize(kMaxCopyBytes)));
+        return std::nullopt;
+    }
+    return selectedBytes();
 }
 
 void HexWidget::putOnClipboard(const QByteArray& bytes, bool hex) const
@@ -909,19 +937,21 @@ void HexWidget::putOnClipboard(const QByteArray& bytes, bool hex) const
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-void HexWidget::copy(bool hex)
+bool HexWidget::copy(bool hex)
 {
-    if (!m_document)
-        return;
-    putOnClipboard(copyBytes(), hex);
+    const std::optional<QByteArray> bytes = copyBytes();
+    if (!bytes)
+        return false;
+    putOnClipboard(*bytes, hex);
+    return true;
 }
 
 void HexWidget::cut(bool hex)
 {
     if (!m_document)
         return;
-    copy(hex);
-    if (m_readOnly)
+    // Nothing is removed that did not reach the clipboard.
+    if (!copy(hex) || m_readOnly)
         return;
     if (m_cursor->hasSelection())
         removeSelection();
@@ -993,11 +1023,13 @@ QString HexWidget::formatCopy(const QByteArray& bytes, CopyMode mode) const
     return out;
 }
 
-void HexWidget::copyAs(CopyMode mode)
+bool HexWidget::copyAs(CopyMode mode)
 {
-    if (!m_document)
-        return;
-    QGuiApplication::clipboard()->setText(formatCopy(copyBytes(), mode));
+    const std::optional<QByteArray> bytes = copyBytes();
+    if (!bytes)
+        return false;
+    QGuiApplication::clipboard()->setText(formatCopy(*bytes, mode));
+    return true;
 }
 
 qint64 HexWidget::find(const QVariant& value, qint64 startOffset, HexSearchMode mode, unsigned options,

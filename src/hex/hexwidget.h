@@ -12,6 +12,8 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
+#include <optional>
+
 class HexBuffer;
 class HexCursor;
 class HexDelegate;
@@ -122,7 +124,14 @@ public:
     HexPosition selectionEnd() const;
     qint64 selectionStartOffset() const;
     qint64 selectionEndOffset() const;
+    // The selected bytes, whole at any length.
     QByteArray selectedBytes() const;
+    // How many bytes Copy puts on the clipboard at most. The clipboard holds the bytes and
+    // their text (hex text three characters a byte, the formatted copies six), built on the
+    // GUI thread and handed to other programs whole: 16 MiB keeps that to a fraction of a
+    // second and about 200 MB. More goes through the page's Export, which runs in the
+    // background with progress and can be cancelled.
+    static constexpr qint64 kMaxCopyBytes = qint64(16) * 1024 * 1024;
     bool isModified() const;
     bool canUndo() const;
     bool canRedo() const;
@@ -145,10 +154,12 @@ public slots:
     void redo();
     void cut(bool hex);
     void cut() { cut(false); }
-    void copyAs(HexWidget::CopyMode mode);
-    void copyAs() { copyAs(Visual); }
-    void copy(bool hex);
-    void copy() { copy(false); }
+    // Each refuses a selection longer than kMaxCopyBytes with copyRefused and leaves the
+    // clipboard (and, for cut, the document) as they were; true when copied.
+    bool copyAs(HexWidget::CopyMode mode);
+    bool copyAs() { return copyAs(Visual); }
+    bool copy(bool hex);
+    bool copy() { return copy(false); }
     void paste(bool hex);
     void paste() { paste(false); }
     void clearModified();
@@ -167,6 +178,9 @@ signals:
     void modifiedChanged(bool modified);
     void positionChanged();
     void modeChanged();
+    // A copy was refused: the selection is too long for the clipboard. The message says so
+    // and points to Export.
+    void copyRefused(const QString& message);
 
 protected:
     bool event(QEvent* e) override;
@@ -189,7 +203,8 @@ private:
     void syncScrollBar();
     void ensureVisible();
     unsigned computedAddressWidth() const;
-    QByteArray copyBytes() const;
+    // The bytes a copy takes, or none (copyRefused emitted) when there are too many.
+    std::optional<QByteArray> copyBytes();
     QString formatCopy(const QByteArray& bytes, CopyMode mode) const;
     void putOnClipboard(const QByteArray& bytes, bool hex) const;
 

@@ -326,7 +326,7 @@ public:
     void exportCsv()
     {
         const QString path = askSaveFileName(runner, WheelPointSpeedView::tr("CSV files (*.csv)"), QStringLiteral("csv"),
-                                             QStringLiteral("cross-ratio-speed.csv"));
+                                             QStringLiteral("cross-ratio-speed.csv"), mediaPath);
         if (!path.isEmpty())
             exportToFile(path);
     }

@@ -1,6 +1,7 @@
 #include "widgets/asyncmodelfilesaver.h"
 
 #include "widgets/savedialog.h"
+#include "widgets/savefiledialog.h"
 
 #include "base/samefile.h"
 
@@ -121,12 +122,13 @@ QString AsyncModelFileSaver::selectedFile() const
 
 void AsyncModelFileSaver::exec()
 {
-    QFileDialog dialog;
+    // Refuses the media file before it would ask whether to replace it.
+    SaveFileDialog dialog(d->protectedFile);
     const auto mode = static_cast<QFileDialog::FileMode>(d->fileMode);
-    if (mode == QFileDialog::Directory)
+    if (mode == QFileDialog::Directory) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setOption(QFileDialog::ShowDirsOnly);
-    else
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    }
     dialog.setFileMode(mode);
     if (!d->nameFilter.isEmpty())
         dialog.setNameFilter(d->nameFilter);

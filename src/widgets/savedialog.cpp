@@ -1,14 +1,15 @@
 #include "widgets/savedialog.h"
 
+#include "widgets/savefiledialog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 
 QString askSaveFileName(const SaveDialogRunner& runner, const QString& nameFilter, const QString& defaultSuffix,
-                        const QString& fileName)
+                        const QString& fileName, const QString& mediaFile)
 {
-    QFileDialog dialog(nullptr, QString(), QString(), QString());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    SaveFileDialog dialog([mediaFile] { return mediaFile; });
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter);
     dialog.setDefaultSuffix(defaultSuffix);

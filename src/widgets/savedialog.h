@@ -14,9 +14,10 @@ class QFileDialog;
 using SaveDialogRunner = std::function<int(QFileDialog& dialog)>;
 
 // Asks where to save through a Save-As dialog showing `nameFilter` and proposing `fileName`;
-// the chosen path, or empty when the dialog was cancelled.
+// the chosen path, or empty when the dialog was cancelled. The dialog refuses `mediaFile`
+// (the media under examination) before it would ask whether to replace it.
 QString askSaveFileName(const SaveDialogRunner& runner, const QString& nameFilter, const QString& defaultSuffix,
-                        const QString& fileName);
+                        const QString& fileName, const QString& mediaFile = QString());
 
 // What the user is told when an output would be the media file under examination.
 QString mediaFileRefusal(const QString& path);

@@ -243,7 +243,8 @@ TEST_F(SessionSaverTest, TaintedFollowsChangesAndSaves)
     // A failed save changes nothing.
     const Expected<void> failed = saver.save(dir.filePath("missing/a.holvik"));
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), "failed to open file");
+    EXPECT_EQ(failed.error(), QStringLiteral("failed to open file %1: the folder %2 does not exist")
+                                  .arg(dir.filePath("missing/a.holvik"), dir.filePath("missing")));
     EXPECT_TRUE(saver.tainted());
     EXPECT_EQ(tainted.count(), 3);
 }
@@ -538,7 +539,7 @@ TEST_F(SessionSaverTest, FailedWriteLeavesThePreviousFileWhole)
     std::signal(SIGXFSZ, oldHandler);
 
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error(), QStringLiteral("failed to write in file %1").arg(path));
+    EXPECT_EQ(saved.error(), QStringLiteral("failed to write in file %1: File too large").arg(path));
     EXPECT_EQ(sessionRead(path), previous);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.holvik"}));
     EXPECT_TRUE(saver.tainted());
@@ -558,7 +559,9 @@ TEST_F(SessionSaverTest, FailedSaveKeepsThePreviousSessionObject)
     QSignalSpy errors(&ctx, &MainCtx::userError);
     ctx.saveSession(dir.filePath("missing/second.holvik"));
     ASSERT_EQ(errors.count(), 1);
-    EXPECT_EQ(errors.at(0).at(0).toString(), "failed to save sesion: failed to open file");
+    EXPECT_EQ(errors.at(0).at(0).toString(),
+              QStringLiteral("failed to save sesion: failed to open file %1: the folder %2 does not exist")
+                  .arg(dir.filePath("missing/second.holvik"), dir.filePath("missing")));
     EXPECT_EQ(ctx.session(), first);
     EXPECT_TRUE(ctx.session()->tainted());
     EXPECT_EQ(ctx.sessionUrl(), dir.filePath("first.holvik"));

@@ -216,3 +216,23 @@ TEST(ExportMath, EvenSizes)
     for (const auto& c : cases)
         EXPECT_EQ(exportmath::evenSize(c[0]), c[1]) << c[0];
 }
+
+TEST(ExportMath, WrittenFramesAsRuns)
+{
+    struct Case {
+        std::vector<int64_t> frames;
+        const char* runs;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{7}, "7"},
+        {{1, 2, 3, 4}, "1\u20134"},
+        {{0, 1, 2, 5, 7, 8}, "0\u20132, 5, 7\u20138"},
+        {{-1, -1, 3, 4}, "3\u20134"},
+        {{-1}, ""},
+        {{2, 2, 3}, "2\u20133"},
+        {{INT64_MAX - 1, INT64_MAX}, "9223372036854775806\u20139223372036854775807"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exportmath::frameRuns(c.frames), QString::fromUtf8(c.runs)) << c.runs;
+}

@@ -2,6 +2,7 @@
 
 #include "context/mainctx.h"
 #include "export/exportchain.h"
+#include "export/exportmath.h"
 #include "export/frameexporter.h"
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
@@ -21,6 +22,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 
 #include <unistd.h>
@@ -265,13 +269,35 @@ TEST_F(FrameExportCancel, EndsFailedCanceledAndKeepsTheWrittenFiles)
     exporter.cancel(); // blocks until the task has ended
     QCoreApplication::processEvents();
     EXPECT_EQ(exporter.state(), AsyncModel::FAILED);
-    EXPECT_EQ(exporter.failedReason(), QStringLiteral("canceled"));
     const QStringList after = exporttest::filesIn(out.path());
     for (const QString& name : seen)
         EXPECT_TRUE(after.contains(name)) << name.toStdString();
     EXPECT_LT(after.size(), frames);
-    for (const QString& name : after)
+    std::vector<int64_t> numbers;
+    for (const QString& name : after) {
         EXPECT_TRUE(name.startsWith(QLatin1Char('f')) && name.endsWith(QStringLiteral(".png"))) << name.toStdString();
+        numbers.push_back(name.mid(1, name.size() - 5).toLongLong());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    // The user is told which frames the files kept hold.
+    EXPECT_EQ(exporter.failedReason(),
+              QStringLiteral("canceled; %1 image file(s) were written to %2, of frames %3 only")
+                  .arg(after.size())
+                  .arg(QDir::toNativeSeparators(out.path()), exportmath::frameRuns(numbers)));
+}
+
+TEST_F(FrameExportCancel, ACancelBeforeAnyFileIsWrittenSaysCanceledAlone)
+{
+    FrameExporter exporter(&ctx);
+    exporter.exportFrames(FrameExporter::All, out.path(), QStringLiteral("f"), clip, 0, 0, frames - 1,
+                          FrameExporter::PNG, 85);
+    exporter.cancel(); // at once: the task may not have started
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exporter.state(), AsyncModel::FAILED);
+    if (exporttest::filesIn(out.path()).isEmpty())
+        EXPECT_EQ(exporter.failedReason(), QStringLiteral("canceled"));
+    else
+        EXPECT_TRUE(exporter.failedReason().startsWith(QStringLiteral("canceled; "))) << exporter.failedReason().toStdString();
 }
 
 TEST(FrameExportDamaged, ADamagedFileEndsDoneOrFailedInTime)

@@ -483,12 +483,15 @@ TEST_F(VideoExportCancel, KeepsThePlayableFramesButEndsFailedCanceled)
     exporter.cancel(); // blocks until the task has ended
     QCoreApplication::processEvents();
     EXPECT_EQ(exporter.state(), AsyncModel::FAILED);
-    EXPECT_EQ(exporter.failedReason(), QStringLiteral("canceled"));
     EXPECT_EQ(exporttest::filesIn(out.path()), QStringList{"cut.mp4"});
     const Probe p = probe(target);
     EXPECT_GT(p.readFrames, 0);
     EXPECT_LT(p.readFrames, frames);
     EXPECT_EQ(p.pts.size(), p.readFrames);
+    // The kept file is shorter than asked for, and the user is told which frames it holds.
+    EXPECT_EQ(exporter.failedReason(), QStringLiteral("canceled; %1 holds frames 0\u2013%2 only")
+                                           .arg(QDir::toNativeSeparators(target))
+                                           .arg(p.readFrames - 1));
 }
 
 TEST_F(VideoExportCancel, AnotherFileIndexedMeanwhileFailsTheExportRatherThanMisnumberingItsFrames)

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -484,4 +488,70 @@ TEST(HexWidgetInput, BadInputChangesNothingItShouldNot)
     QTest::keyClick(&v.widget, Qt::Key_Delete);
     EXPECT_EQ(v.widget.hexDocument()->read(qint64(0), 100), QByteArray(8, 'y'));
     EXPECT_EQ(v.widget.pageText().size(), 2);
+}
+
+TEST(HexWidgetInput, CopyBeyondTheClipboardBoundIsRefusedAtOnceAndBelowItIsByteExact)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Sparse files: their size costs no disk.
+    const auto sparse = [&dir](const QString& name, qint64 size, const QByteArray& head, const QByteArray& tail) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size));
+        EXPECT_EQ(file.write(head), head.size());
+        EXPECT_TRUE(file.seek(size - tail.size()));
+        EXPECT_EQ(file.write(tail), tail.size());
+        return path;
+    };
+    const QByteArray head = QByteArray::fromHex("00ff41800a0d") + QByteArray(4090, 'h');
+    const QByteArray tail = QByteArray(4095, 't') + QByteArray::fromHex("ff");
+
+    struct Case {
+        qint64 size;
+        bool copied;
+    };
+    for (const Case c : {Case{qint64(5) << 30, false}, Case{HexWidget::kMaxCopyBytes + 1, false},
+                         Case{HexWidget::kMaxCopyBytes, true}}) {
+        const QString path = sparse(QStringLiteral("f%1.bin").arg(c.size), c.size, head, tail);
+        View v;
+        HexDocument* document = HexDocument::fromLargeFile(path, nullptr);
+        ASSERT_TRUE(document);
+        v.widget.setDocument(document); // the view owns it
+        v.widget.setReadOnly(true);
+        v.widget.show();
+        QSignalSpy refused(&v.widget, &HexWidget::copyRefused);
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(&v.widget, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&v.widget, Qt::Key_C, Qt::ControlModifier);
+        const qint64 elapsed = timer.elapsed();
+        EXPECT_EQ(v.widget.hexCursor()->selectionLength(), c.size);
+        if (c.copied) {
+            EXPECT_EQ(refused.count(), 0);
+            const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+            ASSERT_TRUE(mime);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(mime->data(QStringLiteral("application/octet-stream")) == file.readAll());
+        } else {
+            // Refused before a byte is read: well within 100 ms on any machine this runs on.
+            EXPECT_LT(elapsed, 2000) << c.size;
+            ASSERT_EQ(refused.count(), 1) << c.size;
+            const QString message = refused.first().first().toString();
+            EXPECT_TRUE(message.contains(QStringLiteral("Export"))) << message.toStdString();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
+            EXPECT_FALSE(v.widget.copyAs(HexWidget::HexArrayCurly));
+            EXPECT_EQ(refused.count(), 2);
+        }
+    }
+
+    // A cut that cannot reach the clipboard removes nothing.
+    View v;
+    v.widget.setData(new LongBuffer(HexWidget::kMaxCopyBytes * 2));
+    v.widget.selectAll();
+    v.widget.cut(false);
+    EXPECT_EQ(v.widget.hexDocument()->length(), HexWidget::kMaxCopyBytes * 2);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +56,9 @@ bool displayRequired()
 
 int main(int argc, char** argv)
 {
+    // As the program does: a write past a file-size limit fails with EFBIG, which the writers
+    // report, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Listing the tests (ctest does it to find them) needs no display.
     if (testsupport::displayRequired() && !listsTestsOnly(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {

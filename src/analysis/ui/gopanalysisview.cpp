@@ -3,6 +3,7 @@
 #include "analysis/logging.h"
 #include "analysis/mediapacketmodel.h"
 #include "base/samefile.h"
+#include "base/writefailure.h"
 #include "widgets/hzseparator.h"
 #include "widgets/innerprogressdialog.h"
 #include "widgets/labelbody.h"
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+
+#include <cerrno>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextCharFormat>
@@ -467,8 +470,10 @@ void GopAnalysisViewPrivate::showFailure(const QString& reason)
 
 void GopAnalysisViewPrivate::exportReport()
 {
+    const MediaPacketModel* packets = model ? model->model() : nullptr;
     const QString path = askSaveFileName(runner, GopAnalysisView::tr("Text files (*.txt);;CSV files (*.csv)"),
-                                         QStringLiteral("txt"), QStringLiteral("gop-analysis.txt"));
+                                         QStringLiteral("txt"), QStringLiteral("gop-analysis.txt"),
+                                         packets ? packets->url() : QString());
     if (!path.isEmpty())
         exportToFile(path);
 }
@@ -484,10 +489,15 @@ void GopAnalysisViewPrivate::exportToFile(const QString& fileName)
         return;
     }
     // Written beside the target and renamed over it: a failure leaves an earlier file whole.
+    const QString problem = writefailure::targetProblem(fileName);
     QSaveFile file(fileName);
-    bool written = file.open(QIODevice::WriteOnly);
+    errno = 0;
+    bool written = problem.isEmpty() && file.open(QIODevice::WriteOnly);
     if (written) {
-        QTextStream out(&file);
+        // Made in memory and written in one checked call: the text stream would drop the
+        // rest of a write the file takes only in part, without a word.
+        QByteArray bytes;
+        QTextStream out(&bytes, QIODevice::WriteOnly);
         // Only the last three letters choose the form, so "report.CSV" stays text.
         const bool csv = fileName.endsWith(QLatin1String("csv"), Qt::CaseSensitive);
         const QString labelSeparator = csv ? QStringLiteral(",") : QStringLiteral(": ");
@@ -507,12 +517,19 @@ void GopAnalysisViewPrivate::exportToFile(const QString& fileName)
             out << kEol;
         }
         out.flush();
-        written = out.status() == QTextStream::Ok && file.commit();
+        errno = 0;
+        written = out.status() == QTextStream::Ok && file.write(bytes) == bytes.size();
     }
-    if (!written) {
-        qCWarning(lcAnalysis) << "failed to save file" << fileName << file.errorString();
+    QString reason = problem;
+    if (reason.isEmpty() && !written)
+        reason = writefailure::deviceReason(file, errno);
+    if (reason.isEmpty())
+        reason = writefailure::commitWhole(file);
+    if (!reason.isEmpty()) {
+        file.cancelWriting();
+        qCWarning(lcAnalysis) << "failed to save file" << fileName << reason;
         warn(GopAnalysisView::tr("The GOP report could not be saved to %1: %2")
-                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                 .arg(QDir::toNativeSeparators(fileName), reason));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/mediainfoparser.h"
 #include "analysis/ui/externalprocessparserview.h"
 #include "base/samefile.h"
+#include "base/writefailure.h"
 #include "widgets/asyncmodelfilesaver.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelheader.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+
+#include <cerrno>
 #include <QShowEvent>
 
 #include <gsl/pointers>
@@ -133,12 +136,19 @@ void MetadataViewPrivate::saveText(const QString& file, AsyncModel* model)
         return;
     }
     // Written beside the target and renamed over it: a failure leaves an earlier file whole.
+    const QString problem = writefailure::targetProblem(file);
     QSaveFile out(file);
     const QByteArray bytes = reader->text().toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qCWarning(lcMetadata) << "failed to save file" << file << out.errorString();
+    QString reason = problem;
+    errno = 0;
+    if (reason.isEmpty() && (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()))
+        reason = writefailure::deviceReason(out, errno);
+    if (reason.isEmpty())
+        reason = writefailure::commitWhole(out);
+    if (!reason.isEmpty()) {
+        qCWarning(lcMetadata) << "failed to save file" << file << reason;
         warn(MetadataView::tr("The metadata report could not be saved to %1: %2")
-                 .arg(QDir::toNativeSeparators(file), out.errorString()));
+                 .arg(QDir::toNativeSeparators(file), reason));
     }
 }
 

@@ -375,7 +375,8 @@ void PacketAnalysisViewPrivate::onRowsInserted()
 void PacketAnalysisViewPrivate::showExportDialog()
 {
     const QString path = askSaveFileName(dialogRunner, PacketAnalysisView::tr("Text files (*.txt);;CSV files (*.csv)"),
-                                         QStringLiteral("txt"), QStringLiteral("frame-analysis.txt"));
+                                         QStringLiteral("txt"), QStringLiteral("frame-analysis.txt"),
+                                         model ? model->url() : QString());
     // The model may have moved on while the dialog was open.
     if (!path.isEmpty() && model && model->status() == MediaPacketModel::Parsed)
         exportToFile(path);

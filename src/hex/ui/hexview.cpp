@@ -152,6 +152,9 @@ HexView::HexView(std::shared_ptr<MainCtx> ctx, QWidget* parent)
                 for (int b = 0; b < 256; ++b)
                     options.byteColors[uchar(b)] = HexColor{QColor(0xFF, 0xFF, 0xFF), QColor(Qt::transparent)};
                 view.widget->setOptions(options);
+                // A selection too long for the clipboard: the user is told to export it.
+                connect(view.widget, &HexWidget::copyRefused, this,
+                        [context](const QString& message) { emit context->userWarning(message, tr("Copy")); });
                 d->hexView = view.widget;
             });
         });
