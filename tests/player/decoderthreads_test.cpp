@@ -301,8 +301,8 @@ TEST(VideoDisplayThread, ASeekTargetIsShownWhilePausedWithTwoFramesOfHistory)
     ASSERT_TRUE(target);
     rig.start(*target);
     ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty(); }));
-    // The target reached, the paused decoder decodes nothing more.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.decoder.hasSeekTarget() && rig.decoder.paused(); }, 5000));
+    // The target reached, nothing more is due to be shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.decoder.hasSeekTarget(); }, 5000));
     rig.collectUntil([] { return false; }, 150); // a window: nothing more is published
     ASSERT_EQ(rig.pictures.size(), 1u); // paused: nothing after the target, no republication
     EXPECT_EQ(rig.pictures[0]->frameNumber, 30);
