@@ -190,7 +190,7 @@ QWidget* makeEnumRadio(FilterParameterEnum* param)
         if (QAbstractButton* button = group->button(value))
             button->setChecked(true);
         else
-            qCWarning(lcParamWidgets) << "unepexted value";
+            qCWarning(lcParamWidgets) << "unexpected value";
     });
     return container;
 }

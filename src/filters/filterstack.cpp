@@ -531,7 +531,7 @@ bool FilterStack::removeRows(int row, int count, const QModelIndex& parent)
     const std::shared_ptr<ImageFilter> filter = filterAtRow(row);
     if (!filter)
         return false;
-    qCDebug(lcFilters).noquote() << QStringLiteral("remove fiter %1 at row %2").arg(filterstackdetail::enumName(filter->id())).arg(row);
+    qCDebug(lcFilters).noquote() << QStringLiteral("remove filter %1 at row %2").arg(filterstackdetail::enumName(filter->id())).arg(row);
     if (!filter->isUserFilter())
         return false;
 

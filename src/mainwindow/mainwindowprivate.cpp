@@ -107,7 +107,7 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                 q->setMaximizeButton(bar->maximizeButton());
                 q->setCloseButton(bar->closeButton());
                 QObject::connect(bar, &NavigationBar::leftPlayerTab, q, [this] { closeEditor(); });
-                QObject::connect(bar, &NavigationBar::csdShowMormal, q, [this] { q->CSDHelper::showNormal(); });
+                QObject::connect(bar, &NavigationBar::csdShowNormal, q, [this] { q->CSDHelper::showNormal(); });
                 QObject::connect(bar, &NavigationBar::csdShowMaximized, q, [this] { q->CSDHelper::showMaximized(); });
                 QObject::connect(bar, &NavigationBar::csdShowMinimized, q, [this] { q->CSDHelper::showMinimized(); });
             },

@@ -105,7 +105,7 @@ NavigationBar::NavigationBar(MainCtx* ctx, QWidget* parent)
     connect(m_reduceButton, &QPushButton::clicked, this, [this] { emit csdShowMinimized(); });
     connect(m_maximizeButton, &QPushButton::clicked, this, [this] {
         if (window()->isMaximized())
-            emit csdShowMormal();
+            emit csdShowNormal();
         else
             emit csdShowMaximized();
     });

@@ -36,7 +36,7 @@ public:
 signals:
     void csdShowMaximized();
     void csdShowMinimized();
-    void csdShowMormal();
+    void csdShowNormal();
     void leftPlayerTab();
 
 private:

@@ -37,3 +37,9 @@ void PixelFormatHandover::answer(const std::function<void(int format)>& handler)
     m_answered = true;
     m_answeredCondition.wakeAll();
 }
+
+bool PixelFormatHandover::pending() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pending.has_value();
+}

@@ -22,9 +22,11 @@ public:
     bool request(int format, const std::function<void()>& post, const std::function<bool()>& abandoned);
     // GUI thread: runs handler on the pending format, if any, and then releases the waiter.
     void answer(const std::function<void(int format)>& handler);
+    // Any thread: a request waits for its answer.
+    bool pending() const;
 
 private:
-    QMutex m_mutex; // guards m_pending and m_answered
+    mutable QMutex m_mutex; // guards m_pending and m_answered
     QWaitCondition m_answeredCondition;
     std::optional<int> m_pending;
     bool m_answered = false;

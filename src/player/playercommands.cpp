@@ -3,6 +3,7 @@
 void PlayerCommands::post(PlayerEvent event)
 {
     QMutexLocker locker(&mutex);
+    posted.fetch_add(1, std::memory_order_relaxed);
     if (!mergePlayerEvent(events, event))
         events.append(std::move(event));
     condition.wakeOne();

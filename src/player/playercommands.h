@@ -7,6 +7,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <cstdint>
 
 // What wakes the player's demuxer thread: the queued commands and two reports.
 //
@@ -27,6 +28,8 @@ struct PlayerCommands {
     QMutex mutex;              // guards events; the demuxer thread sleeps on condition
     QWaitCondition condition;
     QList<PlayerEvent> events;
+    // Commands posted so far, merged ones included (written under the mutex, read anywhere).
+    std::atomic<uint64_t> posted{0};
     std::atomic<bool> pauseStatusPending{false}; // a decoder reported a pause change
     std::atomic<bool> threadingCheckDue{false};  // the chain's need for motion vectors changed
 };

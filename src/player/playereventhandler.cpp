@@ -70,6 +70,7 @@ void PlayerEventHandler::operator()(const SeekPtsEvent& e) const
 
 void PlayerEventHandler::operator()(const SeekFrameEvent& e) const
 {
+    d->counters.lastSeekFrame.store(e.frame, std::memory_order_relaxed);
     if (d->state == Player::STOPPED)
         return;
     const std::optional<int64_t> pts = d->indexPtsForFrame(e.frame);

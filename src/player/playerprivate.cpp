@@ -100,6 +100,8 @@ void PlayerPrivate::drainEvents(QMutexLocker<QMutex>& locker)
         dispatchEvent(event);
         locker.relock();
     }
+    if (running)
+        counters.commandsHandled.store(commands.posted.load(std::memory_order_relaxed), std::memory_order_release);
     if (running && commands.pauseStatusPending.exchange(false)) {
         locker.unlock();
         checkPauseStatus();
@@ -143,6 +145,7 @@ void PlayerPrivate::dispatchEvent(const PlayerEvent& event)
     assertDemuxerThread();
     qCDebug(lcPlayer).noquote() << describePlayerEvent(event);
     std::visit(PlayerEventHandler{this}, event);
+    counters.handledByKind[event.index()].fetch_add(1, std::memory_order_relaxed);
 }
 
 bool PlayerPrivate::isIdle() const
@@ -583,8 +586,10 @@ void PlayerPrivate::stepFrames(int count)
         current = frameSought.value_or(props.frameNumber);
         target = playbackmath::stepTarget(current, count, props.firstFrame, props.lastFrame);
     }
-    if (target != static_cast<int64_t>(current))
+    if (target != static_cast<int64_t>(current)) {
+        counters.lastStepTarget.store(target, std::memory_order_relaxed);
         seekToFrame(static_cast<uint64_t>(target));
+    }
 }
 
 bool PlayerPrivate::seekToFrame(uint64_t frame)
@@ -630,6 +635,7 @@ void PlayerPrivate::seekPrecise(int64_t pts, bool toKeyframe, int skip)
     clampToRange(pts, skip);
     if (!formatContext || (!workers.video() && !workers.audioDecoder()))
         return;
+    counters.seeks.fetch_add(1, std::memory_order_relaxed);
     const bool interlaced = workers.video() && workers.video()->interlaced();
     SeekFeeder feeder = seekFeeder();
     const SeekFeeder::Result result = feeder.seekPrecise(pts, toKeyframe, skip, interlaced, [this] { flushDecoders(); });
@@ -717,6 +723,7 @@ void PlayerPrivate::seekFast(int64_t pts)
     clampToRange(pts, skip);
     if (!formatContext || (!workers.video() && !workers.audioDecoder()))
         return;
+    counters.seeks.fetch_add(1, std::memory_order_relaxed);
     frameSought.reset(); // the keyframe reached is only known from the picture
     seekFeeder().seekFast(pts, [this] { flushDecoders(); });
 }

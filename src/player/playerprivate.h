@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -170,6 +171,15 @@ public:
         std::atomic<uint64_t> reads{0};         // packet reads of the playing loop
         std::atomic<uint64_t> endsSent{0};      // null packets sent at the end of the input
         std::atomic<uint64_t> pauseRechecks{0}; // looks at the frame queue before the end pause
+        // Posted commands carried out. It catches up with commands.posted whenever the queue
+        // has been emptied (a merged command is carried out with the one it joined), so once it
+        // reaches a value read from commands.posted, everything posted before is done.
+        std::atomic<uint64_t> commandsHandled{0};
+        // Commands carried out, by kind (the index of their alternative in PlayerEvent).
+        std::array<std::atomic<uint64_t>, std::variant_size_v<PlayerEvent>> handledByKind{};
+        std::atomic<int64_t> lastSeekFrame{-1}; // the frame of the last seek-to-frame command
+        std::atomic<uint64_t> seeks{0};          // seeks begun in the open input, fast or precise
+        std::atomic<int64_t> lastStepTarget{-1}; // the frame the last step that moved aimed for
     };
     DemuxCounters counters;
 

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -157,7 +158,7 @@ TEST(PacketAnalysisView, ShowingDrivesTheShownModelAndTheOverlayFollows)
     EXPECT_TRUE(page.exportButton()->isEnabled());
     page.view.hide();
     page.view.show();
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // whatever the showing queued
     EXPECT_EQ(videoRuns.count(), 0);
     EXPECT_FALSE(page.overlay()->isVisible());
 }
@@ -203,7 +204,7 @@ TEST(PacketAnalysisView, RejectingTheOverlayCancelsAndEmptiesTheTable)
     EXPECT_EQ(page.chooserEntries(), QStringList({"Show All", "-"}));
 
     // Not restarted while shown; the next showing starts afresh.
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // whatever the rejection queued
     EXPECT_EQ(page.video.status(), Status::Uninitialized);
     page.view.hide();
     page.view.show();

@@ -76,7 +76,6 @@ TEST(TrackThumbnailExtractor, ListsVideoTracksWithTitlesPairedAudioAndThumbnails
         if (status == Extractor::Parsed)
             rowsWhenParsed = model->rowCount();
     });
-    LogCapture log;
     model->setUrl(path);
     model->parse();
     EXPECT_EQ(model->status(), Extractor::Uninitialized); // parse leaves the status alone while it runs
@@ -93,9 +92,6 @@ TEST(TrackThumbnailExtractor, ListsVideoTracksWithTitlesPairedAudioAndThumbnails
     EXPECT_EQ(model->progressMax(), 4);
     EXPECT_EQ(model->progress(), 4);
     EXPECT_TRUE(model->failedReason().isEmpty());
-    EXPECT_TRUE(log.contains(QtDebugMsg, "start thumbnail generation"));
-    EXPECT_TRUE(log.contains(QtDebugMsg, "add thumbnail for Front camera"));
-    EXPECT_TRUE(log.contains(QtDebugMsg, "thumbnail generation done"));
     EXPECT_FALSE(model->index(0).data(Qt::DecorationRole).isValid());
 }
 

@@ -281,7 +281,8 @@ TEST(ProgramOnScreen, ShowsItsWindowAndQuitsThroughItsCloseButtonAndSavePrompt)
 
     // With the keyboard on the window, Space plays: the frames on the screen move on.
     display.focus(window.id);
-    QTest::qWait(300);
+    if (!waitFor([&] { return display.inputFocus() == window.id; }))
+        FAIL() << failWith("the window did not take the keyboard");
     ASSERT_TRUE(display.typeKey(window.id, 0x20 /* space */));
     if (!waitFor([&] { return shownFrame() > 0; }))
         FAIL() << failWith("Space did not play") << " (read " << frame << ")";

@@ -8,8 +8,8 @@
 #include "context/holvikfilterfactory.h"
 #include "hex/filehashing.h"
 #include "fixtures.h"
+#include "playersettle.h"
 #include "hex/hexdocument.h"
-#include "logcapture.h"
 #include "filters/filterstack.h"
 #include "filters/wheelpointspeedmodel.h"
 #include "utils/picturedata.h"
@@ -468,9 +468,11 @@ TEST_F(MainCtxTest, FailedSaveKeepsSessionUrl)
 TEST_F(MainCtxTest, QuitWaitDoesNothingWhenStopped)
 {
     MainCtx ctx;
-    LogCapture capture;
+    ASSERT_TRUE(playertest::settled(*ctx.player()));
+    const uint64_t handled = playertest::handledAll(*ctx.player());
     EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 1000));
-    EXPECT_FALSE(capture.contains(QtDebugMsg, QStringLiteral("stop player")));
+    ASSERT_TRUE(playertest::settled(*ctx.player()));
+    EXPECT_EQ(playertest::handledAll(*ctx.player()), handled); // nothing was sent
 }
 
 TEST_F(MainCtxTest, QuitWaitStopsALoadedPlayer)
@@ -480,9 +482,10 @@ TEST_F(MainCtxTest, QuitWaitStopsALoadedPlayer)
     ctx.openVideo(media);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
     ASSERT_NE(ctx.player()->state(), Player::STOPPED);
-    LogCapture capture;
+    const uint64_t stops = playertest::handled<StopEvent>(*ctx.player());
     EXPECT_TRUE(stopPlayerAndWait(ctx.player(), 5000));
-    EXPECT_TRUE(capture.contains(QtDebugMsg, QStringLiteral("stop player")));
+    ASSERT_TRUE(playertest::settled(*ctx.player()));
+    EXPECT_EQ(playertest::handled<StopEvent>(*ctx.player()), stops + 1);
     EXPECT_EQ(ctx.player()->state(), Player::STOPPED);
 }
 

@@ -1,4 +1,5 @@
 #include "base/release.h"
+#include "playersettle.h"
 #include "context/mainctx.h"
 #include "context/sessionsaver.h"
 #include "context/holvikfilterfactory.h"
@@ -428,9 +429,9 @@ TEST_F(SessionSaverTest, MalformedFilesReachTheUserThroughTheContext)
     EXPECT_EQ(errors.at(0).at(1).toString(), "Failed to open media");
     expectNothingLost();
 
-    // Nothing was unloaded behind the scenes either: the player's own thread had time to act
-    // on any unload it had been sent.
-    QTest::qWait(300);
+    // Nothing was unloaded behind the scenes either: the player's own thread has handled every
+    // command it had been sent.
+    ASSERT_TRUE(playertest::settled(*ctx.player()));
     EXPECT_EQ(ctx.player()->loadingState(), Player::LOADED);
     expectNothingLost();
 }

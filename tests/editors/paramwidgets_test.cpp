@@ -295,7 +295,7 @@ TEST(ParamWidgets, EnumRadioChecksTheValueAndWarnsOfAStrayOne)
 
     LogCapture log;
     position.setValue(8);
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("unepexted value")));
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("unexpected value")));
     EXPECT_TRUE(buttons[3]->isChecked());
 
     FilterParameterEnum stray(u"Position", 9, {{0, QStringLiteral("A")}, {1, QStringLiteral("B")}});

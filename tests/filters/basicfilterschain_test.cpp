@@ -1,4 +1,5 @@
 #include "base/release.h"
+#include "playersettle.h"
 #include "context/mainctx.h"
 #include "context/holvikfilterfactory.h"
 #include "context/trimfilter.h"
@@ -71,10 +72,10 @@ protected:
             const PictureDataPtr picture = player()->currentPicture();
             return player()->frameNumber() == frame && picture && picture->frameNumber == int64_t(frame);
         };
-        if (!QTest::qWaitFor(on, 10000))
+        // Every command sent has been handled, so no seek is still on its way.
+        if (!playertest::settled(*player()))
             return false;
-        QTest::qWait(300);
-        return on();
+        return QTest::qWaitFor(on, 10000);
     }
 
     TrimFilter* trimInChain() const

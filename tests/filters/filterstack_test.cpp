@@ -427,7 +427,7 @@ TEST_F(FilterStackTest, RemovingRows)
     {
         LogCapture log;
         EXPECT_FALSE(stack.removeRows(0, 1)); // the automatic conversion
-        EXPECT_TRUE(log.contains(QtDebugMsg, "remove fiter COLOR_CONVERT at row 0"));
+        EXPECT_TRUE(log.contains(QtDebugMsg, "remove filter COLOR_CONVERT at row 0"));
         EXPECT_FALSE(stack.removeRows(-1, 1));
         EXPECT_FALSE(log.containsSubstring(QtWarningMsg, "OOB"));
         EXPECT_FALSE(stack.removeRows(stack.rowCount(), 1));

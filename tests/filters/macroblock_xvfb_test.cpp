@@ -96,12 +96,18 @@ TEST(MacroblockOnScreen, TheMenuTurnsThePausedPictureGreyWithColouredBlocks)
 
         ASSERT_TRUE(window.privatePart()->renderer);
         QWidget* view = window.privatePart()->renderer->videoWidget();
-        QTest::qWait(300);
         const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-        const QPixmap shot = view->screen()->grabWindow(0, origin.x(), origin.y(), view->width(), view->height());
+        QPixmap shot;
+        // Once painted, the blocks are on the screen.
+        const bool drawn = QTest::qWaitFor(
+            [&] {
+                shot = view->screen()->grabWindow(0, origin.x(), origin.y(), view->width(), view->height());
+                return !shot.isNull() && colouredPixels(shot.toImage()) > 1000;
+            },
+            10000);
         ASSERT_FALSE(shot.isNull());
         shot.save(QDir::currentPath() + QStringLiteral("/macroblock-view.png"));
-        EXPECT_GT(colouredPixels(shot.toImage()), 1000) << "the blocks are on the screen";
+        EXPECT_TRUE(drawn) << "the blocks are on the screen: " << colouredPixels(shot.toImage()) << " coloured pixels";
     }
     FilterFactory::setInstance(nullptr);
 }

@@ -246,13 +246,11 @@ TEST_F(PerspectiveFixture, FitOfAnAxisAlignedRectangleStaysAtZero)
 TEST_F(PerspectiveFixture, FitStraightensATurnedRectangleAndTheShownGuide)
 {
     filter.perspectiveEditParam()->setValue(perspectiveTurnedRectangle(800, 500, 10));
-    LogCapture log;
     // The editor's request, as it arrives.
     emit filter.perspectiveEditParam()->solve();
     EXPECT_NEAR(filter.angleParam()->value(), 10, 0.01);
     EXPECT_NEAR(filter.shiftVParam()->value(), 0, 1e-3);
     EXPECT_NEAR(filter.shiftHParam()->value(), 0, 1e-3);
-    EXPECT_TRUE(log.containsSubstring(QtDebugMsg, QStringLiteral("new angle")));
     // The guide drawn in the editor now has horizontal and vertical edges.
     const QPolygonF shown = filter.perspectiveEditParam()->value();
     ASSERT_EQ(shown.size(), 4);

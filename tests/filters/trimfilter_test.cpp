@@ -1,4 +1,5 @@
 #include "context/trimfilter.h"
+#include "playersettle.h"
 #include "filters/filterdeleter.h"
 #include "filters/filterparameterintrange.h"
 #include "fixtures.h"
@@ -42,9 +43,10 @@ public:
                        && player.lastFrameMax() == lastFrame;
             },
             20000);
-        QTest::qWait(50);
+        // The signals of everything the load did have arrived.
+        const bool settled = loaded && playertest::settled(player);
         received.clear();
-        return loaded;
+        return settled;
     }
 
     bool rangeIs(uint64_t first, uint64_t last)
@@ -56,8 +58,8 @@ public:
     ::testing::AssertionResult receives(const QStringList& expected)
     {
         (void)QTest::qWaitFor([&] { return received.size() >= expected.size(); }, 10000);
-        // Anything more would come right behind.
-        QTest::qWait(50);
+        // Anything more came from a command the player has handled by now.
+        (void)playertest::settled(player);
         if (received == expected)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "received " << received.join(", ").toStdString();

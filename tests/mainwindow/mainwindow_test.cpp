@@ -14,6 +14,7 @@
 #include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
+#include "playersettle.h"
 #include "toolboxes/actiontoolbox.h"
 #include "view/playerrenderer.h"
 #include "view/ui/multistreamselectorview.h"
@@ -649,7 +650,7 @@ TEST_F(MainWindowKeysTest, PlayerKeysAreQuickAndFResetsZoomAndPan)
         press(b.key);
     }
     // A frame step with nothing loaded may pause the player; nothing makes it play.
-    QTest::qWait(100);
+    ASSERT_TRUE(playertest::settled(*player));
     EXPECT_NE(player->state(), Player::PLAYING);
     EXPECT_EQ(q.chooserCalls, 0);
 }

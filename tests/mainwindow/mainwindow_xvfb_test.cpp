@@ -8,6 +8,7 @@
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/statusbar.h"
 #include "player/player.h"
+#include "playersettle.h"
 #include "view/playerrenderer.h"
 #include "view/ui/multistreamselectorview.h"
 #include "view/viewgeometry.h"
@@ -111,8 +112,7 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), Player::PLAYING, 5000);
     QTest::keyClick(&window, Qt::Key_Right); // a step pauses first
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), Player::PAUSED, 5000);
-
-    QTest::qWait(200);
+    ASSERT_TRUE(playertest::settled(*player));
     // The window as it stands on the screen, kept for a person to look at.
     const QPixmap shot = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
     ASSERT_FALSE(shot.isNull());

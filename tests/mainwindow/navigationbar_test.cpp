@@ -117,7 +117,7 @@ TEST_F(NavigationBarTest, SpeedTabFollowsTheModelAndIsNeverAddedTwice)
 
 TEST_F(NavigationBarTest, MaximizeButtonRestoresOrMaximizes)
 {
-    QSignalSpy normal(&bar, &NavigationBar::csdShowMormal);
+    QSignalSpy normal(&bar, &NavigationBar::csdShowNormal);
     QSignalSpy maximized(&bar, &NavigationBar::csdShowMaximized);
     QSignalSpy minimized(&bar, &NavigationBar::csdShowMinimized);
     bar.show();

@@ -29,6 +29,7 @@ struct FakeOutput {
     std::vector<int16_t> written; // interleaved stereo samples
     std::atomic<int64_t> processedUs{0};
     std::atomic<bool> drained{true};
+    std::atomic<int> drainWaits{0}; // calls of waitDrained that found sound still playing
     std::atomic<bool> opens{true};
     std::atomic<int> restarts{0};
     std::atomic<int> paused{-1};
@@ -73,6 +74,7 @@ public:
     {
         if (m_out->drained)
             return true;
+        ++m_out->drainWaits;
         QThread::msleep(static_cast<unsigned long>(std::min<int64_t>(ms, 10)));
         return false;
     }
@@ -228,7 +230,7 @@ TEST(AudioDecoderThread, ASeekTargetCutsTheSamplesBeforeItAndDropsFramesEndingTh
         rig.decoder.start();
         rig.push(0, 1024, 4);
         ASSERT_TRUE(rig.waitForFrames(size_t(4096 - c.firstWritten)));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.decoder.isIdle(); }, 5000)); // nothing more to write
         EXPECT_EQ(rig.output->frames(), size_t(4096 - c.firstWritten));
         EXPECT_EQ(rig.left(0, 8), AudioRig::ramp(c.firstWritten, 8));
         EXPECT_FALSE(rig.decoder.hasSeekTarget());
@@ -262,7 +264,7 @@ TEST(AudioDecoderThread, ARestartLinesTheSoundUpWithThePicture)
         rig.push(c.firstPacket, 1024, 6);
         const int64_t sound = c.firstPacket + 6 * 1024 - c.firstSound;
         ASSERT_TRUE(rig.waitForFrames(c.silenceFrames + size_t(sound)));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.decoder.isIdle(); }, 5000)); // nothing more to write
         EXPECT_EQ(rig.output->frames(), c.silenceFrames + size_t(sound));
         EXPECT_EQ(rig.left(0, c.silenceFrames), std::vector<int16_t>(c.silenceFrames, 0));
         EXPECT_EQ(rig.left(c.silenceFrames, 8), AudioRig::ramp(c.firstSound, 8));
@@ -298,7 +300,8 @@ TEST(AudioDecoderThread, TheEndWaitsUntilTheOutputHasPlayedEverything)
         rig.push(0, 1024, 2);
         ASSERT_TRUE(rig.waitForFrames(2048));
         ASSERT_TRUE(rig.decoder.pushPacket(nullptr));
-        QTest::qWait(100);
+        // At the end, waiting for the output to play what it holds: several looks, no pause.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.output->drainWaits >= 3; }, 5000));
         EXPECT_FALSE(rig.decoder.paused());
         rig.output->drained = true;
         EXPECT_TRUE(QTest::qWaitFor([&] { return rig.decoder.paused(); }, 5000));
@@ -319,7 +322,7 @@ TEST(AudioDecoderThread, TheEndWaitsUntilTheOutputHasPlayedEverything)
         rig.push(0, 1024, 1);
         ASSERT_TRUE(rig.waitForFrames(1024));
         ASSERT_TRUE(rig.decoder.pushPacket(nullptr));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.output->drainWaits > 0; }, 5000)); // waiting at the end
         QElapsedTimer timer;
         timer.start();
         rig.decoder.flush();
@@ -423,7 +426,7 @@ TEST(AudioDecoderThread, AHoleInTheSoundIsFilledWithSilenceSoTheClockKeepsToTheM
     rig.push(4096, 1024, 1); // the packet at 2048..4095 never came
     rig.push(5120 + 480, 1024, 1); // 10 ms late: jitter, written as it is
     ASSERT_TRUE(rig.waitForFrames(2048 + 2048 + 1024 + 1024));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.decoder.isIdle(); }, 5000)); // nothing more to write
     EXPECT_EQ(rig.output->frames(), size_t(2048 + 2048 + 1024 + 1024));
     EXPECT_EQ(rig.left(2047, 1), AudioRig::ramp(2047, 1));
     EXPECT_EQ(rig.left(2048, 2048), std::vector<int16_t>(2048, 0));

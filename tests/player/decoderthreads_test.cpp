@@ -15,6 +15,7 @@
 #include "testthread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,7 +93,7 @@ TEST(DecoderThread, StopEndsAThreadWaitingForAPacketOrPaused)
         ScriptedDecoder decoder;
         decoder.setPaused(paused);
         decoder.start();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.isRunning(); }, 5000));
         QElapsedTimer timer;
         timer.start();
         decoder.stop();
@@ -114,14 +115,15 @@ TEST(DecoderThread, EndOfStreamPausesErrorsGoOnLaterPacketsWait)
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.paused(); }, 5000));
     EXPECT_EQ(decoder.decoded, 3);
     EXPECT_TRUE(log.containsSubstring(QtWarningMsg, "decoder thread DECODE ERROR"));
-    EXPECT_TRUE(log.containsSubstring(QtDebugMsg, "decoder thread DECODE EOF -> pause"));
+    EXPECT_EQ(decoder.endsOfStream(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return paused.count() == 1; }, 2000));
     EXPECT_EQ(paused.at(0).at(0).toBool(), true);
 
     // Pushed after the end: they wait until the player resumes the thread.
     decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Ok).get());
-    QTest::qWait(50);
+    QTest::qWait(50); // a window: nothing is to happen in it
     EXPECT_EQ(decoder.decoded, 3);
+    EXPECT_FALSE(decoder.isIdle()); // still queued, not taken
     decoder.setPaused(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.decoded == 4; }, 2000));
 }
@@ -156,9 +158,9 @@ TEST(DecoderThread, FlushRunsOnTheDecoderThreadBeforeItReturnsAndKeepsPaused)
     EXPECT_FALSE(decoder.flushedElsewhere);
     EXPECT_TRUE(decoder.paused());
     EXPECT_FALSE(decoder.isPacketQueueFull());
+    EXPECT_TRUE(decoder.isIdle()); // the queued packets went with the flush: nothing to decode
     decoder.setPaused(false);
-    QTest::qWait(50);
-    EXPECT_EQ(decoder.decoded, 0); // the queued packets went with the flush
+    EXPECT_EQ(decoder.decoded, 0);
 }
 
 TEST(DecoderThread, ASeekTargetMakesAPausedThreadDecode)
@@ -167,8 +169,9 @@ TEST(DecoderThread, ASeekTargetMakesAPausedThreadDecode)
     decoder.setPaused(true);
     decoder.start();
     decoder.pushPacket(scriptedPacket(DecoderThread::DecodeResult::Ok).get());
-    QTest::qWait(30);
+    QTest::qWait(30); // a window: nothing is to happen in it
     EXPECT_EQ(decoder.decoded, 0);
+    EXPECT_FALSE(decoder.isIdle()); // still queued, not taken
     decoder.setSeekTarget(100, 0);
     EXPECT_TRUE(decoder.hasSeekTarget());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.decoded == 1; }, 2000));
@@ -298,8 +301,9 @@ TEST(VideoDisplayThread, ASeekTargetIsShownWhilePausedWithTwoFramesOfHistory)
     ASSERT_TRUE(target);
     rig.start(*target);
     ASSERT_TRUE(rig.collectUntil([&] { return !rig.pictures.empty(); }));
-    QTest::qWait(100);
-    rig.collectUntil([] { return false; }, 50);
+    // The target reached, nothing more is due to be shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.decoder.hasSeekTarget(); }, 5000));
+    rig.collectUntil([] { return false; }, 150); // a window: nothing more is published
     ASSERT_EQ(rig.pictures.size(), 1u); // paused: nothing after the target, no republication
     EXPECT_EQ(rig.pictures[0]->frameNumber, 30);
     expectNumberedAsShown(rig.pictures);
@@ -319,8 +323,7 @@ TEST(VideoDecoderThread, RangeEndStopsDecodingThere)
     rig.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.decoder.paused(); }, 10000));
     rig.collectUntil([&] { return !rig.pictures.empty() && rig.pictures.back()->frameNumber == 10; }, 3000);
-    QTest::qWait(50);
-    rig.collectUntil([] { return false; }, 50);
+    rig.collectUntil([] { return false; }, 100); // a window: nothing past the end is published
     ASSERT_FALSE(rig.pictures.empty());
     EXPECT_EQ(rig.pictures.back()->frameNumber, 10);
 }
@@ -954,7 +957,10 @@ TEST(VideoDisplayThread, StoppingAbandonsAPendingCallIntoTheGuiThread)
     ASSERT_TRUE(rig.opened);
     rig.start();
     // The GUI thread processes no events: the display thread waits in its format-change call.
-    QThread::msleep(200);
+    const QDeadlineTimer deadline(10000);
+    while (!rig.d->pixelFormatHandover.pending() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(rig.d->pixelFormatHandover.pending());
     QElapsedTimer timer;
     timer.start();
     rig.display.stop();

@@ -33,14 +33,14 @@ bool waitForEnd(PacketIndex& index, int milliseconds = 60000)
     return false;
 }
 
-void processEventsFor(int milliseconds)
+// Delivers what other threads posted here, lets every job of the thread pool end, and
+// delivers what those jobs reported.
+void finishBackgroundWork()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 QString indexed() { return fixtures::path(fixtures::Media::IndexedH264); }
@@ -285,7 +285,7 @@ TEST(PacketIndex, CancelForgetsTheParseAndStaysUninitialized)
     EXPECT_EQ(index.state(), AsyncModel::UNINITIALIZED);
     EXPECT_EQ(index.url(), QString());
     EXPECT_EQ(index.track(), -1);
-    processEventsFor(1500); // the abandoned task ends meanwhile
+    finishBackgroundWork(); // the abandoned task ends meanwhile
     EXPECT_EQ(index.state(), AsyncModel::UNINITIALIZED);
     EXPECT_EQ(states.last(), AsyncModel::UNINITIALIZED);
     EXPECT_FALSE(states.contains(AsyncModel::DONE));
@@ -312,7 +312,7 @@ TEST(PacketIndex, ParseFromAnotherThreadRunsOnTheIndexThread)
     std::thread late([&] { index.parse(probetest::transportStream(), 0); });
     late.join();
     index.cancel();
-    processEventsFor(300);
+    finishBackgroundWork();
     EXPECT_EQ(index.state(), AsyncModel::UNINITIALIZED);
     EXPECT_EQ(index.url(), QString());
 
@@ -325,7 +325,7 @@ TEST(PacketIndex, ParseFromAnotherThreadRunsOnTheIndexThread)
     });
     twice.join();
     ASSERT_TRUE(waitForEnd(index));
-    processEventsFor(300);
+    finishBackgroundWork();
     EXPECT_EQ(index.state(), AsyncModel::DONE);
     EXPECT_EQ(index.url(), probetest::transportStream());
     EXPECT_EQ(index.framesCount(), 60u);

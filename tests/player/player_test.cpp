@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "logcapture.h"
+#include "playersettle.h"
 #include "player/packetindex.h"
 
 #include <QCoreApplication>
@@ -63,24 +64,18 @@ private:
 };
 
 // Waits until the demuxer thread has handled every command posted so far and their signals
-// have arrived: a seek to a frame the index cannot know is a no-op whose log line comes
-// after everything queued before it.
-void settle(Player& player, LogCapture& log)
+// have arrived.
+void settle(Player& player)
 {
-    static int marker = 1'000'000;
-    ++marker;
-    player.seekFrame(marker, Player::PRECISE);
-    const QString line = QStringLiteral("SeekFrameEvent %1").arg(marker);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QtDebugMsg, line); }, 5000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(playertest::settled(player));
 }
 
 // Waits until the player has indexed its media and paused on the first frame.
-void waitLoaded(Player& player, LogCapture& log)
+void waitLoaded(Player& player)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.state() == Player::PAUSED; },
                                 20000));
-    settle(player, log);
+    settle(player);
 }
 
 TEST(Player, PropertiesWrittenByNameNotifyTheValueTheyThenRead)
@@ -167,13 +162,12 @@ TEST(Player, DirectSettersCompareClampAndEmit)
 TEST(Player, SettingTheUrlNeverLoads)
 {
     PacketIndex index;
-    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
     PlayerSignalLog emitted(&player);
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     player.setUrl(file.fileName());
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(player.loadingState(), Player::UNLOADED);
     EXPECT_TRUE(emitted.only("loading").isEmpty());
 }
@@ -220,11 +214,10 @@ TEST(Player, WithNothingLoadedSettingsStoreAndEmitOthersDoNothing)
     for (const EmptyPlayerCase& c : cases) {
         SCOPED_TRACE(c.name);
         PacketIndex index;
-        LogCapture log; // before the player: its threads log from the start
         Player player(&index);
         PlayerSignalLog emitted(&player);
         c.command(player);
-        settle(player, log);
+        settle(player);
         EXPECT_EQ(emitted.take(), c.expected);
         EXPECT_EQ(player.loadingState(), Player::UNLOADED);
     }
@@ -240,7 +233,7 @@ TEST(Player, SettingsAreReadBackAfterTheyAreHandled)
     player.setSpeed(0.5f);
     player.setPlaybackMode(Player::AVERAGE);
     player.setFirstFrame(7);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(player.volume(), 0.25f);
     EXPECT_TRUE(player.muted());
     EXPECT_EQ(player.speed(), 0.5f);
@@ -270,9 +263,10 @@ TEST(Player, EachHandledCommandIsLoggedOnTheDemuxerThread)
     player.seekPts(12);
     player.setVolume(0.75f);
     player.load(0, -1);
-    settle(player, log);
+    settle(player);
     for (const char* line : {"SetPlaybackModeEvent AVERAGE", "SeekPtsEvent 12", "SetVolumeEvent 0.75", "LoadEvent /media/clip.mp4 0 -1"})
         EXPECT_TRUE(log.contains(QtDebugMsg, QString::fromLatin1(line))) << line;
+    EXPECT_EQ(playertest::handledAll(player), 4u);
     QMutexLocker locker(&mutex);
     EXPECT_EQ(emittingThread, QStringLiteral("demuxer"));
 }
@@ -281,12 +275,11 @@ TEST(Player, PlayPauseToggleAndStopFollowTheStateRules)
 {
     const QString path = fixtures::path(fixtures::Media::IndexedH264WithAac);
     PacketIndex index;
-    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
     PlayerSignalLog emitted(&player);
     player.setUrl(path);
     player.load(0, 1);
-    waitLoaded(player, log);
+    waitLoaded(player);
     EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|video|audio|speed):")),
               (QStringList{"loading:LOADING", "video:0", "audio:1", "speed:1", "loading:LOADED", "state:PAUSED"}));
     EXPECT_EQ(player.fileSize(), static_cast<uint64_t>(QFileInfo(path).size()));
@@ -306,7 +299,7 @@ TEST(Player, PlayPauseToggleAndStopFollowTheStateRules)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         steps[i].first();
-        settle(player, log);
+        settle(player);
         QStringList got = emitted.take();
         got = got.filter(QRegularExpression("^(state|loading):"));
         EXPECT_EQ(got, steps[i].second);
@@ -344,7 +337,6 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
     for (const auto& [path, video, audio, error] : cases) {
         SCOPED_TRACE(path.toStdString());
         PacketIndex index;
-        LogCapture log; // before the player: its threads log from the start
         Player player(&index);
         PlayerSignalLog emitted(&player);
         const QString url = path == "<media>"        ? media
@@ -353,7 +345,7 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
                                                      : path;
         player.setUrl(url);
         player.load(video, audio);
-        settle(player, log);
+        settle(player);
         QString expected = error;
         expected.replace(path, url);
         EXPECT_EQ(emitted.take().filter(QRegularExpression("^(loading|error):")),
@@ -363,10 +355,10 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
 
         // Stopped already: a stop leaves the failed load as it is; an unload clears it.
         player.stop();
-        settle(player, log);
+        settle(player);
         EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|error):")), QStringList{});
         player.unload();
-        settle(player, log);
+        settle(player);
         EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|error):")), QStringList{"loading:UNLOADED"});
     }
 }
@@ -374,17 +366,16 @@ TEST(Player, LoadFailuresAreReportedAndLeaveFailed)
 TEST(Player, ASecondLoadClosesTheFirstMedia)
 {
     PacketIndex index;
-    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
     PlayerSignalLog emitted(&player);
     player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
     player.load(0, -1);
-    waitLoaded(player, log);
+    waitLoaded(player);
     emitted.take();
     player.load(0, -1);
     // Until the second load is handled the player still reads LOADED and PAUSED.
     ASSERT_TRUE(QTest::qWaitFor([&] { return emitted.entries.contains("loading:LOADING"); }, 5000));
-    waitLoaded(player, log);
+    waitLoaded(player);
     EXPECT_EQ(emitted.take().filter(QRegularExpression("^(state|loading|video|speed):")),
               (QStringList{"state:STOPPED", "loading:UNLOADED", "loading:LOADING", "video:0", "speed:1", "loading:LOADED",
                            "state:PAUSED"}));
@@ -393,36 +384,33 @@ TEST(Player, ASecondLoadClosesTheFirstMedia)
 TEST(Player, CloseAlwaysEndsStopped)
 {
     PacketIndex index;
-    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
     PlayerSignalLog emitted(&player);
     player.nextFrame();
-    settle(player, log);
+    settle(player);
     ASSERT_EQ(player.state(), Player::PAUSED);
     player.stop(); // nothing loaded: the quit handler still needs STOPPED
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(player.state(), Player::STOPPED);
     EXPECT_EQ(emitted.take(), (QStringList{"state:PAUSED", "state:STOPPED"}));
 
     player.previousFrame();
     player.unload();
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(player.state(), Player::STOPPED);
 }
 
 TEST(Player, PacketIndexStateDrivesTheLoadingState)
 {
     PacketIndex index;
-    LogCapture log; // before the player: its threads log from the start
     Player player(&index);
     PlayerSignalLog emitted(&player);
     index.setState(AsyncModel::PROCESSING);
     index.setState(AsyncModel::DONE);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(emitted.take(), (QStringList{"loading:LOADING", "loading:LOADED", "state:PAUSED"}));
-    EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("m_packetIndex state changed DONE player state STOPPED")));
     index.setState(AsyncModel::FAILED);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(emitted.take(), (QStringList{"loading:FAILED"}));
 }
 

@@ -8,6 +8,7 @@
 #include "utils/ffmpegholders.h"
 
 #include "fixtures.h"
+#include "playersettle.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -216,7 +217,8 @@ TEST(PlayerDamaged, AWildTimestampCostsAtMostAFrameAtEverySpeed)
         const double clipMs = 2000.0 / speed;
         EXPECT_GE(timer.elapsed(), qint64(clipMs * 0.8)); // still paced, not rushed
         EXPECT_LT(timer.elapsed(), qint64(clipMs + 3000));
-        QTest::qWait(50);
+        // The picture on screen has reached the GUI thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.pictures.empty() && shown.pictures.back() == player.currentPicture(); }, 5000));
         const bool wildShown = std::any_of(shown.pictures.begin(), shown.pictures.end(),
                                            [](const PictureDataPtr& p) { return p->frameNumber == 49; });
         if (speed == 1.0f) { // faster, publications may coalesce before the GUI takes them
@@ -242,7 +244,7 @@ TEST(PlayerDamaged, PlayingAgainAtTheEndEndsPausedWithinABound)
         SCOPED_TRACE(again);
         player.play();
         // Either it does not start at all on the last frame, or it ends again shortly.
-        QTest::qWait(20);
+        ASSERT_TRUE(playertest::settled(player));
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 3000)) << player.state();
         EXPECT_EQ(player.frameNumber(), 49u);
     }
@@ -331,7 +333,7 @@ TEST_P(FlippedBytes, LoadPlayAndSeekEndWithinTheirBounds)
                 command();
                 // A seek shows a picture, or says that none could be decoded.
                 (void)QTest::qWaitFor([&] { return shown.pictures.size() > pictures || errors.count() > told; }, 5000);
-                QTest::qWait(20);
+                (void)playertest::settled(player);
             };
             const uint64_t middle = last / 2;
             const qsizetype toldBefore = errors.count();

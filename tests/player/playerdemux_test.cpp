@@ -2,6 +2,7 @@
 #include "utils/picturedata.h"
 #include "player/player.h"
 #include "player/playerprivate.h"
+#include "playersettle.h"
 
 #include "fixtures.h"
 
@@ -52,8 +53,9 @@ TEST(PlayerDemux, TheEndIsSentOncePerEndAndAgainAfterASeekAndNothingIsReadWhileP
     const PlayerPrivate::DemuxCounters& counters = PlayerPrivate::get(&player)->counters;
 
     // Paused on the first frame: the playing loop reads nothing.
+    ASSERT_TRUE(playertest::settled(player));
     const uint64_t readsLoaded = counters.reads;
-    QTest::qWait(200);
+    EXPECT_TRUE(playertest::staysQuiet(player, 200));
     EXPECT_EQ(counters.reads, readsLoaded);
 
     player.setSpeed(4.0f);
@@ -64,7 +66,7 @@ TEST(PlayerDemux, TheEndIsSentOncePerEndAndAgainAfterASeekAndNothingIsReadWhileP
 
     // Paused at the end: no more reads, and the end is not sent again.
     const uint64_t readsAtEnd = counters.reads;
-    QTest::qWait(300);
+    EXPECT_TRUE(playertest::staysQuiet(player, 300));
     EXPECT_EQ(counters.reads, readsAtEnd);
     EXPECT_EQ(counters.endsSent, 1u);
 

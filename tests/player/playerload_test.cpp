@@ -3,6 +3,7 @@
 #include "player/player.h"
 
 #include "fixtures.h"
+#include "playersettle.h"
 #include "logcapture.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,8 @@ TEST(PlayerLoad, AFileWithSoundLoadsPausedOnFrameZeroAndPlaysPictureOnlyToTheEnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000)); // end of stream
     EXPECT_GE(timer.elapsed(), 1800); // 100 frames at 25 fps, twice as fast: paced, not rushed
-    QTest::qWait(50);
+    // The picture on screen has reached the GUI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.pictures.empty() && shown.pictures.back() == player.currentPicture(); }, 5000));
     ASSERT_FALSE(shown.pictures.empty());
     expectNumberedAsShown(shown.pictures);
     for (std::size_t i = 1; i < shown.pictures.size(); ++i)
@@ -94,7 +96,7 @@ TEST(PlayerLoad, AFileWithSoundLoadsPausedOnFrameZeroAndPlaysPictureOnlyToTheEnd
 
     // At the end nothing spins: the process is nearly idle over a window.
     const double before = processCpuSeconds();
-    QTest::qWait(1000);
+    EXPECT_TRUE(playertest::staysQuiet(player, 1000)); // and the demuxer reads nothing more
     EXPECT_LT(processCpuSeconds() - before, 0.25);
 }
 
@@ -149,14 +151,17 @@ TEST(PlayerLoad, AStepBeforeTheFirstLoadLeavesItPausedAndTheNextStepLandsExactly
     player.setUrl(fixtures::path(fixtures::Media::IndexedH264));
     player.load(0, -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && !shown.pictures.empty(); }, 20000));
-    QTest::qWait(300); // the decoders and the display of a paused player take nothing further
+    ASSERT_TRUE(playertest::settled(player));
+    // The decoders and the display of a paused player take nothing further.
+    EXPECT_TRUE(playertest::staysQuiet(player, 300));
     ASSERT_EQ(shown.pictures.size(), 1u);
     EXPECT_EQ(shown.pictures.back()->frameNumber, 0);
     EXPECT_EQ(player.state(), Player::PAUSED);
 
     player.nextFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.pictures.size() > 1; }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(playertest::settled(player));
+    EXPECT_TRUE(playertest::staysQuiet(player, 300));
     ASSERT_EQ(shown.pictures.size(), 2u);
     EXPECT_EQ(shown.pictures.back()->frameNumber, 1);
     expectNumberedAsShown(shown.pictures);

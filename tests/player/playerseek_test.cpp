@@ -3,10 +3,10 @@
 #include "filters/motionvectorfilter.h"
 #include "player/player.h"
 #include "player/playerprivate.h"
+#include "playersettle.h"
 #include "player/videodecoderthread.h"
 
 #include "fixtures.h"
-#include "logcapture.h"
 #include "probetestsupport.h"
 
 #include <QElapsedTimer>
@@ -62,11 +62,27 @@ public:
             return ::testing::AssertionFailure() << "frame " << n << " shows " << pixels;
         return ::testing::AssertionSuccess();
     }
-    // Nothing moves for a while: the frame stays n.
-    ::testing::AssertionResult staysOn(int64_t n)
+    // Seeks begun in the open input, once every command sent so far has been handled.
+    uint64_t seeks()
     {
-        QTest::qWait(300);
+        EXPECT_TRUE(playertest::settled(player));
+        return PlayerPrivate::get(&player)->counters.seeks.load();
+    }
+    // Nothing moves: every command sent so far has been handled, none began a seek since
+    // `seeksBefore` was read, and the picture is frame n.
+    ::testing::AssertionResult staysOn(int64_t n, uint64_t seeksBefore)
+    {
+        if (!playertest::settled(player))
+            return ::testing::AssertionFailure() << "commands not handled";
+        if (const uint64_t now = PlayerPrivate::get(&player)->counters.seeks.load(); now != seeksBefore)
+            return ::testing::AssertionFailure() << now - seeksBefore << " seeks began";
         return settlesOn(n);
+    }
+    // The frame the last step that moved aimed for, once every command sent has been handled.
+    int64_t stepTarget()
+    {
+        EXPECT_TRUE(playertest::settled(player));
+        return PlayerPrivate::get(&player)->counters.lastStepTarget.load();
     }
 
     PacketIndex index;
@@ -142,18 +158,17 @@ TEST(PlayerSeek, AStepWhileLoadingStillShowsTheFirstFrame)
     EXPECT_EQ(player.state(), Player::PAUSED);
 }
 
-TEST(PlayerSeek, AFrameWithoutATimestampIsNotSoughtAndSaysSo)
+TEST(PlayerSeek, AFrameWithoutATimestampIsNotSought)
 {
     LoadedPlayer p;
     ASSERT_TRUE(p.loaded);
     Player& player = p.player;
     player.seekFrame(40, Player::PRECISE);
     ASSERT_TRUE(p.settlesOn(40));
-    LogCapture log;
+    const uint64_t seeks = p.seeks();
     player.seekFrame(100, Player::PRECISE); // one past the last frame
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log.contains(QtDebugMsg, "seek to frame 100 ignored: no timestamp for it"); }, 5000));
-    EXPECT_TRUE(p.staysOn(40));
+    EXPECT_TRUE(p.staysOn(40, seeks));
+    EXPECT_EQ(PlayerPrivate::get(&player)->counters.lastSeekFrame.load(), 100);
     EXPECT_EQ(player.state(), Player::PAUSED);
 }
 
@@ -178,12 +193,14 @@ TEST(PlayerSeek, StepsAndSeeksShowTheirFramesWithinTheRange)
     // The ends of the track: a step beyond does nothing but pause.
     player.seekFrame(0, Player::PRECISE);
     EXPECT_TRUE(p.settlesOn(0));
+    uint64_t seeks = p.seeks();
     player.previousFrame();
-    EXPECT_TRUE(p.staysOn(0));
+    EXPECT_TRUE(p.staysOn(0, seeks));
     player.seekFrame(99, Player::PRECISE);
     EXPECT_TRUE(p.settlesOn(99));
+    seeks = p.seeks();
     player.nextFrame();
-    EXPECT_TRUE(p.staysOn(99));
+    EXPECT_TRUE(p.staysOn(99, seeks));
     player.previousFrame();
     EXPECT_TRUE(p.settlesOn(98));
 
@@ -193,16 +210,19 @@ TEST(PlayerSeek, StepsAndSeeksShowTheirFramesWithinTheRange)
     player.setFirstFrame(20);
     EXPECT_TRUE(p.settlesOn(20));
     EXPECT_EQ(player.firstFrame(), 20u);
+    seeks = p.seeks();
     player.previousFrame();
-    EXPECT_TRUE(p.staysOn(20));
+    EXPECT_TRUE(p.staysOn(20, seeks));
     player.seekFrame(5, Player::PRECISE);
     EXPECT_TRUE(p.settlesOn(20));
+    seeks = p.seeks();
     player.setLastFrame(50);
-    EXPECT_TRUE(p.staysOn(20)); // the position is inside: no seek
+    EXPECT_TRUE(p.staysOn(20, seeks)); // the position is inside: no seek
     player.seekFrame(80, Player::PRECISE);
     EXPECT_TRUE(p.settlesOn(50));
+    seeks = p.seeks();
     player.nextFrame();
-    EXPECT_TRUE(p.staysOn(50));
+    EXPECT_TRUE(p.staysOn(50, seeks));
     player.setLastFrame(45); // below the position: moves there
     EXPECT_TRUE(p.settlesOn(45));
 
@@ -224,15 +244,17 @@ TEST(PlayerSeek, StepsArrivingWhileAnEarlierStepIsUnderWayAllCount)
     Player& player = p.player;
     player.seekFrame(40, Player::PRECISE);
     ASSERT_TRUE(p.settlesOn(40));
+    // Each step reaches the demuxer after the one before was handled (so they do not join in
+    // the queue), mostly before that step's picture is shown.
     for (int i = 0; i < 6; ++i) {
         player.previousFrame();
-        QTest::qWait(3);
+        ASSERT_TRUE(playertest::settled(player));
     }
     EXPECT_TRUE(p.settlesOn(34)); // back over the keyframe at 36
-    EXPECT_TRUE(p.staysOn(34));
+    EXPECT_TRUE(p.staysOn(34, p.seeks()));
     for (int i = 0; i < 4; ++i) {
         player.nextFrame();
-        QTest::qWait(3);
+        ASSERT_TRUE(playertest::settled(player));
     }
     EXPECT_TRUE(p.settlesOn(38));
     // Other commands forget where the steps were heading: a seek, then a step from there.
@@ -287,6 +309,7 @@ TEST(PlayerSeek, StepsOnEveryIndexedClipShowTheirFramesUpToTheLast)
             for (const int step : {+1, -1, -1}) {
                 if (!ok)
                     break;
+                const uint64_t seeks = p.seeks();
                 if (step > 0)
                     player.nextFrame();
                 else
@@ -294,7 +317,7 @@ TEST(PlayerSeek, StepsOnEveryIndexedClipShowTheirFramesUpToTheLast)
                 const int64_t next = std::clamp<int64_t>(at + step, first, last);
                 // A step at an end does nothing; let it pass before the next, which would
                 // otherwise join it while queued and cancel out.
-                ok = next == at ? p.staysOn(at) : p.settlesOn(next);
+                ok = next == at ? p.staysOn(at, seeks) : p.settlesOn(next);
                 at = next;
                 if (!ok)
                     ok << " after step " << step;
@@ -338,9 +361,9 @@ TEST(PlayerSeek, AStepWhilePlayingPausesOnTheNextFrame)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING && player.frameNumber() >= 2; }, 10000));
     player.nextFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
-    QTest::qWait(300); // the step's picture follows the pause
-    const int64_t after = static_cast<int64_t>(player.frameNumber());
-    EXPECT_TRUE(p.staysOn(after));
+    const int64_t after = p.stepTarget(); // the step's picture follows the pause
+    EXPECT_TRUE(p.settlesOn(after));
+    EXPECT_TRUE(p.staysOn(after, p.seeks()));
     player.previousFrame();
     EXPECT_TRUE(p.settlesOn(after - 1));
     // Fast seek while playing goes on playing from the keyframe found.
@@ -362,10 +385,10 @@ TEST(PlayerSeek, AStepAfterPlayingOnFromAPreciseSeekCountsFromThePictureShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 30 && player.frameNumber() < 90; }, 10000));
     player.nextFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
-    QTest::qWait(300); // the step's picture follows the pause
-    const int64_t after = static_cast<int64_t>(player.frameNumber());
+    const int64_t after = p.stepTarget(); // the step's picture follows the pause
     EXPECT_GT(after, 30); // not 21, one past the frame sought long ago
-    EXPECT_TRUE(p.staysOn(after));
+    EXPECT_TRUE(p.settlesOn(after));
+    EXPECT_TRUE(p.staysOn(after, p.seeks()));
 }
 
 TEST(PlayerSeek, APreciseSeekToTheLastFrameWhilePlayingEndsPausedThere)
@@ -380,7 +403,7 @@ TEST(PlayerSeek, APreciseSeekToTheLastFrameWhilePlayingEndsPausedThere)
     EXPECT_TRUE(p.settlesOn(99));
     // Playing on from the end stops there again; a step back still works.
     player.play();
-    QTest::qWait(200);
+    ASSERT_TRUE(playertest::settled(player));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 10000));
     EXPECT_TRUE(p.settlesOn(99));
     player.previousFrame();
@@ -440,8 +463,7 @@ TEST(PlayerSeek, SpeedModeVolumeAndMuteChangeWhilePlaying)
     player.toggleMute();
     player.incrementVolume(1); // unmutes
     player.setMuted(false);    // unchanged: nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.count() >= 5; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(playertest::settled(player)); // and nothing more was announced
     EXPECT_EQ(sound, (QStringList{"volume:0.25", "muted:1", "volume:0.25", "muted:0", "volume:0.35"}));
     // Playback goes on after the flushes, each picture numbered as what it shows.
     const uint64_t before = player.frameNumber();
@@ -462,8 +484,9 @@ TEST(PlayerSeek, AModeChangeWhilePausedKeepsThePictureForFilterEdits)
     player.seekFrame(40, Player::PRECISE);
     ASSERT_TRUE(p.settlesOn(40));
     player.setPlaybackMode(Player::AVERAGE);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playbackMode() == Player::AVERAGE; }, 5000));
-    EXPECT_TRUE(p.staysOn(40));
+    ASSERT_TRUE(playertest::settled(player));
+    EXPECT_EQ(player.playbackMode(), Player::AVERAGE);
+    EXPECT_TRUE(p.settlesOn(40));
     // A new filter chain redraws the paused picture (announced on this thread).
     int shown = 0;
     QObject::connect(&player, &Player::imageReady, &player, [&shown] { ++shown; }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include "player/player.h"
 
 #include "fixtures.h"
+#include "playersettle.h"
 
 #include <QObject>
 #include <QTest>
@@ -94,7 +95,7 @@ void playFromTheLastFrame(std::span<const Route> routes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return changes.states.size() >= 2; }, 5000)) << changes.states.size();
         EXPECT_EQ(changes.states, (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
         // Nothing restarts and nothing moves afterwards.
-        QTest::qWait(300);
+        EXPECT_TRUE(playertest::staysQuiet(player, 300));
         EXPECT_EQ(changes.states.size(), 2);
         EXPECT_EQ(player.state(), Player::PAUSED);
         EXPECT_EQ(player.frameNumber(), last);

@@ -127,7 +127,8 @@ TEST(SoundPlayback, TheAudioClockPacesThePictureWithinFortyMilliseconds)
 
     SoundGaps gaps(player, 500); // the sound's first write starts its clock
     player.play();
-    QTest::qWait(5500);
+    // Five and a half seconds of the clip (25 pictures a second).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 138; }, 30000)) << player.frameNumber();
     player.pause();
 
     ASSERT_GT(gaps.gapsMs.size(), 60u) << "about 25 pictures a second for five seconds";
@@ -319,16 +320,19 @@ TEST(SoundPlayback, AfterAPreciseSeekWhilePlayingThePictureFollowsTheSoundAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
     player.setVolume(0.3f);
     player.play();
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 25; }, 10000)); // a second of playing
     // The seek restarts the output: the pictures must go on at their pace, against the sound.
     player.seekFrame(120, Player::PRECISE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() >= 120; }, 5000));
     SoundGaps gaps(player, 300);
     const uint64_t before = player.frameNumber();
-    QTest::qWait(2000);
-    const uint64_t after = player.frameNumber();
+    QElapsedTimer fifty;
+    fifty.start();
+    const bool went = QTest::qWaitFor([&] { return player.frameNumber() >= before + 50; }, 10000);
+    const qint64 took = fifty.elapsed();
     player.pause();
-    EXPECT_GE(after - before, 40u) << "about 50 pictures in two seconds, no stall";
+    ASSERT_TRUE(went) << "stalled at frame " << player.frameNumber();
+    EXPECT_LE(took, 2500) << "50 pictures at 25 a second, no stall";
     ASSERT_GT(gaps.gapsMs.size(), 20u);
     EXPECT_LE(gaps.percentile90("after the seek"), 40.0);
 }

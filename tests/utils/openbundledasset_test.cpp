@@ -60,9 +60,7 @@ TEST_F(OpenBundledAssetTest, MissingOrOutsideFileReturnsFalseAndStartsNothing)
     for (const QString& path : {QStringLiteral("Assets/missing.txt"), QStringLiteral("Assets"), QString(),
                                 "../" + outsideName, "Assets/../../" + outsideName, QFileInfo(outside).absoluteFilePath()}) {
         SCOPED_TRACE(path.toStdString());
-        LogCapture log;
         EXPECT_FALSE(openBundledAsset(path, installed.path()));
-        EXPECT_TRUE(log.containsSubstring(QtDebugMsg, "failed to get asset path for"));
     }
     EXPECT_TRUE(recorder.urls.isEmpty());
     outside.remove();

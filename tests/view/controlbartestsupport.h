@@ -3,7 +3,7 @@
 // A real player for the control-bar tests, and a way to wait until it has handled every
 // command sent so far.
 #include "fixtures.h"
-#include "logcapture.h"
+#include "playersettle.h"
 #include "utils/picturedata.h"
 #include "player/packetindex.h"
 #include "player/player.h"
@@ -15,33 +15,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 
 namespace controlbartest {
 
-// Commands the player has carried out whose log line starts with `prefix` ("SeekFrameEvent").
-inline int handled(const LogCapture& log, const QString& prefix)
-{
-    int n = 0;
-    for (const auto& [type, text] : log.messages())
-        n += (type == QtDebugMsg && text.startsWith(prefix)) ? 1 : 0;
-    return n;
-}
-
-inline bool handledLine(const LogCapture& log, const QString& line)
-{
-    return log.contains(QtDebugMsg, line);
-}
+using playertest::handled;
 
 // Waits until the demuxer thread has handled everything posted so far and the signals it
-// emitted have arrived. The marker is a range end past every track: logged, otherwise a no-op.
-inline void settle(Player& player, const LogCapture& log)
+// emitted have arrived.
+inline void settle(Player& player)
 {
-    const QString marker = QStringLiteral("SetLastFrameEvent %1").arg(std::numeric_limits<uint64_t>::max());
-    const int before = log.count(QtDebugMsg, marker);
-    player.setLastFrame(std::numeric_limits<uint64_t>::max());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QtDebugMsg, marker) > before; }, 5000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(playertest::settled(player));
+}
+
+// The frame of the last seek-to-frame command the player carried out (-1 before any).
+inline int64_t lastSeekFrame(Player& player)
+{
+    return PlayerPrivate::get(&player)->counters.lastSeekFrame.load();
 }
 
 // A player whose packet index holds the 100 frames of the indexed clip: frame range 0 ... 99.

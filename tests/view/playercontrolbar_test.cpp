@@ -25,7 +25,8 @@
 namespace {
 
 using controlbartest::handled;
-using controlbartest::handledLine;
+using controlbartest::lastSeekFrame;
+using playertest::handledAll;
 using controlbartest::IndexedPlayer;
 using controlbartest::settle;
 
@@ -58,25 +59,14 @@ void click(QToolButton* button)
     QCoreApplication::processEvents();
 }
 
-// Every player command the log shows, in order, without the settle markers.
-QStringList commands(const LogCapture& log)
-{
-    QStringList out;
-    for (const auto& [type, text] : log.messages())
-        if (type == QtDebugMsg && text.contains("Event") && !text.startsWith("SetLastFrameEvent 18446744073709551615"))
-            out << text;
-    return out;
-}
-
 TEST(PlayerControlbar, BuildsItsTreeAndSendsNothingAtConstruction)
 {
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     QSignalSpy zoom(&player, &Player::zoomChanged);
     PlayerControlbar bar(&player);
-    settle(player, log);
-    EXPECT_EQ(commands(log), QStringList{});
+    settle(player);
+    EXPECT_EQ(handledAll(player), 0u);
     EXPECT_EQ(zoom.count(), 0);
     EXPECT_EQ(bar.player(), &player);
     EXPECT_EQ(bar.objectName(), "PlayerControlbar");
@@ -117,37 +107,54 @@ TEST(PlayerControlbar, BuildsItsTreeAndSendsNothingAtConstruction)
 TEST(PlayerControlbar, TransportButtonsReadTheRangeAtTheClick)
 {
     IndexedPlayer p;
-    ASSERT_NO_FATAL_FAILURE(p.load());
+    ASSERT_NO_FATAL_FAILURE(p.open());
     PlayerControlbar bar(&p.player);
-    LogCapture log;
-
     p.player.setFirstFrame(10);
     p.player.setLastFrame(60);
-    settle(p.player, log);
-    click(child(bar, "prevFastBtn"));
-    settle(p.player, log);
-    click(child(bar, "lastfastBtn"));
-    settle(p.player, log);
-    click(child(bar, "prevframeBtn"));
-    settle(p.player, log);
-    click(child(bar, "nextframeBtn"));
-    settle(p.player, log);
-    EXPECT_EQ(commands(log), (QStringList{"SetFirstFrameEvent 10", "SetLastFrameEvent 60", "SeekFrameEvent 10",
-                                          "SeekFrameEvent 60", "StepFramesEvent -1", "StepFramesEvent 1"}));
+    settle(p.player);
+
+    // Each click sends one command, of its kind, aimed by the range in force.
+    struct Row {
+        const char* button;
+        bool seek; // else a step
+        int64_t seekFrame;
+        int lands;
+    };
+    const Row rows[] = {
+        {"prevFastBtn", true, 10, 10},
+        {"lastfastBtn", true, 60, 60},
+        {"prevframeBtn", false, 60, 59},
+        {"nextframeBtn", false, 60, 60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        const uint64_t all = handledAll(p.player);
+        const uint64_t seeks = handled<SeekFrameEvent>(p.player);
+        const uint64_t steps = handled<StepFramesEvent>(p.player);
+        click(child(bar, row.button));
+        ASSERT_TRUE(p.showsFrame(row.lands)) << "on frame " << p.player.frameNumber();
+        settle(p.player);
+        EXPECT_EQ(handledAll(p.player), all + 1);
+        EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks + (row.seek ? 1 : 0));
+        EXPECT_EQ(handled<StepFramesEvent>(p.player), steps + (row.seek ? 0 : 1));
+        EXPECT_EQ(lastSeekFrame(p.player), row.seekFrame);
+    }
 
     // The range narrowed again: the buttons follow.
     p.player.setLastFrame(30);
-    settle(p.player, log);
+    settle(p.player);
+    const uint64_t seeks = handled<SeekFrameEvent>(p.player);
     click(child(bar, "lastfastBtn"));
-    settle(p.player, log);
-    EXPECT_TRUE(handledLine(log, "SeekFrameEvent 30"));
+    settle(p.player);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks + 1);
+    EXPECT_EQ(lastSeekFrame(p.player), 30);
+    EXPECT_TRUE(p.showsFrame(30));
 }
 
 TEST(PlayerControlbar, PlayButtonAndPlaybackModeButtonFollowThePlayersState)
 {
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     PlayerControlbar bar(&player);
     QToolButton* play = child(bar, "playBtn");
     ASSERT_NE(play, nullptr);
@@ -163,20 +170,20 @@ TEST(PlayerControlbar, PlayButtonAndPlaybackModeButtonFollowThePlayersState)
 
     // Nothing loaded: a click has nothing to start, and the play picture stays.
     click(play);
-    settle(player, log);
-    EXPECT_TRUE(handledLine(log, "TogglePauseEvent"));
+    settle(player);
+    EXPECT_EQ(handled<TogglePauseEvent>(player), 1u);
     EXPECT_EQ(player.state(), Player::STOPPED);
     EXPECT_FALSE(play->isChecked());
 
     // The index finished: paused. A click asks the player to toggle and follows its answer.
     index.setState(AsyncModel::PROCESSING);
     index.setState(AsyncModel::DONE);
-    settle(player, log);
+    settle(player);
     ASSERT_EQ(player.state(), Player::PAUSED);
     EXPECT_FALSE(play->isChecked());
     click(play);
-    settle(player, log);
-    EXPECT_TRUE(handledLine(log, "TogglePauseEvent"));
+    settle(player);
+    EXPECT_EQ(handled<TogglePauseEvent>(player), 2u);
     ASSERT_EQ(player.state(), Player::PLAYING);
     EXPECT_TRUE(play->isChecked());
     EXPECT_TRUE(mode->isHidden());
@@ -189,7 +196,7 @@ TEST(PlayerControlbar, PlayButtonAndPlaybackModeButtonFollowThePlayersState)
     EXPECT_TRUE(playbackModeButton(latePlay)->isHidden());
 
     player.pause();
-    settle(player, log);
+    settle(player);
     EXPECT_FALSE(play->isChecked());
     EXPECT_FALSE(mode->isHidden());
     EXPECT_FALSE(latePlay->isChecked());
@@ -225,7 +232,6 @@ TEST(PlayerControlbar, PlaybackModeMenuMarksTheCurrentMode)
     QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     PlayerControlbar bar(&player);
     QToolButton* mode = playbackModeButton(child(bar, "playBtn"));
     ASSERT_NE(mode, nullptr);
@@ -237,15 +243,15 @@ TEST(PlayerControlbar, PlaybackModeMenuMarksTheCurrentMode)
         bool averageChecked;
         bool ptsChecked;
         int choose; // action index
-        const char* sent;
+        Player::PlaybackMode sent;
     };
     const Row rows[] = {
-        {Player::PTS, false, true, 0, "SetPlaybackModeEvent AVERAGE"},
-        {Player::AVERAGE, true, false, 1, "SetPlaybackModeEvent PTS"},
-        {Player::PTS, false, true, 1, "SetPlaybackModeEvent PTS"}, // the mode in force is still sent
+        {Player::PTS, false, true, 0, Player::AVERAGE},
+        {Player::AVERAGE, true, false, 1, Player::PTS},
+        {Player::PTS, false, true, 1, Player::PTS}, // the mode in force is still sent
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.sent);
+        SCOPED_TRACE(row.choose);
         ASSERT_EQ(player.playbackMode(), row.current);
         click(mode);
         QMenu* menu = mode->findChild<QMenu*>();
@@ -260,12 +266,13 @@ TEST(PlayerControlbar, PlaybackModeMenuMarksTheCurrentMode)
         QAction* marked = row.averageChecked ? actions[0] : actions[1];
         EXPECT_EQ(iconImage(marked->icon()), check);
         EXPECT_TRUE(menu->isVisible());
-        const int before = log.count(QtDebugMsg, row.sent);
+        const uint64_t before = handled<SetPlaybackModeEvent>(player);
         actions[row.choose]->trigger();
         menu->close();
         QCoreApplication::processEvents();
-        settle(player, log);
-        EXPECT_EQ(log.count(QtDebugMsg, row.sent), before + 1);
+        settle(player);
+        EXPECT_EQ(handled<SetPlaybackModeEvent>(player), before + 1);
+        EXPECT_EQ(player.playbackMode(), row.sent);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(mode->findChild<QMenu*>(), nullptr);
     }
@@ -275,7 +282,6 @@ TEST(PlayerControlbar, SpeedSelectorBothWaysWithoutEcho)
 {
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     PlayerControlbar bar(&player);
     auto* speed = child<HKComboBox>(bar, "speedSelector");
     ASSERT_NE(speed, nullptr);
@@ -286,22 +292,21 @@ TEST(PlayerControlbar, SpeedSelectorBothWaysWithoutEcho)
 
     // From the player: selected, not sent back.
     player.setSpeed(1.5f);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(speed->currentText(), "1.50 x");
-    EXPECT_EQ(handled(log, "SetSpeedEvent"), 1);
+    EXPECT_EQ(handled<SetSpeedEvent>(player), 1u);
     player.setSpeed(3.0f);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(speed->currentText(), "1.50 x");
     player.incrementSpeed(-1);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(speed->currentText(), QString::number(player.speed(), 'f', 2) + " x");
-    EXPECT_EQ(handled(log, "SetSpeedEvent"), 2);
+    EXPECT_EQ(handled<SetSpeedEvent>(player), 2u);
 
     // From the user: sent once, and the answer does not move the selection.
     speed->setCurrentIndex(7);
-    settle(player, log);
-    EXPECT_TRUE(handledLine(log, "SetSpeedEvent 4"));
-    EXPECT_EQ(handled(log, "SetSpeedEvent"), 3);
+    settle(player);
+    EXPECT_EQ(handled<SetSpeedEvent>(player), 3u);
     EXPECT_EQ(player.speed(), 4.0f);
     EXPECT_EQ(speed->currentText(), "4.00 x");
 }
@@ -310,7 +315,6 @@ TEST(PlayerControlbar, VolumeButtonShowsLevelAndMute)
 {
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     PlayerControlbar bar(&player);
     QToolButton* button = child(bar, "volumeBtn");
     ASSERT_NE(button, nullptr);
@@ -343,15 +347,15 @@ TEST(PlayerControlbar, VolumeButtonShowsLevelAndMute)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         row.change();
-        settle(player, log);
+        settle(player);
         EXPECT_EQ(iconImage(button->icon()), row.icon);
     }
-    EXPECT_TRUE(handledLine(log, "ToggleMuteEvent"));
+    EXPECT_EQ(handled<ToggleMuteEvent>(player), 2u); // the click and the player's own
 
     // The button gone, the player's signals touch nothing.
     delete button;
     player.setVolume(0.9f);
-    settle(player, log);
+    settle(player);
 }
 
 
@@ -461,7 +465,7 @@ TEST_F(LoadedControlbar, PlayOnTheLastFrameEndsWithThePlayPicture)
     click(play);
     ASSERT_TRUE(QTest::qWaitFor([&] { return states.size() >= 2; }, 5000)) << states.size();
     EXPECT_EQ(states, (QList<Player::PlayingState>{Player::PLAYING, Player::PAUSED}));
-    QTest::qWait(200);
+    EXPECT_TRUE(playertest::staysQuiet(p.player, 200)); // and stays so
     EXPECT_EQ(p.player.state(), Player::PAUSED);
     EXPECT_FALSE(play->isChecked());
     EXPECT_FALSE(playbackModeButton(play)->isHidden());
@@ -470,7 +474,9 @@ TEST_F(LoadedControlbar, PlayOnTheLastFrameEndsWithThePlayPicture)
 
 TEST_F(LoadedControlbar, SpeedAndVolumeRoundTripThroughTheLoadedPlayerWithoutEcho)
 {
-    LogCapture log;
+    settle(p.player);
+    const uint64_t speedSets0 = handled<SetSpeedEvent>(p.player);
+    const uint64_t volumeSets0 = handled<SetVolumeEvent>(p.player);
     auto* speed = child<HKComboBox>(*bar, "speedSelector");
     auto* volume = child<VolumeSlider>(*bar, "volumeSlider");
     ASSERT_TRUE(speed && volume);
@@ -480,8 +486,8 @@ TEST_F(LoadedControlbar, SpeedAndVolumeRoundTripThroughTheLoadedPlayerWithoutEch
         std::function<void()> change;
         float speed;
         int volume; // the slider's value
-        int speedSets;
-        int volumeSets;
+        uint64_t speedSets;
+        uint64_t volumeSets;
     };
     const Row rows[] = {
         {"user picks 2.00 x", [&] { speed->setCurrentIndex(6); }, 2.0f, 50, 1, 0},
@@ -495,14 +501,14 @@ TEST_F(LoadedControlbar, SpeedAndVolumeRoundTripThroughTheLoadedPlayerWithoutEch
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         row.change();
-        settle(p.player, log);
+        settle(p.player);
         EXPECT_EQ(p.player.speed(), row.speed);
         EXPECT_EQ(speed->currentText(), QString::number(row.speed, 'f', 2) + " x");
         EXPECT_NEAR(p.player.volume(), row.volume / 100.0f, 1e-6f);
         EXPECT_EQ(volume->value(), row.volume);
         // Only what the test itself sent reached the player: the answers were not echoed.
-        EXPECT_EQ(handled(log, "SetSpeedEvent"), row.speedSets);
-        EXPECT_EQ(handled(log, "SetVolumeEvent"), row.volumeSets);
+        EXPECT_EQ(handled<SetSpeedEvent>(p.player), speedSets0 + row.speedSets);
+        EXPECT_EQ(handled<SetVolumeEvent>(p.player), volumeSets0 + row.volumeSets);
     }
     // The loaded player still shows its picture and has not moved.
     EXPECT_TRUE(p.showsFrame(0));

@@ -19,7 +19,7 @@
 namespace {
 
 using controlbartest::handled;
-using controlbartest::handledLine;
+using controlbartest::lastSeekFrame;
 using controlbartest::settle;
 using std::chrono::milliseconds;
 
@@ -93,16 +93,15 @@ TEST(PositionReadouts, TypedFrameSeeksPreciselyOnce)
 {
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     ReadoutWindow w;
     positionreadouts::setupFrameField(w.field, &player);
     ASSERT_NO_FATAL_FAILURE(w.show());
 
     ASSERT_NO_FATAL_FAILURE(w.type("250"));
     EXPECT_FALSE(w.field->hasFocus());
-    settle(player, log);
-    EXPECT_TRUE(handledLine(log, "SeekFrameEvent 250"));
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), 1);
+    settle(player);
+    EXPECT_EQ(lastSeekFrame(player), 250);
+    EXPECT_EQ(handled<SeekFrameEvent>(player), 1u);
 
     // Only non-negative whole numbers can be typed.
     ASSERT_NO_FATAL_FAILURE(w.focus());
@@ -117,15 +116,14 @@ TEST(PositionReadouts, TypedFrameSeeksPreciselyOnce)
     // Text the user did not change does nothing either.
     w.field->setText("7");
     QTest::keyClick(w.field, Qt::Key_Return);
-    settle(player, log);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), 1);
+    settle(player);
+    EXPECT_EQ(handled<SeekFrameEvent>(player), 1u);
 }
 
 TEST(PositionReadouts, TypedTimesSeekAndMalformedOnesMarkTheField)
 {
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     ReadoutWindow w;
     positionreadouts::setupTimeField(w.field, &player);
     ASSERT_NO_FATAL_FAILURE(w.show());
@@ -145,14 +143,14 @@ TEST(PositionReadouts, TypedTimesSeekAndMalformedOnesMarkTheField)
         {"99999999999:00:00.000", false},
         {"00:99:00.000", true},
     };
-    int seeks = 0;
+    uint64_t seeks = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         ASSERT_NO_FATAL_FAILURE(w.type(QString::fromLatin1(row.text)));
-        settle(player, log);
+        settle(player);
         seeks += row.seeks ? 1 : 0;
         // Nothing loaded: the player turns every time into the timestamp 0.
-        EXPECT_EQ(handled(log, "SeekPtsEvent"), seeks);
+        EXPECT_EQ(handled<SeekPtsEvent>(player), seeks);
         EXPECT_EQ(styleClasses(w.field).contains("danger"), !row.seeks);
         EXPECT_EQ(w.field->text(), QString::fromLatin1(row.text)); // the typed text stays
         EXPECT_FALSE(w.field->hasFocus());
@@ -178,7 +176,6 @@ TEST(PositionReadouts, TheDangerColourComesAndGoesWithTheMark)
 {
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     const QString sheet = qApp->styleSheet();
     qApp->setStyleSheet(QStringLiteral("QLineEdit { color: #00ff00; } .danger { color: #dc3545; }"));
     {
@@ -190,7 +187,7 @@ TEST(PositionReadouts, TheDangerColourComesAndGoesWithTheMark)
         ASSERT_NO_FATAL_FAILURE(w.type("12:34"));
         EXPECT_EQ(colour(), "#dc3545");
         ASSERT_NO_FATAL_FAILURE(w.type("00:00:01.000"));
-        settle(player, log);
+        settle(player);
         EXPECT_EQ(colour(), "#00ff00");
         ASSERT_NO_FATAL_FAILURE(w.type("12:34"));
         EXPECT_EQ(colour(), "#dc3545");

@@ -21,7 +21,7 @@
 namespace {
 
 using controlbartest::handled;
-using controlbartest::handledLine;
+using controlbartest::lastSeekFrame;
 using controlbartest::IndexedPlayer;
 using controlbartest::settle;
 
@@ -50,11 +50,6 @@ void press(QWidget* w, double x) { sendMouse(w, QEvent::MouseButtonPress, x, Qt:
 void drag(QWidget* w, double x) { sendMouse(w, QEvent::MouseMove, x, Qt::NoButton, Qt::LeftButton); }
 void release(QWidget* w, double x) { sendMouse(w, QEvent::MouseButtonRelease, x, Qt::LeftButton, Qt::NoButton); }
 
-QString seekLine(int frame)
-{
-    return QStringLiteral("SeekFrameEvent %1").arg(frame);
-}
-
 TEST(SeekBar, StartsWithARangeOfOneAndFollowsTheFixturesRange)
 {
     IndexedPlayer p;
@@ -70,12 +65,11 @@ TEST(SeekBar, StartsWithARangeOfOneAndFollowsTheFixturesRange)
     EXPECT_EQ(playerChanged.count(), 1);
     EXPECT_EQ(bar.property("player").value<Player*>(), &p.player);
 
-    LogCapture log;
     ASSERT_NO_FATAL_FAILURE(p.load());
     EXPECT_EQ(bar.minimum(), 0);
     EXPECT_EQ(bar.maximum(), 99);
-    settle(p.player, log);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), 0); // showing the range sends nothing
+    settle(p.player);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), 0u); // showing the range sends nothing
 }
 
 TEST(SeekBar, ClickSeeksToTheFrameUnderThePointerAndDragDoesNotFollowThePlayer)
@@ -87,7 +81,6 @@ TEST(SeekBar, ClickSeeksToTheFrameUnderThePointerAndDragDoesNotFollowThePlayer)
     bar.resize(400, 30);
     bar.setPlayer(&p.player);
     const int handle = sliderHandleLength();
-    LogCapture log;
 
     // A click far from the handle jumps straight there instead of paging.
     const double x = 300.0;
@@ -95,16 +88,16 @@ TEST(SeekBar, ClickSeeksToTheFrameUnderThePointerAndDragDoesNotFollowThePlayer)
     ASSERT_GT(expected, 60);
     press(&bar, x);
     EXPECT_EQ(bar.value(), expected);
-    settle(p.player, log);
-    EXPECT_TRUE(handledLine(log, seekLine(expected)));
+    settle(p.player);
+    EXPECT_EQ(lastSeekFrame(p.player), expected);
 
     // While held, the player's frames do not move the bar; the drag seeks on.
     emit p.player.frameNumberChanged(5);
     EXPECT_EQ(bar.value(), expected);
     drag(&bar, 400.0);
     EXPECT_EQ(bar.value(), 99);
-    settle(p.player, log);
-    EXPECT_TRUE(handledLine(log, seekLine(99)));
+    settle(p.player);
+    EXPECT_EQ(lastSeekFrame(p.player), 99);
     emit p.player.frameNumberChanged(98);
     EXPECT_EQ(bar.value(), 99);
 
@@ -114,9 +107,9 @@ TEST(SeekBar, ClickSeeksToTheFrameUnderThePointerAndDragDoesNotFollowThePlayer)
     emit p.player.frameNumberChanged(40);
     EXPECT_EQ(bar.value(), 40);
     // Following the player seeks nothing.
-    const int seeks = handled(log, "SeekFrameEvent");
-    settle(p.player, log);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), seeks);
+    const uint64_t seeks = handled<SeekFrameEvent>(p.player);
+    settle(p.player);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks);
 
     // Without the button a move does not seek.
     drag(&bar, 10.0);
@@ -130,29 +123,30 @@ TEST(SeekBar, RangeChangesClampWithoutSeeking)
     ASSERT_NO_FATAL_FAILURE(p.load());
     SeekBar bar;
     bar.setPlayer(&p.player);
-    LogCapture log;
+    settle(p.player);
+    const uint64_t seeks0 = handled<SeekFrameEvent>(p.player); // sent before this point
     emit p.player.frameNumberChanged(80);
     ASSERT_EQ(bar.value(), 80);
 
     // The clamp to the narrower range emits valueChanged inside the range update.
     QSignalSpy values(&bar, &QSlider::valueChanged);
     p.player.setLastFrame(50);
-    settle(p.player, log);
+    settle(p.player);
     EXPECT_EQ(bar.maximum(), 50);
     EXPECT_EQ(bar.value(), 50);
     EXPECT_EQ(values.count(), 1);
     p.player.setFirstFrame(20);
-    settle(p.player, log);
+    settle(p.player);
     EXPECT_EQ(bar.minimum(), 20);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), 0);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks0);
 
     // A range of one frame shows that frame whatever the player reports.
     p.player.setFirstFrame(50);
-    settle(p.player, log);
+    settle(p.player);
     EXPECT_EQ(bar.value(), 50);
     emit p.player.frameNumberChanged(7);
     EXPECT_EQ(bar.value(), 50);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), 0);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks0);
 }
 
 TEST(SeekBar, NothingLoadedPutsTheHandleBackWithoutSeeking)
@@ -161,7 +155,8 @@ TEST(SeekBar, NothingLoadedPutsTheHandleBackWithoutSeeking)
     ASSERT_NO_FATAL_FAILURE(p.load());
     SeekBar bar;
     bar.setPlayer(&p.player);
-    LogCapture log;
+    settle(p.player);
+    const uint64_t seeks0 = handled<SeekFrameEvent>(p.player); // sent before this point
     emit p.player.frameNumberChanged(80);
     ASSERT_EQ(bar.value(), 80);
     p.player.unload();
@@ -170,7 +165,7 @@ TEST(SeekBar, NothingLoadedPutsTheHandleBackWithoutSeeking)
     EXPECT_EQ(bar.minimum(), 0);
     EXPECT_EQ(bar.maximum(), 1);
     EXPECT_EQ(bar.value(), 0);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), 0);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks0);
 }
 
 TEST(SeekBar, OtherButtonsAndUnbinding)
@@ -181,7 +176,6 @@ TEST(SeekBar, OtherButtonsAndUnbinding)
     bar.setOrientation(Qt::Horizontal);
     bar.resize(400, 30);
     bar.setPlayer(&p.player);
-    LogCapture log;
 
     // A right-button release while the left is still held leaves the bar pressed.
     press(&bar, 200.0);
@@ -200,23 +194,24 @@ TEST(SeekBar, OtherButtonsAndUnbinding)
     bar.setEnabled(true);
 
     // Unbound, the bar sends nothing and follows nothing.
-    settle(p.player, log);
-    const int seeks = handled(log, "SeekFrameEvent");
+    settle(p.player);
+    const uint64_t seeks = handled<SeekFrameEvent>(p.player);
     bar.setPlayer(nullptr);
     bar.setValue(60);
     emit p.player.frameNumberChanged(9);
     emit p.player.lastFrameChanged(10);
     EXPECT_EQ(bar.value(), 60);
     EXPECT_EQ(bar.maximum(), 99);
-    settle(p.player, log);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), seeks);
+    settle(p.player);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks);
 
     // Bound again, it takes the player's state at once.
     bar.setPlayer(&p.player);
     EXPECT_EQ(bar.value(), 0); // the player's own frame number
     bar.setValue(12);
-    settle(p.player, log);
-    EXPECT_EQ(handled(log, "SeekFrameEvent"), seeks + 1);
+    settle(p.player);
+    EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks + 1);
+    EXPECT_EQ(lastSeekFrame(p.player), 12);
 }
 
 TEST(SeekBar, SlidersOutliveTheirPlayer)
@@ -236,11 +231,10 @@ TEST(SeekBar, SlidersOutliveTheirPlayer)
 
     PacketIndex index;
     Player player(&index);
-    LogCapture log;
     bar.setPlayer(&player);
     volume.setPlayer(&player);
     volume.setValue(30);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(player.volume(), 0.3f);
 }
 
@@ -256,41 +250,42 @@ TEST(VolumeSlider, BothWaysWithoutEchoAndReadsBackWhatWasSet)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "0");
 
-    LogCapture log;
+    settle(player);
+    const uint64_t volumes0 = handled<SetVolumeEvent>(player); // sent before this point
     slider.setPlayer(&player);
     EXPECT_EQ(slider.value(), 50); // the player's default 0.5
     EXPECT_EQ(label->text(), "50");
-    settle(player, log);
-    EXPECT_EQ(handled(log, "SetVolumeEvent"), 0);
+    settle(player);
+    EXPECT_EQ(handled<SetVolumeEvent>(player), volumes0);
 
     struct Row {
         int value;
         float volume;
     };
     const Row rows[] = {{50, 0.5f}, {53, 0.53f}, {59, 0.59f}, {0, 0.0f}, {100, 1.0f}, {1, 0.01f}};
-    int sent = 0;
+    uint64_t sent = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
         const bool changes = slider.value() != row.value;
         slider.setValue(row.value);
-        settle(player, log);
+        settle(player);
         sent += changes ? 1 : 0;
         EXPECT_EQ(player.volume(), row.volume);
         // The reported volume shows as the value that was set, and is not sent again.
         EXPECT_EQ(slider.value(), row.value);
         EXPECT_EQ(label->text(), QString::number(row.value));
-        EXPECT_EQ(handled(log, "SetVolumeEvent"), sent);
+        EXPECT_EQ(handled<SetVolumeEvent>(player), volumes0 + sent);
     }
 
     // A volume changed elsewhere moves the slider and is not sent back.
     player.setVolume(0.2f);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(slider.value(), 20);
-    EXPECT_EQ(handled(log, "SetVolumeEvent"), sent + 1);
+    EXPECT_EQ(handled<SetVolumeEvent>(player), volumes0 + sent + 1);
     player.incrementVolume(1);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(slider.value(), 30);
-    EXPECT_EQ(handled(log, "SetVolumeEvent"), sent + 1);
+    EXPECT_EQ(handled<SetVolumeEvent>(player), volumes0 + sent + 1);
 }
 
 TEST(VolumeSlider, ClickJumpsAndTheLabelSitsCentred)
@@ -305,14 +300,13 @@ TEST(VolumeSlider, ClickJumpsAndTheLabelSitsCentred)
     slider.resize(240, slider.minimumHeight());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LogCapture log;
 
     press(&slider, 0.0);
     EXPECT_EQ(slider.value(), 0);
     drag(&slider, 240.0);
     EXPECT_EQ(slider.value(), 100);
     release(&slider, 240.0);
-    settle(player, log);
+    settle(player);
     EXPECT_EQ(player.volume(), 1.0f);
     EXPECT_EQ(slider.value(), 100);
 

@@ -87,8 +87,8 @@ TEST(ToolBox, ScrollBarOnlyWhenContentDoesNotFit)
         panel.show();
         QScrollBar* bar = box->scrollArea()->verticalScrollBar();
         EXPECT_EQ(box->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QTest::qWait(20); // one event-loop turn
-        EXPECT_EQ(box->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        // One event-loop turn later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->scrollArea()->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded; }, 5000));
         QApplication::processEvents();
         EXPECT_EQ(bar->isVisible(), tall) << tall;
         if (!tall) { // the scroll area is as tall as its content
