@@ -165,7 +165,7 @@ void GopAnalysisPrivate::onModelReset()
     pending = {};
     pictTypeColumn = findPictTypeColumn();
     if (pictTypeColumn < 0) {
-        qCWarning(lcAnalysis) << "onModelReset: pict type not found";
+        qCDebug(lcAnalysis) << "onModelReset: pict type not found"; // an empty table has no columns yet
         q->endResetModel();
         applyPending(true);
         // The metrics follow the (now empty) rows, so a new file or a cancel leaves nothing

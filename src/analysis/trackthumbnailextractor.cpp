@@ -48,10 +48,11 @@ private:
 
 using Promise = QPromise<TrackInfo>;
 
-// Decodes the first usable frame of one stream, starting at a tenth of the duration. Runs on
+// Decodes the first usable frame of one stream, starting at a tenth of the duration (or where
+// the reader is, which must then be the start of the file: atStart). Runs on
 // the task's own demuxer context; checks for cancellation per packet so that a reset waits
 // for one packet at most, not for a whole thumbnail.
-QImage decodeThumbnail(AVFormatContext* input, int streamIndex, int width, int height, const Promise& promise)
+QImage decodeThumbnail(AVFormatContext* input, int streamIndex, int width, int height, bool atStart, const Promise& promise)
 {
     AVStream* stream = input->streams[streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -68,8 +69,20 @@ QImage decodeThumbnail(AVFormatContext* input, int streamIndex, int width, int h
     const int64_t duration = input->duration;
     const int64_t start = trackthumbnails::thumbnailSeekTimestamp(duration, stream->time_base);
     if (start != AV_NOPTS_VALUE) {
-        av_seek_frame(input, streamIndex, start, AVSEEK_FLAG_BACKWARD); // a failed seek reads from where it is
+        // A failed seek reads from where the reader is: the start of the file, unless that
+        // could not be reached after the previous track either.
+        const int sought = av_seek_frame(input, streamIndex, start, AVSEEK_FLAG_BACKWARD);
+        if (sought < 0 && !atStart) {
+            qCWarning(lcAnalysis).noquote() << QStringLiteral("no thumbnail for track %1: cannot seek in the file: %2")
+                                                   .arg(streamIndex)
+                                                   .arg(avErrorText(sought));
+            return {};
+        }
         avcodec_flush_buffers(decoder.get());
+    } else if (!atStart) {
+        qCWarning(lcAnalysis).noquote() << QStringLiteral("no thumbnail for track %1: cannot go back to the start of the file")
+                                               .arg(streamIndex);
+        return {};
     }
 
     AVPacketPtr packet(av_packet_alloc());
@@ -153,6 +166,7 @@ void listTracks(Promise& promise, const QString& url, int width, int height, con
 
     promise.setProgressRange(0, int(input->nb_streams));
     int videoRows = 0;
+    bool atStart = true; // nothing read yet
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         if (promise.isCanceled())
             return;
@@ -164,12 +178,13 @@ void listTracks(Promise& promise, const QString& url, int width, int height, con
             const AVDictionaryEntry* title = av_dict_get(stream->metadata, "title", nullptr, 0);
             row.title = trackthumbnails::trackTitle(title ? title->value : nullptr, videoRows);
             row.audioTrack = trackthumbnails::pairedAudioStream(streamTypes, programs, int(i));
-            row.thumbnail = decodeThumbnail(input.get(), int(i), width, height, promise);
+            row.thumbnail = decodeThumbnail(input.get(), int(i), width, height, atStart, promise);
             if (promise.isCanceled())
                 return;
             qCDebug(lcAnalysis).noquote() << "add thumbnail for " + row.title;
             promise.addResult(std::move(row)); // ignored once the promise is cancelled or finished
-            av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
+            // The next stream is searched from the beginning.
+            atStart = av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BACKWARD) >= 0;
         }
         promise.setProgressValue(int(i) + 1);
     }

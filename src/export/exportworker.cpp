@@ -4,6 +4,8 @@
 #include "player/packetindex.h"
 #include "utils/ffmpegholders.h"
 
+#include <QCoreApplication>
+
 #include <limits>
 
 ExportWorker::ExportWorker(const PacketIndex* index, const ExportChain& chain, const ExportRange& range,
@@ -26,22 +28,25 @@ std::optional<QString> ExportWorker::exportRange(const QString& url, int track, 
             return std::nullopt;
         return m_rejection.isEmpty() ? undecodable : m_rejection;
     }
-    seekToRange();
+    if (const std::optional<QString> failure = seekToRange()) {
+        fail(*failure); // adds the result
+        return std::nullopt;
+    }
     run(1);
     return std::nullopt;
 }
 
-void ExportWorker::seekToRange()
+std::optional<QString> ExportWorker::seekToRange()
 {
     const std::optional<int64_t> keyframe = m_pipeline.range().seekPts;
     if (!keyframe)
-        return; // from the start of the file
+        return std::nullopt; // from the start of the file
     // Backward: a container with an index lands on that keyframe or an earlier one. One that
     // searches by decode times (a transport stream) can land just past the keyframe's packet,
     // and the decoder would skip the frames up to the next keyframe: then the keyframe before
     // is asked for (its time lies before this keyframe's decode time), or the file's start.
     if (seek(*keyframe) >= 0 && landsOnKeyframe(*keyframe) && seek(*keyframe) >= 0)
-        return;
+        return std::nullopt;
     std::optional<int64_t> earlier;
     if (m_index && *keyframe > std::numeric_limits<int64_t>::min()) {
         const std::optional<int64_t> before = m_index->framePtsAtOrBefore(*keyframe - 1);
@@ -51,8 +56,13 @@ void ExportWorker::seekToRange()
     qCDebug(lcExport) << "seeking to keyframe" << *keyframe << "lands past it; decoding from"
                       << (earlier ? QString::number(*earlier) : QStringLiteral("the start"));
     if (earlier && *earlier < *keyframe && seek(*earlier) >= 0)
-        return;
-    av_seek_frame(formatContext.get(), -1, 0, AVSEEK_FLAG_BYTE);
+        return std::nullopt;
+    // Decoding from wherever the reader stopped would miss the range's first frames.
+    const int rewound = av_seek_frame(formatContext.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    if (rewound < 0)
+        return QCoreApplication::translate("ExportWorker", "Could not go back to the start of the file to decode the range: %1")
+            .arg(avErrorText(rewound));
+    return std::nullopt;
 }
 
 bool ExportWorker::landsOnKeyframe(int64_t keyframePts)

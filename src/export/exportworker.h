@@ -52,8 +52,9 @@ protected:
     exportmath::ProgressScale m_progress;
 
 private:
-    // Seeks to the keyframe the range's first frame depends on, so that its packet is read.
-    void seekToRange();
+    // Seeks to the keyframe the range's first frame depends on, so that its packet is read;
+    // why not when no place before the range can be reached.
+    std::optional<QString> seekToRange();
     // After a seek: the track's next packet is a keyframe at or before keyframePts. Reads
     // packets (the caller seeks again).
     bool landsOnKeyframe(int64_t keyframePts);

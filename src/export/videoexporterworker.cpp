@@ -303,7 +303,12 @@ void VideoExporterWorker::sendFrame(const PictureData& picture, int64_t pts)
                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_scaler)
         throw std::runtime_error(tr("Failed to create video export SWS converter").toStdString());
-    sws_scale(m_scaler.get(), sourcePlanes, sourceLines, 0, sourceHeight, out->data, out->linesize);
+    const int scaled = sws_scale(m_scaler.get(), sourcePlanes, sourceLines, 0, sourceHeight, out->data, out->linesize);
+    if (scaled <= 0) {
+        // An unconverted picture would be encoded as whatever the buffer held.
+        const QString reason = tr("Failed to convert the picture at %1 for the video").arg(pts);
+        throw std::runtime_error((scaled < 0 ? reason + QStringLiteral(": ") + avErrorText(scaled) : reason).toStdString());
+    }
     padBlack(out);
 
     out->pts = m_timestamps->next(pts);

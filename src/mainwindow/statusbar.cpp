@@ -137,7 +137,12 @@ QString StatusBar::versionText()
 
 QString StatusBar::fileSizeText(uint64_t bytes)
 {
-    return tr("%1 MB").arg(bytes / 1000000);
+    // The largest unit in which the size is at least 1, so a non-empty file never reads 0.
+    if (bytes >= 1000000)
+        return tr("%1 MB").arg(bytes / 1000000);
+    if (bytes >= 1000)
+        return tr("%1 kB").arg(bytes / 1000);
+    return tr("%1 B").arg(bytes);
 }
 
 QString StatusBar::creationDateText(const QDateTime& created)
@@ -149,7 +154,18 @@ QString StatusBar::frameRateText(AVRational rate)
 {
     if (rate.num == 0 || rate.den == 0)
         return tr("Avg. Frame Rate: UNKNOWN");
-    return tr("Avg. Frame Rate: %1 FPS").arg(QString::number(double(rate.num) / double(rate.den), 'g', 2));
+    return tr("Avg. Frame Rate: %1 FPS").arg(frameRateNumber(rate));
+}
+
+QString StatusBar::frameRateNumber(AVRational rate)
+{
+    // Two decimals tell 29.97 from 30 and 23.98 from 24; a whole rate shows no decimals.
+    QString text = QString::number(double(rate.num) / double(rate.den), 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
 }
 
 QString StatusBar::videoSizeText(const QSize& size)

@@ -34,6 +34,8 @@ public:
     static QString fileSizeText(uint64_t bytes);
     static QString creationDateText(const QDateTime& created);
     static QString frameRateText(AVRational rate);
+    // The rate (den not 0) with at most two decimals and no trailing zeros: "29.97", "25".
+    static QString frameRateNumber(AVRational rate);
     static QString videoSizeText(const QSize& size);
     // Where the version caption goes in a bar of `barSize`: right edge, centred vertically.
     static QPoint versionPosition(const QSize& barSize, const QSize& captionSize);

@@ -17,6 +17,18 @@ extern "C" {
 
 FFProber::~FFProber() = default;
 
+namespace {
+// Errors in a row after which a draining decoder is taken to have nothing more to give.
+constexpr int kMaxDrainErrors = 1000;
+} // namespace
+
+bool endsDecoding(int decoderError)
+{
+    // Only a lack of memory makes the next packet as hopeless as this one; any other error
+    // belongs to the packet (damaged data, a decoder's own refusal) and is skipped.
+    return decoderError == AVERROR(ENOMEM);
+}
+
 int proberThreadCount(AVCodecID codec, int idealThreadCount)
 {
     return std::clamp(idealThreadCount, 1, codec == AV_CODEC_ID_HEVC ? 10 : 6);
@@ -27,6 +39,16 @@ bool FFProber::fail(const QString& message)
     if (!message.isEmpty())
         qCWarning(lcProbe).noquote() << message;
     m_failureMessage = message;
+    m_state = Failed;
+    onFinished();
+    return false;
+}
+
+bool FFProber::cancel()
+{
+    // The user's own choice: nothing to act on.
+    m_failureMessage = QStringLiteral("canceled, aborting");
+    qCDebug(lcProbe).noquote() << m_failureMessage;
     m_state = Failed;
     onFinished();
     return false;
@@ -120,12 +142,15 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
             if (!m_seeked && expected > 0 && packetsRead < expected && !indexedWhole)
                 return fail(QStringLiteral("file ends after %1 of %2 packets of the track").arg(packetsRead).arg(expected));
             if (mode == 1) {
-                // Drain the frames the decoder still holds; not interrupted by cancellation.
+                // Drain the frames the decoder still holds, also past a damaged one among them
+                // (within a bound, for a decoder that repeats its error); not interrupted by
+                // cancellation.
                 Step step;
+                int drainErrors = 0;
                 do {
                     bool pendingSend = true;
                     step = decodeStep(packet, pendingSend);
-                } while (step == Step::Again);
+                } while (step == Step::Again || (step == Step::Skipped && ++drainErrors <= kMaxDrainErrors));
                 if (step == Step::Fatal)
                     return fail(m_failureMessage);
             }
@@ -133,7 +158,7 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
         }
         if (isCanceled()) {
             av_packet_unref(packet);
-            return fail(QStringLiteral("canceled, aborting"));
+            return cancel();
         }
         if (packet->stream_index != int(streamIndex)) {
             av_packet_unref(packet);
@@ -148,7 +173,7 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
             for (;;) {
                 if (isCanceled()) {
                     av_packet_unref(packet);
-                    return fail(QStringLiteral("canceled, aborting"));
+                    return cancel();
                 }
                 const Step step = decodeStep(packet, pendingSend);
                 if (step == Step::Again)
@@ -157,7 +182,7 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
                     av_packet_unref(packet);
                     return fail(m_failureMessage);
                 }
-                stop = step == Step::Stop;
+                stop = step == Step::Stop; // Done and Skipped: the next packet
                 break;
             }
         }
@@ -165,6 +190,8 @@ bool FFProber::runLoop(int mode, AVPacket* packet)
         if (stop)
             break;
     }
+    if (m_skippedPackets > 0)
+        qCInfo(lcProbe) << "stream" << streamIndex << "read to its end;" << m_skippedPackets << "undecodable packets skipped";
     m_state = Finished;
     onFinished();
     return true;
@@ -182,29 +209,33 @@ FFProber::Step FFProber::decodeStep(AVPacket* packet, bool& pendingSend)
     }
     if (pendingSend) {
         const int sent = avcodec_send_packet(codecContext.get(), packet);
-        if (sent == AVERROR_INVALIDDATA) {
-            // The decoder has taken the packet and could not use it (or reports an earlier
-            // one): one bad packet is not the end of the track.
-            qCWarning(lcProbe).noquote() << QStringLiteral("skipping undecodable packet at %1: %2").arg(packet->pos).arg(avErrorText(sent));
+        if (sent >= 0 || sent == AVERROR_EOF) {
             pendingSend = false;
         } else if (sent != AVERROR(EAGAIN)) {
-            if (sent < 0 && sent != AVERROR_EOF) {
+            if (endsDecoding(sent)) {
                 m_failureMessage = QStringLiteral("failed to send packet to decoder: %1").arg(avErrorText(sent));
                 return Step::Fatal;
             }
+            // The decoder could not use this packet (or reports an earlier one): one bad packet
+            // is not the end of the track. The frames it still holds come with the next one.
+            ++m_skippedPackets;
+            qCDebug(lcProbe).noquote() << QStringLiteral("skipping undecodable packet at %1: %2").arg(packet->pos).arg(avErrorText(sent));
             pendingSend = false;
+            return Step::Done;
         }
     }
     const int received = avcodec_receive_frame(codecContext.get(), frame.get());
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
         return pendingSend ? Step::Again : Step::Done;
-    if (received == AVERROR_INVALIDDATA) {
-        qCWarning(lcProbe).noquote() << QStringLiteral("skipping undecodable frame: %1").arg(avErrorText(received));
-        return Step::Again;
-    }
     if (received < 0) {
-        m_failureMessage = QStringLiteral("failed to decode: %1").arg(avErrorText(received));
-        return Step::Fatal;
+        if (endsDecoding(received)) {
+            m_failureMessage = QStringLiteral("failed to decode: %1").arg(avErrorText(received));
+            return Step::Fatal;
+        }
+        ++m_skippedPackets;
+        qCDebug(lcProbe).noquote() << QStringLiteral("skipping undecodable frame: %1").arg(avErrorText(received));
+        // A packet still waiting is sent again; otherwise this packet is done.
+        return pendingSend ? Step::Again : Step::Skipped;
     }
     AVFrame* raw = frame.get();
     const int result = onFrame(stream, codecParameters, &raw, formatContext.get());

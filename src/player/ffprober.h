@@ -46,6 +46,8 @@ public:
     // The message of the last failure ("" when none, or when the run was only cancelled
     // by a caller that gave none).
     const QString& failureMessage() const { return m_failureMessage; }
+    // Packets (or frames) the decoder could not use and the run skipped.
+    int64_t skippedPackets() const { return m_skippedPackets; }
 
     // The decoder's pixel-format choice: planar YUV 4:2:0 first, then plain software formats,
     // then RGB, then whatever comes first.
@@ -73,17 +75,27 @@ protected:
     uint32_t streamIndex = 0;
 
 private:
-    enum class Step { Done, Again, Stop, Fatal };
+    // Done: this packet is through; Again: call again (a frame came, or the packet waits to be
+    // sent); Skipped: a frame could not be decoded; Stop: a callback asked to stop; Fatal: the
+    // run ends with m_failureMessage.
+    enum class Step { Done, Again, Skipped, Stop, Fatal };
     Step decodeStep(AVPacket* packet, bool& pendingSend);
     bool runLoop(int mode, AVPacket* packet);
+    // Ends a cancelled run as Failed, as fail() does, but logs only at debug level.
+    bool cancel();
 
     State m_state = Idle;
+    int64_t m_skippedPackets = 0;
     bool m_seeked = false; // a run that starts mid-file cannot check it read the whole track
     // Entries the container's own index lists for the track when its header is read, before
     // any packet is: a count that matches the packets read vouches for a complete track.
     int m_headerIndexEntries = 0;
     QString m_failureMessage;
 };
+
+// Whether a decoder error ends a run: only one that no later packet can escape (out of
+// memory); the errors of one packet are skipped.
+bool endsDecoding(int decoderError);
 
 // Decoder threads for a codec: the ideal thread count limited to 10 for HEVC, to 6 otherwise.
 int proberThreadCount(AVCodecID codec, int idealThreadCount);

@@ -40,6 +40,30 @@ void VideoDecoderThread::releaseHardware()
     m_hardwarePixelFormat = AV_PIX_FMT_NONE;
 }
 
+QSize pictureSize(const AVCodecContext* context)
+{
+    // Some decoders (MPEG-2) leave the coded size unset until they have seen a picture.
+    if (context->width > 0 && context->height > 0)
+        return {context->width, context->height};
+    if (context->coded_width > 0 && context->coded_height > 0)
+        return {context->coded_width, context->coded_height};
+    return {0, 0};
+}
+
+void VideoDecoderThread::learnPictureSize(const AVFrame* frame)
+{
+    if (frame->width <= 0 || frame->height <= 0)
+        return;
+    const QSize size(frame->width, frame->height);
+    {
+        QMutexLocker locker(&m_propertyMutex);
+        if (m_videoSize.width() > 0 && m_videoSize.height() > 0)
+            return; // the opening knew it: a picture of another size does not change it
+        m_videoSize = size;
+    }
+    emit videoSizeChanged(size);
+}
+
 namespace {
 
 // Motion vectors exported by frame threads differ from run to run; slice threads keep them
@@ -129,7 +153,7 @@ bool VideoDecoderThread::open(AVStream* stream)
         m_interlaced = context->field_order != AV_FIELD_PROGRESSIVE;
         m_avgFrameRate = (stream->avg_frame_rate.num != 0 && stream->avg_frame_rate.den != 0) ? stream->avg_frame_rate
                                                                                               : context->framerate;
-        m_videoSize = QSize(context->coded_width, context->coded_height);
+        m_videoSize = pictureSize(context);
         interlacedNow = m_interlaced;
         rate = m_avgFrameRate;
         size = m_videoSize;
@@ -347,6 +371,7 @@ DecoderThread::DecodeResult VideoDecoderThread::decode(AVPacket* packet)
                 continue;
             return DecodeResult::Error;
         }
+        learnPictureSize(frame.get());
         // Decoders leave the frame's time base unset; everyone downstream reads it.
         frame->time_base = m_streamTimeBase;
         // Numbered as the packet index numbers it (frames drained at the end of an AVI).

@@ -118,6 +118,8 @@ private:
     // At the end of the stream or range with a seek target still set: clears it and queues
     // the last frames decoded before it.
     void showHeldFrameAtEnd();
+    // The first decoded picture gives the picture size when the opening could not.
+    void learnPictureSize(const AVFrame* frame);
 
     struct BufferUnref {
         void operator()(AVBufferRef* ref) const { av_buffer_unref(&ref); }
@@ -149,3 +151,6 @@ private:
     int64_t m_lastDuration = 0;
     int m_samePtsCount = 0;
 };
+
+// The picture size a decoder context knows: its display size, else its coded size, else 0 x 0.
+QSize pictureSize(const AVCodecContext* context);

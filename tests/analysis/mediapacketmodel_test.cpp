@@ -1,16 +1,21 @@
 #include "analysis/mediapacketmodel.h"
+#include "player/packetindex.h"
 
 #include "analysistestsupport.h"
 #include "fixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <vector>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -223,4 +228,115 @@ TEST(MediaPacketModel, PacketModeEqualsFfprobePackets)
         EXPECT_EQ(valueAt(model, row, MediaPacketModel::Flags).toString(), flags.left(1) == "K" ? "K__" : "___");
     }
     EXPECT_EQ(model.progress(), 0);
+}
+
+namespace {
+
+QStringList h264Arguments()
+{
+    return {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-threads", "1"};
+}
+
+// A transport stream with picture and AAC sound whose bytes are flipped here and there: the
+// sound decoder refuses some packets with errors other than invalid data.
+QString damagedTransportStream()
+{
+    const QString clip = fixtures::generate(
+        "analysis-av-aac.ts", QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=48000:duration=10"} +
+                                  h264Arguments() + QStringList{"-c:a", "aac", "-f", "mpegts"});
+    return clip.isEmpty() ? clip : fixtures::flippedCopy(clip, "analysis-flipped-21-av-aac.ts", 0.001, 21);
+}
+
+} // namespace
+
+// Every packet the decoder cannot use is skipped and the table goes on to the end of the
+// track, as ffprobe does.
+TEST(MediaPacketModel, ADamagedTrackHasAsManyRowsAsFfprobeShows)
+{
+    const QString damaged = damagedTransportStream();
+    ASSERT_FALSE(damaged.isEmpty());
+    for (const auto& [track, selector] : {std::pair{1, "a:0"}, std::pair{0, "v:0"}}) {
+        SCOPED_TRACE(selector);
+        MediaPacketModel model;
+        model.setUrl(damaged);
+        model.setTrack(track);
+        ASSERT_TRUE(analysistest::parseToEnd(model));
+        EXPECT_EQ(model.failedReason(), QString());
+        EXPECT_EQ(model.rowCount(), analysistest::ffprobeEntries(damaged, selector).size());
+    }
+}
+
+namespace {
+
+struct DamagedContainer {
+    const char* file;
+    QStringList arguments;
+};
+
+// The clips of the damaged-file corpus: the indexed source in every container.
+std::vector<DamagedContainer> damagedContainers()
+{
+    return {
+        {"analysis-flip-clip.mp4", h264Arguments()},
+        {"analysis-flip-clip.mkv", h264Arguments()},
+        {"analysis-flip-clip.ts", h264Arguments() + QStringList{"-f", "mpegts"}},
+        {"analysis-flip-clip.avi", h264Arguments()},
+        {"analysis-flip-clip.mpg", {"-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-q:v", "4", "-threads", "1", "-f", "vob"}},
+        {"analysis-flip-clip.webm", {"-c:v", "libvpx", "-g", "12", "-b:v", "300k", "-threads", "1"}},
+    };
+}
+
+bool indexEnds(PacketIndex& index)
+{
+    return analysistest::waitFor([&] { return index.state() == AsyncModel::DONE || index.state() == AsyncModel::FAILED; });
+}
+
+} // namespace
+
+// The table of a damaged file holds the frames the packet index numbers, no more and no
+// fewer: a packet the decoder refuses is skipped by both alike. (The table lists frames in
+// decoding order, as ffprobe does; the index numbers them by timestamp.)
+TEST(MediaPacketModel, DamagedFilesHoldTheFramesThePacketIndexNumbers)
+{
+    for (const DamagedContainer& container : damagedContainers()) {
+        const QString clip = fixtures::generate(container.file, fixtures::indexedVideoSource(50) + container.arguments);
+        ASSERT_FALSE(clip.isEmpty());
+        for (const auto& [share, seed] : {std::pair{0.001, 11u}, std::pair{0.01, 12u}}) {
+            const QString damaged =
+                fixtures::flippedCopy(clip, QStringLiteral("flipped-%1-%2").arg(seed).arg(QFileInfo(clip).fileName()), share, seed);
+            SCOPED_TRACE(damaged.toStdString());
+            PacketIndex index;
+            index.parse(damaged, 0);
+            ASSERT_TRUE(indexEnds(index));
+            MediaPacketModel model;
+            model.setUrl(damaged);
+            ASSERT_TRUE(analysistest::parseToEnd(model));
+            if (index.state() != AsyncModel::DONE) {
+                EXPECT_EQ(model.rowCount(), 0) << index.failedReason().toStdString();
+                continue;
+            }
+            // Each row's timestamp as the index takes it: its own, else continued from the row before.
+            std::vector<int64_t> rows;
+            int64_t last = AV_NOPTS_VALUE;
+            int64_t lastDuration = 0;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                EXPECT_EQ(valueAt(model, row, MediaPacketModel::FrameNumber).toULongLong(), qulonglong(row));
+                int64_t own = valueAt(model, row, MediaPacketModel::BestEffortTimestamp).toLongLong();
+                if (own == AV_NOPTS_VALUE)
+                    own = valueAt(model, row, MediaPacketModel::PktDts).toLongLong();
+                const int64_t t = own != AV_NOPTS_VALUE || last == AV_NOPTS_VALUE ? own : last + std::max<int64_t>(lastDuration, 1);
+                if (t != AV_NOPTS_VALUE) {
+                    last = t;
+                    lastDuration = valueAt(model, row, MediaPacketModel::PktDuration).toLongLong();
+                }
+                rows.push_back(t);
+            }
+            std::vector<int64_t> indexed;
+            for (size_t frame = 0; frame < index.framesCount(); ++frame)
+                indexed.push_back(index.ptsForFrame(int64_t(frame)).value_or(AV_NOPTS_VALUE));
+            std::sort(rows.begin(), rows.end());
+            EXPECT_EQ(rows, indexed);
+        }
+    }
 }

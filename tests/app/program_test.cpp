@@ -231,4 +231,21 @@ TEST_F(ProgramTest, QuitsCleanlyWithMediaLoaded)
         << r.err.toStdString();
 }
 
+// Starting and opening an ordinary file are routine: the program warns of nothing. (A file
+// without sound, so that a machine without a sound device has nothing to warn of either; what
+// Qt itself says of the machine is not the program's.)
+TEST_F(ProgramTest, StartAndOpenOfAnOrdinaryFileLogNoWarning)
+{
+    const QString media = fixtures::path(fixtures::Media::IndexedH264);
+    const ProgramRun r = run({media}, 1500);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(r.err.contains("stop player")) << r.err.toStdString(); // the file was loaded
+    const QRegularExpression warning(R"(^(warning|critical)\[[^\]]*\] holvik\.)");
+    QStringList warnings;
+    for (const QString& line : r.err.split(u'\n'))
+        if (warning.match(line).hasMatch())
+            warnings << line;
+    EXPECT_EQ(warnings.size(), 0) << warnings.join(u'\n').toStdString();
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 #include "widgets/vtseparator.h"
 
 #include <QResizeEvent>
+#include <QTest>
+
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +28,25 @@ struct BarFixture {
     }
 };
 
-TEST(StatusBarTexts, FileSizeIsWholeMegabytesTruncated)
+// A non-empty file never reads "0": below a megabyte it is told in kilobytes or bytes.
+TEST(StatusBarTexts, FileSizeIsInTheLargestUnitThatIsAtLeastOne)
 {
     const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0 MB"}, {999999, "0 MB"}, {1000000, "1 MB"}, {1999999, "1 MB"}, {5000000000ULL, "5000 MB"}};
+        {0, "0 B"},           {1, "1 B"},             {999, "999 B"},  {1000, "1 kB"},
+        {999999, "999 kB"},   {1000000, "1 MB"},      {1999999, "1 MB"},   {5000000000ULL, "5000 MB"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(StatusBar::fileSizeText(bytes).toStdString(), text) << bytes;
 }
 
-TEST(StatusBarTexts, FrameRateHasTwoSignificantDigitsOrIsUnknown)
+// 29.97 and 30 are different answers: rates keep up to two decimals, whole rates none.
+TEST(StatusBarTexts, FrameRateHasUpToTwoDecimalsOrIsUnknown)
 {
     const std::pair<AVRational, const char*> cases[] = {
-        {{30000, 1001}, "Avg. Frame Rate: 30 FPS"}, {{24000, 1001}, "Avg. Frame Rate: 24 FPS"},
-        {{25, 1}, "Avg. Frame Rate: 25 FPS"},       {{120, 1}, "Avg. Frame Rate: 1.2e+02 FPS"},
-        {{0, 1}, "Avg. Frame Rate: UNKNOWN"},       {{1, 0}, "Avg. Frame Rate: UNKNOWN"},
+        {{30000, 1001}, "Avg. Frame Rate: 29.97 FPS"}, {{24000, 1001}, "Avg. Frame Rate: 23.98 FPS"},
+        {{60000, 1001}, "Avg. Frame Rate: 59.94 FPS"}, {{25, 1}, "Avg. Frame Rate: 25 FPS"},
+        {{120, 1}, "Avg. Frame Rate: 120 FPS"},        {{25, 2}, "Avg. Frame Rate: 12.5 FPS"},
+        {{50, 2}, "Avg. Frame Rate: 25 FPS"},          {{1, 3}, "Avg. Frame Rate: 0.33 FPS"},
+        {{0, 1}, "Avg. Frame Rate: UNKNOWN"},          {{1, 0}, "Avg. Frame Rate: UNKNOWN"},
     };
     for (const auto& [rate, text] : cases)
         EXPECT_EQ(StatusBar::frameRateText(rate).toStdString(), text) << rate.num << "/" << rate.den;
@@ -97,7 +105,7 @@ TEST(StatusBar, LoadedShowsTheFactsBetweenSeparatorsAndFollowsThePlayer)
     const QStringList texts = f.captions();
     EXPECT_EQ(texts[0], QStringLiteral("second.mkv"));
     EXPECT_EQ(texts[1], QStringLiteral("1 MB"));
-    EXPECT_EQ(texts[3], QStringLiteral("Avg. Frame Rate: 30 FPS"));
+    EXPECT_EQ(texts[3], QStringLiteral("Avg. Frame Rate: 29.97 FPS"));
     EXPECT_EQ(texts[4], QString::fromUtf8("1920 \u00D7 1080"));
 
     // Back to nothing loaded: only the one caption is left, the facts are gone.
@@ -106,6 +114,43 @@ TEST(StatusBar, LoadedShowsTheFactsBetweenSeparatorsAndFollowsThePlayer)
     EXPECT_EQ(f.captions(), QStringList{QStringLiteral("No media loaded")});
     EXPECT_TRUE(oldCaption.isNull());
     emit f.player.fileSizeChanged(5); // a signal for a destroyed caption reaches nothing
+}
+
+// The read-outs of real files, once loaded: an MPEG-2 transport stream, whose decoder knows
+// its coded size only after a picture, and an NTSC-rate clip.
+TEST(StatusBar, ReadOutsOfLoadedFilesSayWhatTheFileHolds)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* size;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"statusbar-pal-mpeg2.ts",
+         {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=1", "-c:v", "mpeg2video", "-f", "mpegts"},
+         "720 \u00D7 576", "Avg. Frame Rate: 25 FPS"},
+        {"statusbar-ntsc.mp4",
+         {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p"},
+         "320 \u00D7 240", "Avg. Frame Rate: 29.97 FPS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = fixtures::generate(c.name, c.arguments);
+        ASSERT_FALSE(file.isEmpty());
+        BarFixture f;
+        f.player.setUrl(file);
+        f.player.load(0, -1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.player.loadingState() == Player::LOADED && f.player.currentPicture(); }, 20000));
+        const QString size = QString::fromUtf8(c.size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.captions().size() == 5 && f.captions()[4] == size; }, 5000)) << f.captions().join(" | ").toStdString();
+        const QStringList texts = f.captions();
+        EXPECT_EQ(texts[3], QString::fromUtf8(c.rate));
+        // Files under a megabyte no longer read "0 MB".
+        EXPECT_TRUE(texts[1].endsWith(QStringLiteral(" kB"))) << texts[1].toStdString();
+        f.player.stop();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.player.state() == Player::STOPPED; }, 5000));
+    }
 }
 
 } // namespace

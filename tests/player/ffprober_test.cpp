@@ -50,6 +50,37 @@ TEST(FFProber, DecodesEveryFrameAsFfprobeSeesItAndReportsFinishedLast)
     }
 }
 
+// Only a lack of memory ends a run; whatever else a decoder says of one packet is skipped.
+TEST(FFProber, OnlyOutOfMemoryEndsDecoding)
+{
+    const std::pair<int, bool> cases[] = {
+        {AVERROR(ENOMEM), true},  {AVERROR_INVALIDDATA, false}, {AVERROR(EPERM), false},
+        {AVERROR(EINVAL), false}, {AVERROR_PATCHWELCOME, false}, {AVERROR_BUG, false},
+    };
+    for (const auto& [error, ends] : cases)
+        EXPECT_EQ(endsDecoding(error), ends) << avErrorText(error).toStdString();
+}
+
+// Sound packets the decoder refuses (with errors other than invalid data, too) are skipped
+// and counted; the run reads on to the end.
+TEST(FFProber, RefusedPacketsAreSkippedAndCountedToTheEnd)
+{
+    const QString clip = fixtures::generate(
+        "prober-av-aac.ts", QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "libx264", "-preset",
+                                        "veryfast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mpegts"});
+    ASSERT_FALSE(clip.isEmpty());
+    const QString damaged = fixtures::flippedCopy(clip, "prober-flipped-21-av-aac.ts", 0.001, 21);
+    ASSERT_FALSE(damaged.isEmpty());
+    RecordingProber prober;
+    ASSERT_TRUE(prober.open(damaged, 1, false));
+    EXPECT_TRUE(prober.run(1));
+    EXPECT_EQ(prober.state(), FFProber::Finished);
+    EXPECT_EQ(prober.failureMessage(), QString());
+    EXPECT_GT(prober.skippedPackets(), 0);
+    EXPECT_EQ(int64_t(prober.frames.size()), int64_t(probetest::ffprobeFrames(damaged, "a:0").size()));
+}
+
 TEST(FFProber, PacketModeReadsOnlyTheChosenStreamWithoutDecoding)
 {
     const QString file = fixtures::path(fixtures::Media::IndexedH264WithAac);
@@ -139,7 +170,10 @@ TEST(FFProber, CancelledRunFailsAndFinishesOnce)
         EXPECT_EQ(prober.state(), FFProber::Failed);
         EXPECT_EQ(prober.finishedCalls, 1);
         EXPECT_EQ(prober.stateAtFinish, FFProber::Failed);
-        EXPECT_EQ(log.count(QtWarningMsg, "canceled, aborting"), 1);
+        EXPECT_EQ(prober.failureMessage(), QStringLiteral("canceled, aborting"));
+        // The user's own cancel is no warning.
+        for (const auto& [type, text] : log.messages())
+            EXPECT_NE(type, QtWarningMsg) << text.toStdString();
         EXPECT_LT(prober.frames.size() + size_t(prober.packets), 10u);
     }
 }
@@ -176,12 +210,11 @@ TEST(FFProber, UndecodablePacketInTheMiddleIsSkippedNotTheEndOfTheTrack)
         ASSERT_TRUE(file.seek(frames[50].pktPos));
         file.write(QByteArray(4, char(0x7f)));
     }
-    LogCapture log;
     RecordingProber prober;
     ASSERT_TRUE(prober.open(broken, 0, false));
     EXPECT_TRUE(prober.run(1));
     EXPECT_EQ(prober.state(), FFProber::Finished);
-    EXPECT_TRUE(log.containsSubstring(QtWarningMsg, "skipping undecodable"));
+    EXPECT_GE(prober.skippedPackets(), 1);
     EXPECT_GE(prober.frames.size(), 90u);
     ASSERT_FALSE(prober.frames.empty());
     EXPECT_EQ(prober.frames.back().pts, frames.back().pts); // read to the end

@@ -117,10 +117,10 @@ std::vector<int64_t> keyframeNumbers(const PacketIndex& index)
     return {keyframes.begin(), keyframes.end()};
 }
 
-std::vector<ProbedFrame> ffprobeFrames(const QString& file)
+std::vector<ProbedFrame> ffprobeFrames(const QString& file, const QString& selector)
 {
     QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries",
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", selector, "-show_frames", "-show_entries",
                               "frame=key_frame,pict_type,pkt_pos,pkt_size,best_effort_timestamp,pkt_dts", "-of", "json", file});
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0) {
         ADD_FAILURE() << "ffprobe failed on " << file.toStdString();

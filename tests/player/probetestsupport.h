@@ -55,8 +55,8 @@ const std::vector<SeekFixture>& seekFixtures();
 // The frame numbers of the keyframes that the index names as decoding starts, ascending.
 std::vector<int64_t> keyframeNumbers(const PacketIndex& index);
 
-// ffprobe -show_frames of the first video stream.
-std::vector<ProbedFrame> ffprobeFrames(const QString& file);
+// ffprobe -show_frames of the stream the selector picks (the first video stream by default).
+std::vector<ProbedFrame> ffprobeFrames(const QString& file, const QString& selector = QStringLiteral("v:0"));
 // Copies a fixture to a new file in the fixture folder and returns its path.
 QString copyFixture(const QString& source, const QString& fileName);
 

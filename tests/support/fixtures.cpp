@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -161,6 +164,32 @@ QString generate(const QString& fileName, const QStringList& ffmpegArguments)
     }
     if (!QFile::rename(partial, target)) {
         ADD_FAILURE() << "cannot rename fixture " << partial.toStdString();
+        return {};
+    }
+    return target;
+}
+
+QString flippedCopy(const QString& source, const QString& fileName, double share, quint32 seed, double from)
+{
+    const QString target = directory() + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(target))
+        return target;
+    QFile in(source);
+    QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    if (bytes.isEmpty()) {
+        ADD_FAILURE() << "empty fixture " << source.toStdString();
+        return {};
+    }
+    QRandomGenerator generator(seed);
+    const qsizetype start = qsizetype(double(bytes.size()) * from);
+    const qsizetype flips = std::max<qsizetype>(1, qsizetype(double(bytes.size() - start) * share));
+    for (qsizetype i = 0; i < flips; ++i) {
+        const qsizetype at = start + qsizetype(generator.bounded(quint32(bytes.size() - start)));
+        bytes[at] = char(bytes[at] ^ (1 << generator.bounded(8)));
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        ADD_FAILURE() << "cannot write " << target.toStdString();
         return {};
     }
     return target;

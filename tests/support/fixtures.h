@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 struct AVFrame;
 
@@ -38,6 +39,11 @@ QString path(Media media);
 
 // Generates a custom fixture named `fileName` from ffmpeg arguments (without the output name).
 QString generate(const QString& fileName, const QStringList& ffmpegArguments);
+
+// A copy of `source` named `fileName` in the fixture folder with a share of its bytes flipped
+// at seeded places in [from, end) (from as a share of the size): the same damage on every run.
+// Made once, atomically (tests run in parallel). Fails the calling test when it cannot.
+QString flippedCopy(const QString& source, const QString& fileName, double share, quint32 seed, double from = 0.0);
 
 // The folder fixtures are written to.
 QString directory();
