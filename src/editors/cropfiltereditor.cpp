@@ -68,7 +68,6 @@ using namespace cropfiltereditor_detail;
 CropFilterEditor::CropFilterEditor(CropFilter* filter, Renderer* renderer, QWidget* parent)
     : ImageFilterEditor(filter, parent)
     , m_filter(filter)
-    , m_renderer(renderer)
 {
     CropRectFilterParameter* param = filter->cropRectParam();
     param->setEdit(true);
@@ -77,15 +76,16 @@ CropFilterEditor::CropFilterEditor(CropFilter* filter, Renderer* renderer, QWidg
     // The proportion goes first: given after the rectangle, the tool would reshape the stored
     // rectangle to it and write that back, and opening must change nothing.
     m_tool->setAspectRatio(param->arFrac());
-    if (renderer)
-        renderer->setInteractiveTool(m_tool);
+    m_installedTool.reset(renderer, m_tool);
     m_tool->setImageRect(param->value());
 
     if (renderer)
         connect(renderer, &Renderer::contentSizeChanged, m_tool, &RectangleTool::onContentSizeChanged);
     connect(filter, &ImageFilter::isAppliedChanged, this, [this](bool applied) {
-        if (m_renderer)
-            m_renderer->setInteractiveTool(applied ? nullptr : m_tool);
+        if (applied)
+            m_installedTool.remove();
+        else
+            m_installedTool.install();
         if (m_filter)
             m_filter->cropRectParam()->setEdit(!applied);
     });
@@ -111,8 +111,7 @@ CropFilterEditor::CropFilterEditor(CropFilter* filter, Renderer* renderer, QWidg
 CropFilterEditor::~CropFilterEditor()
 {
     // Another form's tool, installed before this editor goes, stays.
-    if (m_renderer && m_renderer->interactiveTool() == m_tool)
-        m_renderer->setInteractiveTool(nullptr);
+    m_installedTool.remove();
     if (m_filter)
         m_filter->cropRectParam()->setEdit(false);
 }

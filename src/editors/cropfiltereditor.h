@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/imagefiltereditor.h"
+#include "view/installedtool.h"
 
 #include <QPointer>
 
@@ -32,8 +33,9 @@ public:
 private:
     // Either may go before the editor: the stack drops an unapplied filter, the page its view.
     QPointer<CropFilter> m_filter;
-    QPointer<Renderer> m_renderer;
     RectangleTool* m_tool = nullptr; // a Qt child of the editor
+    // Holds the renderer; takes the tool off it before the tool is deleted.
+    InstalledTool m_installedTool;
 };
 
 // The constraint box, the presets ("16:9", "4:3", "1:1", "3:2", "5:4") and the box that turns

@@ -2,6 +2,7 @@
 
 #include "filters/perspectiverotation.h"
 #include "filters/perspectiverotationquadparameter.h"
+#include "view/installedtool.h"
 #include "view/quadtool.h"
 #include "view/renderer.h"
 #include "widgets/paramloopctx.h"
@@ -27,6 +28,7 @@ public:
     QPointer<Renderer> renderer;
     // Only while the Draw rows are shown.
     QPointer<QuadTool> tool;
+    InstalledTool installedTool;
 };
 
 PerspectiveRotationEditor::PerspectiveRotationEditor(PerspectiveRotation* filter, Renderer* renderer, QWidget* parent)
@@ -54,8 +56,7 @@ PerspectiveRotationEditor::PerspectiveRotationEditor(PerspectiveRotation* filter
 
 PerspectiveRotationEditor::~PerspectiveRotationEditor()
 {
-    if (d->renderer)
-        d->renderer->setInteractiveTool(nullptr);
+    d->installedTool.remove();
     if (d->filter)
         d->filter->perspectiveEditParam()->setEdit(false);
 }
@@ -64,8 +65,7 @@ void PerspectiveRotationEditor::setMethod(int method)
 {
     if (d->tool) {
         qCWarning(lcPerspectiveEditor) << "delete editor";
-        if (d->renderer)
-            d->renderer->setInteractiveTool(nullptr);
+        d->installedTool.remove();
         if (d->filter)
             d->filter->perspectiveEditParam()->setEdit(false);
         delete d->tool.data();
@@ -122,8 +122,7 @@ void PerspectiveRotationEditor::makeDrawRows()
         if (guard && watched)
             watched->setImageQuad(polygon);
     });
-    if (d->renderer)
-        d->renderer->setInteractiveTool(tool);
+    d->installedTool.reset(d->renderer, tool);
     quad->setEdit(true);
     connect(solve, &QPushButton::clicked, quad, [quad] { emit quad->solve(); });
 }

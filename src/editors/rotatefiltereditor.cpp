@@ -3,6 +3,7 @@
 #include "editors/paramwidgets.h"
 #include "filters/rotatefilter.h"
 #include "filters/rotatefilterangleparameter.h"
+#include "view/installedtool.h"
 #include "view/renderer.h"
 #include "view/rotatetool.h"
 #include "widgets/ui.h"
@@ -22,16 +23,19 @@ public:
     // Either may go first: the stack drops an unapplied filter, the player page its view.
     QPointer<RotateFilter> filter;
     QPointer<Renderer> renderer;
+    // Goes before the tool, a Qt child of the editor, is deleted.
+    InstalledTool installedTool;
 };
 
 RotateFilterEditor::RotateFilterEditor(RotateFilter* filter, Renderer* renderer, QWidget* parent)
     : ImageFilterEditor(filter, parent)
-    , d(std::make_unique<RotateFilterEditorPrivate>(RotateFilterEditorPrivate{filter, renderer}))
+    , d(std::make_unique<RotateFilterEditorPrivate>())
 {
+    d->filter = filter;
+    d->renderer = renderer;
     RotateFilterAngleParameter* angle = filter->angleParam();
     auto* tool = new RotateTool(this);
-    if (renderer)
-        renderer->setInteractiveTool(tool);
+    d->installedTool.reset(renderer, tool);
     angle->setEdit(true);
     tool->setAngle(angle->value());
 
@@ -59,8 +63,7 @@ RotateFilterEditor::RotateFilterEditor(RotateFilter* filter, Renderer* renderer,
 
 RotateFilterEditor::~RotateFilterEditor()
 {
-    if (d->renderer)
-        d->renderer->setInteractiveTool(nullptr);
+    d->installedTool.remove();
     if (d->filter)
         d->filter->angleParam()->setEdit(false);
 }

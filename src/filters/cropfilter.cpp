@@ -17,6 +17,10 @@ CropFilter::CropFilter(QObject* parent)
     : ImageFilter(u"Crop", CROP, parent)
     , d(std::make_unique<CropFilterPrivate>())
 {
+    // While editing, the filter lets the whole picture through: leaving or entering edit mode
+    // changes the output as a new rectangle does.
+    connect(&d->cropRect, &CropRectFilterParameter::editChanged, this, &ImageFilter::outputChanged,
+            Qt::DirectConnection);
 }
 
 CropFilter::~CropFilter() = default;

@@ -111,6 +111,10 @@ public:
 
 signals:
     void isAppliedChanged(bool applied);
+    // What process gives changed through something other than a parameter's value (the
+    // crop's edit mode, which is no part of a session): a picture on screen is out of date.
+    // Emitted on the thread that made the change, after the change.
+    void outputChanged();
 
 protected:
     // A list a filter can keep in one place for both directions of its JSON.

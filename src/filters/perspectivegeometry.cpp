@@ -48,8 +48,9 @@ cv::Matx33d buildHomography(double width, double height, double angle, double sh
     const double a = angle * kPi / 180.0;
     const double c = std::cos(a);
     const double s = std::sin(a);
-    const double cx = width / 2.0;
-    const double cy = height / 2.0;
+    // About the centre of the pixel grid: a half turn then puts every pixel onto a pixel.
+    const double cx = (width - 1.0) / 2.0;
+    const double cy = (height - 1.0) / 2.0;
     const cv::Matx33d rotation(c, s, cx - c * cx - s * cy, -s, c, cy + s * cx - c * cy, 0, 0, 1);
     return rotation * vertical * horizontal;
 }

@@ -22,7 +22,8 @@ cv::Matx33d keystoneMatrix(double shift, double across, double along);
 
 // R · V · K: the horizontal keystone (shiftH, ratio of left to right edge height as a natural
 // logarithm), then the vertical one (shiftV, top to bottom edge width), then the rotation by
-// `angle` degrees about (width / 2, height / 2); a positive angle turns the picture
+// `angle` degrees about the centre of the pixel grid, ((width - 1) / 2, (height - 1) / 2), so
+// that a half turn is an exact permutation of the pixels; a positive angle turns the picture
 // counter-clockwise on the screen. Maps input pixels to output pixels.
 cv::Matx33d buildHomography(double width, double height, double angle, double shiftV, double shiftH);
 

@@ -82,7 +82,10 @@ PictureData RotateFilter::process(const PictureData& in)
     const QSize input(src->width, src->height);
     const QSize output = outputSize(input, angle);
     const cv::Size cvOutput(output.width(), output.height());
-    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(float(input.width() * 0.5), float(input.height() * 0.5)), angle, 1.0);
+    // About the centre of the pixel grid, so that quarter and half turns move every pixel onto
+    // a pixel: about (w/2, h/2) a half turn would lose a row and a column.
+    const cv::Point2f centre(float((input.width() - 1) * 0.5), float((input.height() - 1) * 0.5));
+    cv::Mat m = cv::getRotationMatrix2D(centre, angle, 1.0);
     // Centre the turned picture on the larger canvas.
     m.at<double>(0, 2) += (output.width() - input.width()) * 0.5;
     m.at<double>(1, 2) += (output.height() - input.height()) * 0.5;

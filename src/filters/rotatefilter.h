@@ -10,7 +10,8 @@ class RotateFilterAngleParameter;
 class RotateFilterPrivate;
 
 // Turns the picture by any angle about its centre onto a canvas that holds the whole turned
-// picture; the corners it does not cover are transparent black.
+// picture; the corners it does not cover are transparent black. The centre is that of the
+// pixel grid, so quarter and half turns move each pixel onto one pixel and lose none.
 //
 // Threads: process runs on the display thread or an export task; the editor writes the angle
 // on the GUI thread, read under the parameter's lock. The output pool belongs to the

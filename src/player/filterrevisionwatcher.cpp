@@ -12,6 +12,7 @@ FilterRevisionWatcher::FilterRevisionWatcher(std::atomic<uint64_t>& revision,
         if (!filter)
             continue;
         connect(filter.get(), &ImageFilter::isAppliedChanged, this, &FilterRevisionWatcher::bump, Qt::DirectConnection);
+        connect(filter.get(), &ImageFilter::outputChanged, this, &FilterRevisionWatcher::bump, Qt::DirectConnection);
         for (FilterParameter* parameter : filter->parameters())
             connect(parameter, &FilterParameter::updated, this, &FilterRevisionWatcher::bump, Qt::DirectConnection);
     }

@@ -10,8 +10,9 @@
 class ImageFilter;
 
 // Counts the parameter changes of a filter chain: every parameter's update (and every change
-// of a filter's applied flag) bumps a counter, on whichever thread the change is made. The
-// connections end with the watcher. Created and destroyed on the GUI thread.
+// of a filter's applied flag, or of its output by other means) bumps a counter, on whichever
+// thread the change is made. The connections end with the watcher. Created and destroyed on
+// the GUI thread.
 class FilterRevisionWatcher : public QObject
 {
     Q_OBJECT

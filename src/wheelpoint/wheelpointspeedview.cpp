@@ -3,6 +3,7 @@
 #include "analysis/csvexporter.h"
 #include "base/samefile.h"
 #include "filters/wheelpointspeedmodel.h"
+#include "wheelpoint/speedcellmath.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelbody.h"
 #include "widgets/labelheader.h"
@@ -27,6 +28,7 @@
 #include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 using std::chrono::milliseconds;
 
@@ -42,6 +45,10 @@ namespace {
 const QColor kAccent(206, 245, 58);
 const QColor kGrey(130, 130, 130);
 const QColor kPressed(56, 56, 56);
+// The style sheet's "danger" colour.
+const QColor kDangerColour(220, 53, 69);
+// What a derived cell shows when its number could not be computed.
+const QString kNoNumber = QStringLiteral("\u2013");
 
 const QString kDanger = QStringLiteral("danger");
 
@@ -74,6 +81,11 @@ std::optional<T> parseNumber(const QString& text, const QLocale& locale)
 
 // Colours: the hourly speed, the acceleration and the position stand out; interval rows are
 // grey, and the delete column stays uncoloured.
+//
+// A derived cell whose number could not be computed (no wheel base, one time on both marks,
+// marks in the wrong order) shows a dash and says why in its tooltip; the model's own value
+// stays for the file export. A leg whose marks stand off one line is flagged in red, with a
+// "!" in its position cell.
 class WheelPointSpeedViewProxyModel : public QIdentityProxyModel
 {
 public:
@@ -81,7 +93,29 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::ForegroundRole && index.isValid()) {
+        if (!index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const std::optional<Check> check = checkCell(index);
+        if (check) {
+            switch (role) {
+            case Qt::DisplayRole:
+                if (check->missing)
+                    return kNoNumber;
+                if (index.column() == WheelPointSpeedModel::POS && check->offLine)
+                    return QStringLiteral("!");
+                break;
+            case Qt::ToolTipRole:
+                if (!check->reasons.isEmpty())
+                    return check->reasons.join(QLatin1Char('\n'));
+                break;
+            case Qt::ForegroundRole:
+                if (check->offLine)
+                    return kDangerColour;
+                break;
+            default: break;
+            }
+        }
+        if (role == Qt::ForegroundRole) {
             switch (index.column()) {
             case WheelPointSpeedModel::POS:
             case WheelPointSpeedModel::SPEED_MPH_PKH:
@@ -94,6 +128,105 @@ public:
             }
         }
         return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    struct Check {
+        bool missing = false;
+        bool offLine = false;
+        QStringList reasons;
+    };
+
+    static QString reason(speedcellmath::Missing missing)
+    {
+        switch (missing) {
+        case speedcellmath::Missing::None: break;
+        case speedcellmath::Missing::NoWheelBase:
+            return WheelPointSpeedView::tr("No wheel base: enter the reference measurement");
+        case speedcellmath::Missing::SameTime: return WheelPointSpeedView::tr("Both marks carry the same time");
+        case speedcellmath::Missing::WrongOrder:
+            return WheelPointSpeedView::tr("The points are in the wrong order along the line of travel");
+        case speedcellmath::Missing::SamePlace:
+            return WheelPointSpeedView::tr("Two marks fall on the same place along the line of travel");
+        }
+        return WheelPointSpeedView::tr("These marks give no number");
+    }
+
+    // Key point i as the model shows it in row 2i.
+    KeyPoint keyPoint(int i) const
+    {
+        const QAbstractItemModel* m = sourceModel();
+        const auto at = [&](int column) { return m->index(2 * i, column).data(Qt::DisplayRole); };
+        KeyPoint point;
+        point.time = at(WheelPointSpeedModel::TIME).value<milliseconds>();
+        point.rearX = at(WheelPointSpeedModel::WHEEL_REAR_X).toDouble();
+        point.rearY = at(WheelPointSpeedModel::WHEEL_REAR_Y).toDouble();
+        point.frontX = at(WheelPointSpeedModel::WHEEL_FRONT_X).toDouble();
+        point.frontY = at(WheelPointSpeedModel::WHEEL_FRONT_Y).toDouble();
+        return point;
+    }
+
+    QString offLineReason(const KeyPoint& a, const KeyPoint& b) const
+    {
+        return WheelPointSpeedView::tr("The marks stand off one line by up to %1 px: this distance is not reliable")
+            .arg(speedcellmath::offLine(a, b), 0, 'f', 1);
+    }
+
+    // What the page says of a derived cell beyond the model's number; none for other cells.
+    std::optional<Check> checkCell(const QModelIndex& index) const
+    {
+        const auto* model = qobject_cast<const WheelPointSpeedModel*>(sourceModel());
+        if (!model)
+            return std::nullopt;
+        const int row = index.row();
+        const int column = index.column();
+        const double wheelBase = model->wheelBase();
+        Check check;
+        if (row % 2 == 1) {
+            const bool pos = column == WheelPointSpeedModel::POS;
+            const bool distance = column == WheelPointSpeedModel::LEG_DIST_FT_M;
+            const bool speed = column == WheelPointSpeedModel::SPEED_FTPS_MPS || column == WheelPointSpeedModel::SPEED_MPH_PKH;
+            if (!pos && !distance && !speed)
+                return std::nullopt;
+            const KeyPoint a = keyPoint(row / 2);
+            const KeyPoint b = keyPoint(row / 2 + 1);
+            check.offLine = speedcellmath::standsOffLine(a, b);
+            if (check.offLine)
+                check.reasons << offLineReason(a, b);
+            if (!pos) {
+                const speedcellmath::Missing missing =
+                    distance ? speedcellmath::legDistance(a, b, wheelBase) : speedcellmath::legSpeed(a, b, wheelBase);
+                check.missing = missing != speedcellmath::Missing::None || !isFiniteNumber(QIdentityProxyModel::data(index, Qt::DisplayRole));
+                if (check.missing)
+                    check.reasons.prepend(reason(missing));
+            }
+            return check;
+        }
+        const int points = (model->rowCount() + 1) / 2;
+        const int i = row / 2;
+        if (column != WheelPointSpeedModel::ACCEL_G || i <= 0 || i >= points - 1)
+            return std::nullopt;
+        const KeyPoint before = keyPoint(i - 1);
+        const KeyPoint at = keyPoint(i);
+        const KeyPoint after = keyPoint(i + 1);
+        const speedcellmath::Missing missing = speedcellmath::acceleration(before, at, after, wheelBase);
+        check.missing = missing != speedcellmath::Missing::None || !isFiniteNumber(QIdentityProxyModel::data(index, Qt::DisplayRole));
+        if (check.missing)
+            check.reasons << reason(missing);
+        for (const auto& [a, b] : {std::pair(before, at), std::pair(at, after)}) {
+            if (speedcellmath::standsOffLine(a, b)) {
+                check.offLine = true;
+                check.reasons << offLineReason(a, b);
+            }
+        }
+        return check;
+    }
+
+    static bool isFiniteNumber(const QVariant& value)
+    {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        return ok && std::isfinite(number);
     }
 };
 

@@ -303,7 +303,7 @@ WheelPointToolbox::WheelPointToolbox(gsl::not_null<WheelPointFilter*> filter, gs
 
     auto* tool = new WheelPointTool(this);
     p->tool = tool;
-    renderer->setInteractiveTool(tool);
+    p->installedTool.reset(renderer, tool);
     connect(renderer.get(), &Renderer::contentSizeChanged, tool, &WheelPointTool::onContentSizeChanged);
 
     FilterParameterFloatRange* markerSize = filter->markerSizeParameter();
@@ -412,8 +412,7 @@ WheelPointToolbox::~WheelPointToolbox()
 {
     // The panel makes the next editor before it deletes this one: a tool installed since
     // then is that editor's and stays.
-    if (d->renderer && d->tool && d->renderer->interactiveTool() == d->tool)
-        d->renderer->setInteractiveTool(nullptr);
+    d->installedTool.remove();
     // The handlers reach the private part, which goes before the base classes disconnect
     // them; nothing outside may call them from here on.
     if (d->model)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/installedtool.h"
 #include "wheelpoint/wheelpointtool.h"
 #include "widgets/paramloopctx.h"
 
@@ -71,6 +72,7 @@ public:
     // Held for the toolbox's life, so the key points outlive a filter that goes first.
     std::shared_ptr<WheelPointSpeedModel> model;
     QPointer<WheelPointTool> tool;
+    InstalledTool installedTool;
     bool hasKeyPoint = false;
     QPointer<QLineEdit> frontXEdit;
     QPointer<QLineEdit> frontYEdit;

@@ -19,6 +19,7 @@
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/filterstack.h"
+#include "filters/fliprotatefilter.h"
 #include "filters/frameinfofilter.h"
 #include "filters/resizefilter.h"
 #include "filters/resizefiltersizeparam.h"
@@ -38,6 +39,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QDir>
@@ -50,6 +52,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -465,6 +468,109 @@ TEST_F(EditorsOnScreen, CropDrawnOnThePictureThenResizeAndAspectRatio)
         << copied().width() << "x" << copied().height();
     capture(QStringLiteral("aspectratio"));
     captureWindow(QStringLiteral("aspectratio"));
+}
+
+// Leaving or entering the crop's edit mode changes what the chain gives: the paused picture
+// and Shift+S follow at once, with no step of the video.
+TEST_F(EditorsOnScreen, AnAppliedCropShowsAtOnceAsItsEditorOpensAndCloses)
+{
+    Player* player = q.ctx->player();
+    const QSize whole = copied().size();
+    ASSERT_EQ(whole, QSize(320, 240));
+    ToolBox* crop = openFromMenu(ImageFilter::CROP, "CropFilterEditor");
+    ASSERT_TRUE(crop);
+    auto* cropFilter = qobject_cast<CropFilter*>(edited());
+    ASSERT_TRUE(cropFilter);
+    CropRectFilterParameter* rect = cropFilter->cropRectParam();
+    rect->setValue(QRectF(40, 30, 160, 120));
+    const QSize cropped(160, 120);
+    widgetWithText<QPushButton>(crop, QStringLiteral("Apply"))->click();
+    EXPECT_FALSE(rect->edit());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == cropped; }, 10000)) << copied().width();
+
+    const auto closePanel = [&] {
+        auto* close = editor()->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(close);
+        close->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 5000));
+    };
+    ASSERT_NO_FATAL_FAILURE(closePanel());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == cropped; }, 10000)) << copied().width();
+
+    // Opened again from the history: the whole picture, for the rectangle to be placed on it.
+    HistoryView* history = window->privatePart()->historyView;
+    ASSERT_TRUE(history);
+    ASSERT_NO_FATAL_FAILURE(clickRow(history, historyRowOf(*history, ImageFilter::CROP)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && QByteArray(editor()->metaObject()->className()) == "CropFilterEditor"; }, 5000));
+    EXPECT_TRUE(rect->edit());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == whole; }, 10000)) << copied().width();
+
+    // Closed with the panel's arrow: cropped again, and that is what Shift+S copies.
+    ASSERT_NO_FATAL_FAILURE(closePanel());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rect->edit(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied().size() == cropped; }, 10000)) << copied().width();
+    EXPECT_EQ(player->state(), Player::PAUSED);
+    EXPECT_EQ(player->currentPicture()->frameNumber, 37);
+    QGuiApplication::clipboard()->clear();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->image().size() == cropped; }, 5000))
+        << QGuiApplication::clipboard()->image().width();
+}
+
+// The restore makes the crop's editor (edit mode on) and then the flip's, and the first
+// picture goes through the chain before the crop's editor is gone: the picture must follow.
+TEST_F(EditorsOnScreen, ASessionHoldingCropThenFlipOpensCroppedAndFlipped)
+{
+    // A first frame with content on both sides, so that both filters show in it.
+    const QString clip = fixtures::generate(QStringLiteral("crop-flip-source.mp4"),
+                                            {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "5",
+                                             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "1"});
+    ASSERT_FALSE(clip.isEmpty());
+    Player* player = q.ctx->player();
+    q.ctx->openVideo(clip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->loadingState() == Player::LOADED && player->frameNumber() == 0; }, 30000));
+    ASSERT_TRUE(waitLoaded());
+
+    FilterStack* stack = q.ctx->filterStack();
+    ASSERT_TRUE(stack->addFilter(ImageFilter::CROP));
+    auto* crop = qobject_cast<CropFilter*>(edited());
+    ASSERT_TRUE(crop);
+    crop->cropRectParam()->setValue(QRectF(40, 30, 160, 120));
+    crop->setIsApplied(true);
+    ASSERT_TRUE(stack->addFilter(ImageFilter::FLIP));
+    auto* flip = qobject_cast<FlipRotateFilter*>(edited());
+    ASSERT_TRUE(flip);
+    flip->flipHzParam()->setValue(true);
+    flip->setIsApplied(true);
+    const QSize cropped(160, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied().size() == cropped && !crop->cropRectParam()->edit(); }, 10000));
+    // A picture made once more from scratch, with every state settled: what the session must show.
+    player->nextFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentPicture() && player->currentPicture()->frameNumber == 1; }, 10000));
+    player->previousFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentPicture() && player->currentPicture()->frameNumber == 0; }, 10000));
+    const QImage expected = copied();
+    ASSERT_EQ(expected.size(), cropped);
+    ASSERT_NE(expected, expected.mirrored(true, false));
+
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("crop-flip.holvik"));
+    q.ctx->saveSession(session);
+    QSignalSpy loading(player, &Player::loadingStateChanged);
+    q.ctx->openSession(session);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& args : loading)
+                if (args.at(0).value<Player::LoadingState>() == Player::LOADING)
+                    return player->loadingState() == Player::LOADED;
+            return false;
+        },
+        30000));
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied() == expected; }, 10000))
+        << copied().width() << "x" << copied().height();
+    EXPECT_EQ(player->currentPicture()->frameNumber, 0);
 }
 
 } // namespace editorsxvfbtest

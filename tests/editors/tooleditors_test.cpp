@@ -1,8 +1,11 @@
 // The perspective and rotate editors put a tool on a real video view: which tool is installed,
-// the parameters' edit flags, the grid and "Solve" through every step.
+// the parameters' edit flags, the grid and "Solve" through every step; and the tool editors
+// handing the view over to one another.
+#include "editors/cropfiltereditor.h"
 #include "editors/perspectiverotationeditor.h"
 #include "editors/rotatefiltereditor.h"
 #include "editorstestsupport.h"
+#include "filters/cropfilter.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/perspectiverotation.h"
 #include "filters/perspectiverotationquadparameter.h"
@@ -24,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace tooleditorstest {
 
@@ -314,6 +318,58 @@ TEST_F(RotateEditorTest, FilterOrViewGoingFirst)
     tool()->setAngle(20.0);
     editor.reset();
     EXPECT_EQ(renderer->interactiveTool(), nullptr);
+}
+
+// The main window makes the next editor before it deletes the last one (later, from the event
+// loop): the last one going must leave the next one's tool on the view, for every pair.
+TEST(ToolEditorHandover, TheNextEditorsToolStaysWhenTheLastEditorGoes)
+{
+    struct Opened {
+        std::unique_ptr<ImageFilter> filter;
+        std::unique_ptr<ImageFilterEditor> editor;
+    };
+    struct Form {
+        const char* name;
+        std::function<Opened(Renderer*)> open;
+    };
+    const Form forms[] = {
+        {"Rotate",
+         [](Renderer* r) {
+             auto filter = std::make_unique<RotateFilter>();
+             auto editor = std::make_unique<RotateFilterEditor>(filter.get(), r);
+             return Opened{std::move(filter), std::move(editor)};
+         }},
+        {"Perspective",
+         [](Renderer* r) {
+             auto filter = std::make_unique<PerspectiveRotation>();
+             auto editor = std::make_unique<PerspectiveRotationEditor>(filter.get(), r);
+             radio(editor.get(), "Draw")->click();
+             return Opened{std::move(filter), std::move(editor)};
+         }},
+        {"Crop",
+         [](Renderer* r) {
+             auto filter = std::make_unique<CropFilter>();
+             auto editor = std::make_unique<CropFilterEditor>(filter.get(), r);
+             return Opened{std::move(filter), std::move(editor)};
+         }},
+    };
+    for (const Form& last : forms) {
+        for (const Form& next : forms) {
+            SCOPED_TRACE(std::string(last.name) + " then " + next.name);
+            PlayerRenderer renderer(nullptr);
+            Opened older = last.open(&renderer);
+            ASSERT_TRUE(renderer.interactiveTool());
+            EXPECT_EQ(renderer.interactiveTool()->parent(), older.editor.get());
+            Opened newer = next.open(&renderer);
+            InteractiveTool* tool = renderer.interactiveTool();
+            ASSERT_TRUE(tool);
+            EXPECT_EQ(tool->parent(), newer.editor.get());
+            older.editor.reset();
+            EXPECT_EQ(renderer.interactiveTool(), tool);
+            newer.editor.reset();
+            EXPECT_EQ(renderer.interactiveTool(), nullptr);
+        }
+    }
 }
 
 } // namespace tooleditorstest

@@ -11,9 +11,12 @@
 #include "context/holvikfilterfactory.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
+#include "filters/cropfilter.h"
+#include "filters/croprectfilterparameter.h"
 #include "filters/filterstack.h"
 #include "filters/levelfilter.h"
 #include "filters/perspectiverotation.h"
+#include "filters/perspectiverotationquadparameter.h"
 #include "filters/rotatefilter.h"
 #include "filters/rotatefilterangleparameter.h"
 #include "fixtures.h"
@@ -24,6 +27,7 @@
 #include "player/player.h"
 #include "view/playerrenderer.h"
 #include "view/quadtool.h"
+#include "view/rectangletool.h"
 #include "view/rotatetool.h"
 #include "widgets/toolbox.h"
 
@@ -32,6 +36,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -261,6 +266,82 @@ TEST_F(ToolEditorsOnScreen, MotionVectorLegendBesideThePicture)
         if (b->text() == QStringLiteral("Quantization"))
             b->click();
     capture(QStringLiteral("motionvectors-quantization"));
+}
+
+// The window makes each editor before it deletes the one before: every editor in the row must
+// find its own tool on the picture, working, once the one before is gone.
+TEST_F(ToolEditorsOnScreen, RotateCropPerspectiveCropEachLeaveTheirToolWorking)
+{
+    QWidget* surface = renderer()->cursorWidget();
+    const auto opened = [&](ImageFilter::ImageFilterId id, const char* form, QPointer<ToolBox>& previous) -> ToolBox* {
+        ToolBox* box = open(id, form);
+        if (!box)
+            return nullptr;
+        // The editor before goes from the event loop; its going must leave this one's tool.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return previous.isNull(); }, 5000));
+        previous = box;
+        return box;
+    };
+    const auto cropDrag = [&](ToolBox* box) {
+        auto* crop = qobject_cast<CropFilter*>(edited());
+        ASSERT_TRUE(crop);
+        auto* tool = qobject_cast<RectangleTool*>(renderer()->interactiveTool());
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->parent(), box);
+        const QPointF from(surface->width() * 0.35, surface->height() * 0.35);
+        const QPointF to(surface->width() * 0.6, surface->height() * 0.6);
+        // The tool hands the picture rectangle over at its next paint.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                dragOn(surface, from, to);
+                renderer()->grab();
+                return crop->cropRectParam()->value().width() > 10;
+            },
+            5000));
+    };
+
+    QPointer<ToolBox> previous;
+    ToolBox* box = opened(ImageFilter::ROTATE, "RotateFilterEditor", previous);
+    ASSERT_TRUE(box);
+    auto* rotate = qobject_cast<RotateFilter*>(edited());
+    ASSERT_TRUE(rotate);
+    ASSERT_TRUE(qobject_cast<RotateTool*>(renderer()->interactiveTool()));
+    const QPointF handle(surface->width() * 0.25, surface->height() * 0.5);
+    const QPointF turned(surface->width() * 0.5, surface->height() * 0.5 + surface->width() * 0.25);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            dragOn(surface, handle, turned);
+            return std::abs(rotate->angleParam()->value()) > 1.0f;
+        },
+        5000));
+
+    box = opened(ImageFilter::CROP, "CropFilterEditor", previous);
+    ASSERT_TRUE(box);
+    ASSERT_NO_FATAL_FAILURE(cropDrag(box));
+
+    box = opened(ImageFilter::PERSPECTIVE, "PerspectiveRotationEditor", previous);
+    ASSERT_TRUE(box);
+    auto* perspective = qobject_cast<PerspectiveRotation*>(edited());
+    ASSERT_TRUE(perspective);
+    for (QRadioButton* b : box->findChildren<QRadioButton*>())
+        if (b->text() == QStringLiteral("Draw"))
+            b->click();
+    auto* quad = qobject_cast<QuadTool*>(renderer()->interactiveTool());
+    ASSERT_TRUE(quad);
+    EXPECT_EQ(quad->parent(), box);
+    const QPointF point(surface->width() * 0.4, surface->height() * 0.4);
+    sendMouse(surface, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(surface, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            renderer()->grab();
+            return perspective->perspectiveEditParam()->value().size() == 1;
+        },
+        5000));
+
+    box = opened(ImageFilter::CROP, "CropFilterEditor", previous);
+    ASSERT_TRUE(box);
+    ASSERT_NO_FATAL_FAILURE(cropDrag(box));
 }
 
 } // namespace tooleditorsxvfbtest

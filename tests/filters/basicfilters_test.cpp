@@ -9,6 +9,7 @@
 #include "filters/filterparameterintrange.h"
 #include "filters/fliprotatefilter.h"
 #include "framesupport.h"
+#include "player/filterrevisionwatcher.h"
 #include "logcapture.h"
 
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -561,6 +563,32 @@ TEST(CropFilter, Regions)
                                   size_t(region.width()) * 4), 0) << y;
     }
     EXPECT_EQ(basicBytes(in.frame.get()), before);
+}
+
+// The edit flag is no value of a session, but it decides what the filter gives: a change of
+// it announces a new output, which the player's count of chain changes follows, so a paused
+// picture is made again.
+TEST(CropFilter, EditModeChangesAnnounceANewOutput)
+{
+    auto crop = std::make_shared<CropFilter>();
+    CropRectFilterParameter* rect = crop->cropRectParam();
+    QSignalSpy outputs(crop.get(), &ImageFilter::outputChanged);
+    std::atomic<uint64_t> revision{0};
+    FilterRevisionWatcher watcher(revision, {crop});
+    struct Step {
+        bool edit;
+        int outputs;
+        uint64_t revision;
+    };
+    for (const Step& step : {Step{true, 1, 1}, Step{true, 1, 1}, Step{false, 2, 2}, Step{false, 2, 2}, Step{true, 3, 3}}) {
+        rect->setEdit(step.edit);
+        EXPECT_EQ(outputs.count(), step.outputs) << step.edit;
+        EXPECT_EQ(revision.load(), step.revision) << step.edit;
+    }
+    // A new rectangle counts through the parameter, not as a second kind of change.
+    rect->setValue(QRectF(1, 2, 30, 40));
+    EXPECT_EQ(outputs.count(), 3);
+    EXPECT_EQ(revision.load(), 4u);
 }
 
 TEST(CropFilter, HeldPicturesStayAndOverlaysFollowTheInput)

@@ -40,11 +40,14 @@ TEST(PerspectiveGeometry, ZeroParametersGiveTheIdentity)
 
 TEST(PerspectiveGeometry, QuarterTurnIsCounterClockwiseAboutTheCentre)
 {
+    // The centre of the pixel grid stays: pixel centres land on pixel centres.
     const cv::Matx33d h = buildHomography(1920, 1080, 90, 0, 0);
-    expectNear(mapPoint(h, {960, 540}), {960, 540}, 1e-9);
+    expectNear(mapPoint(h, {959.5, 539.5}), {959.5, 539.5}, 1e-9);
     // The right end of the centre line goes up, the bottom end goes right.
-    expectNear(mapPoint(h, {1920, 540}), {960, -420}, 1e-9);
-    expectNear(mapPoint(h, {960, 1080}), {1500, 540}, 1e-9);
+    expectNear(mapPoint(h, {1919, 539.5}), {959.5, -420}, 1e-9);
+    expectNear(mapPoint(h, {959.5, 1079}), {1499, 539.5}, 1e-9);
+    // A half turn maps the first pixel onto the last.
+    expectNear(mapPoint(buildHomography(1920, 1080, 180, 0, 0), {0, 0}), {1919, 1079}, 1e-9);
 }
 
 TEST(PerspectiveGeometry, VerticalKeystoneTradesTopWidthAgainstBottomWidth)

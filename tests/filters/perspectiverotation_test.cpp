@@ -101,12 +101,13 @@ TEST(PerspectiveRotation, QuarterTurnKeepsTheSizeAndTurnsCounterClockwiseAboutTh
     ASSERT_TRUE(out.frame);
     EXPECT_EQ(out.frame->width, 1920);
     EXPECT_EQ(out.frame->height, 1080);
-    // Output (x, y) shows input (1500 - y, x - 420).
+    // About the centre of the pixel grid (959.5, 539.5): output (x, y) shows input (1499 - y, x - 420).
     for (int y = 0; y < 1080; y += 37) {
         for (int x = 420; x < 1500; x += 41)
-            ASSERT_EQ(pixelAt(out.frame.get(), x, y), patternPixel(1500 - y, x - 420)) << x << "," << y;
+            ASSERT_EQ(pixelAt(out.frame.get(), x, y), patternPixel(1499 - y, x - 420)) << x << "," << y;
     }
-    for (QPoint corner : {QPoint(0, 0), QPoint(1919, 0), QPoint(0, 1079), QPoint(1919, 1079), QPoint(419, 540)})
+    for (QPoint corner : {QPoint(0, 0), QPoint(1919, 0), QPoint(0, 1079), QPoint(1919, 1079), QPoint(419, 540),
+                          QPoint(1500, 540)})
         EXPECT_EQ(pixelAt(out.frame.get(), corner.x(), corner.y()), 0u) << corner.x() << "," << corner.y();
     // The overlay turns alike.
     ASSERT_TRUE(out.hasOverlay());
@@ -334,9 +335,9 @@ TEST(PerspectiveRotation, NewSizeReallocatesAndRecomputes)
     EXPECT_EQ(small.frame->width, 200);
     EXPECT_EQ(large.frame->width, 400);
     EXPECT_EQ(large.frame->height, 300);
-    // About the new centre (200, 150): output (x, y) shows input (350 - y, x - 50).
-    EXPECT_EQ(pixelAt(large.frame.get(), 200, 150), patternPixel(200, 150));
-    EXPECT_EQ(pixelAt(large.frame.get(), 100, 20), patternPixel(330, 50));
+    // About the new centre (199.5, 149.5): output (x, y) shows input (349 - y, x - 50).
+    EXPECT_EQ(pixelAt(large.frame.get(), 200, 150), patternPixel(199, 150));
+    EXPECT_EQ(pixelAt(large.frame.get(), 100, 20), patternPixel(329, 50));
 }
 
 TEST(PerspectiveRotation, JsonRoundTripAndAFailingKeyKeepsWhatWasRead)

@@ -81,21 +81,19 @@ TEST(RotateFilter, QuarterTurnsGoCounterClockwiseForPositiveAngles)
     PictureData out = filter.process(in);
     ASSERT_EQ(out.frame->width, 108);
     ASSERT_EQ(out.frame->height, 192);
-    // The input's top-right region lands top-left: output (x, y) shows input (191 - y + 1, x)
-    // up to the one-pixel offset of turning about (w/2, h/2); sample away from the border.
-    for (int y = 10; y < 180; y += 17)
-        for (int x = 10; x < 100; x += 13) {
-            const uint32_t p = pixelAt(out.frame.get(), x, y);
-            EXPECT_TRUE(p == patternPixel(192 - y, x) || p == patternPixel(191 - y, x)) << x << "," << y;
-        }
+    // The input's top-right region lands top-left: output (x, y) shows input (191 - y, x),
+    // every pixel, the borders included.
+    for (int y = 0; y < 192; y += 17)
+        for (int x = 0; x < 108; x += 13)
+            EXPECT_EQ(pixelAt(out.frame.get(), x, y), patternPixel(191 - y, x)) << x << "," << y;
+    EXPECT_EQ(pixelAt(out.frame.get(), 107, 191), patternPixel(0, 107));
     filter.angleParam()->setValue(-90);
     out = filter.process(in);
     ASSERT_EQ(out.frame->width, 108);
-    for (int y = 10; y < 180; y += 17)
-        for (int x = 10; x < 100; x += 13) {
-            const uint32_t p = pixelAt(out.frame.get(), x, y);
-            EXPECT_TRUE(p == patternPixel(y, 108 - x) || p == patternPixel(y, 107 - x)) << x << "," << y;
-        }
+    for (int y = 0; y < 192; y += 17)
+        for (int x = 0; x < 108; x += 13)
+            EXPECT_EQ(pixelAt(out.frame.get(), x, y), patternPixel(y, 107 - x)) << x << "," << y;
+    EXPECT_EQ(pixelAt(out.frame.get(), 107, 191), patternPixel(191, 0));
 }
 
 TEST(RotateFilter, ThirtyDegreesOnFullHdWithTransparentCornersAndOverlay)

@@ -215,6 +215,85 @@ TEST_F(SpeedViewTest, CellTextsAndColours)
     EXPECT_EQ(shownModel->index(1, M::LEG_DIST_FT_M).data(), QVariant(4.0));
 }
 
+// A number that could not be computed is never shown: the cell shows a dash and says why; a
+// leg whose marks stand off one line is flagged; the worked example is untouched.
+TEST_F(SpeedViewTest, NoCellShowsANumberThatCouldNotBeComputed)
+{
+    const auto allShown = [&] {
+        QStringList texts;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            for (int column = 0; column < table->model()->columnCount(); ++column)
+                texts << shown(row, column);
+        return texts;
+    };
+    const auto noNonNumbers = [&](const char* name) {
+        for (const QString& text : allShown())
+            EXPECT_FALSE(text.contains(QStringLiteral("nan"), Qt::CaseInsensitive)
+                         || text.contains(QStringLiteral("inf"), Qt::CaseInsensitive))
+                << name << ": " << text.toStdString();
+    };
+    const auto tip = [&](int row, int column) { return table->model()->index(row, column).data(Qt::ToolTipRole).toString(); };
+    const QString dash = QStringLiteral("\u2013");
+    const QColor danger(220, 53, 69);
+
+    // The worked example: every number as the model gives it, to three decimals, nothing flagged.
+    auto model = workedExample(true);
+    view.setModel(model);
+    noNonNumbers("worked example");
+    for (int row = 0; row < 5; ++row)
+        for (int column : {M::LEG_DIST_FT_M, M::SPEED_FTPS_MPS, M::SPEED_MPH_PKH, M::ACCEL_G}) {
+            const QVariant mine = table->model()->index(row, column).data();
+            const QVariant theirs = model->index(row, column).data();
+            EXPECT_EQ(mine.isValid(), theirs.isValid()) << row << "," << column;
+            if (theirs.isValid())
+                EXPECT_EQ(QString::number(mine.toDouble(), 'f', 3), QString::number(theirs.toDouble(), 'f', 3));
+            EXPECT_TRUE(tip(row, column).isEmpty()) << row << "," << column;
+        }
+    EXPECT_EQ(shown(1, M::POS), QString());
+    EXPECT_EQ(shown(1, M::SPEED_MPH_PKH), QStringLiteral("60.0"));
+
+    // No wheel base: distances, speeds and the acceleration are dashes that say why.
+    model->setWheelBase(std::numeric_limits<float>::quiet_NaN());
+    noNonNumbers("no wheel base");
+    for (int column : {M::LEG_DIST_FT_M, M::SPEED_FTPS_MPS, M::SPEED_MPH_PKH}) {
+        EXPECT_EQ(shown(1, column), dash);
+        EXPECT_TRUE(tip(1, column).contains(QStringLiteral("wheel base"))) << tip(1, column).toStdString();
+    }
+    EXPECT_EQ(shown(2, M::ACCEL_G), dash);
+    EXPECT_TRUE(tip(2, M::ACCEL_G).contains(QStringLiteral("wheel base")));
+    EXPECT_EQ(shown(1, M::DELTA_T), QStringLiteral("0.240")); // a time difference is still one
+    model->setWheelBase(2.0f);
+
+    // Both marks at one time: the distance stands, the speeds and the acceleration do not.
+    model->setData(model->index(2, M::TIME), QVariant::fromValue(milliseconds(400)));
+    noNonNumbers("same time");
+    EXPECT_EQ(shown(1, M::LEG_DIST_FT_M), QStringLiteral("4.0"));
+    EXPECT_EQ(shown(1, M::SPEED_FTPS_MPS), dash);
+    EXPECT_TRUE(tip(1, M::SPEED_MPH_PKH).contains(QStringLiteral("same time")));
+    EXPECT_EQ(shown(2, M::ACCEL_G), dash);
+    model->setData(model->index(2, M::TIME), QVariant::fromValue(milliseconds(640)));
+
+    // Points in the wrong order: the front and the rear of the middle mark swapped.
+    model->setKeyPoint(KeyPoint{16, milliseconds(640), 340, 420, 400, 500});
+    noNonNumbers("wrong order");
+    EXPECT_EQ(shown(1, M::LEG_DIST_FT_M), dash);
+    EXPECT_TRUE(tip(1, M::LEG_DIST_FT_M).contains(QStringLiteral("wrong order")));
+    EXPECT_EQ(shown(2, M::ACCEL_G), dash);
+
+    // Marks off one line give a number, flagged in red with a "!" and a reason.
+    model->setKeyPoint(KeyPoint{16, milliseconds(640), 400, 560, 340, 420});
+    noNonNumbers("off line");
+    EXPECT_EQ(shown(1, M::POS), QStringLiteral("!"));
+    EXPECT_TRUE(tip(1, M::POS).contains(QStringLiteral("off one line")));
+    for (int column : {M::POS, M::LEG_DIST_FT_M, M::SPEED_FTPS_MPS, M::SPEED_MPH_PKH})
+        EXPECT_EQ(table->model()->index(1, column).data(Qt::ForegroundRole).value<QColor>(), danger) << column;
+    EXPECT_NE(shown(1, M::LEG_DIST_FT_M), dash);
+    EXPECT_EQ(table->model()->index(2, M::ACCEL_G).data(Qt::ForegroundRole).value<QColor>(), danger);
+    EXPECT_EQ(table->model()->index(4, M::POS).data(Qt::ForegroundRole).value<QColor>(), QColor(206, 245, 58));
+    // The file keeps the model's own numbers.
+    EXPECT_TRUE(model->index(1, M::LEG_DIST_FT_M).data().canConvert<double>());
+}
+
 TEST_F(SpeedViewTest, TimesAreEditedInSecondsAndStoredInWholeMilliseconds)
 {
     auto model = workedExample(true);
