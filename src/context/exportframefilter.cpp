@@ -50,11 +50,6 @@ ImageFilter::KeyedParameters ExportFrameFilter::jsonParameters() const
             {"lastFrame", &m_lastFrame}};
 }
 
-QJsonObject ExportFrameFilter::paramsToJson() const
-{
-    return keyedParamsToJson(jsonParameters());
-}
-
 bool ExportFrameFilter::paramsFromJson(const QJsonObject& params)
 {
     return keyedParamsFromJson(params, jsonParameters(), false);

@@ -28,11 +28,10 @@ public:
     FilterFlags flags() const override;
     FilterStage stage() const override;
     QList<int> supportedPixelFormats() const override;
-    QJsonObject paramsToJson() const override;
     bool paramsFromJson(const QJsonObject& params) override;
 
 private:
-    KeyedParameters jsonParameters() const;
+    KeyedParameters jsonParameters() const override;
     MainCtx* m_mainCtx;
     // Image format of the frame exporter: 0 PNG, 1 BMP, 2 TIFF, 3 JPG.
     mutable FilterParameterEnum m_format;

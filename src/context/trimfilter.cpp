@@ -201,12 +201,7 @@ QList<int> TrimFilter::supportedPixelFormats() const
     return {-1};
 }
 
-QJsonObject TrimFilter::paramsToJson() const
+ImageFilter::KeyedParameters TrimFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"first", &d->first}, {"last", &d->last}});
-}
-
-bool TrimFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"first", &d->first}, {"last", &d->last}});
+    return {{"first", &d->first}, {"last", &d->last}};
 }

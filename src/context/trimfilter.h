@@ -36,10 +36,9 @@ public:
     FilterFlags flags() const override;
     FilterStage stage() const override;
     QList<int> supportedPixelFormats() const override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const override;
     friend class TrimFilterPrivate;
     std::unique_ptr<TrimFilterPrivate> d;
 };

@@ -171,14 +171,9 @@ QList<int> WheelPointFilter::supportedPixelFormats() const
     return {-1};
 }
 
-QJsonObject WheelPointFilter::paramsToJson() const
+ImageFilter::KeyedParameters WheelPointFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"model", &d->model}, {"markerSize", &d->markerSize}});
-}
-
-bool WheelPointFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"model", &d->model}, {"markerSize", &d->markerSize}});
+    return {{"model", &d->model}, {"markerSize", &d->markerSize}};
 }
 
 bool WheelPointFilter::upgradeParams(QJsonObject& params, int fileVersion)

@@ -58,8 +58,6 @@ public:
     FilterFlags flags() const override;
     FilterStage stage() const override;
     QList<int> supportedPixelFormats() const override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
     // Sessions written before the marker size existed get the current marker size.
     bool upgradeParams(QJsonObject& params, int fileVersion) override;
 
@@ -68,5 +66,6 @@ signals:
     void timeChanged(std::chrono::milliseconds time);
 
 private:
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<WheelPointFilterPrivate> d;
 };

@@ -2,7 +2,6 @@
 
 #include "base/childprocessreaper.h"
 #include "base/samefile.h"
-#include "context/mainctx.h"
 #include "filters/filterparameterenum.h"
 #include "player/packetindex.h"
 
@@ -134,16 +133,17 @@ QString containerName(const VideoConverter::Settings& s, const QString& format)
 class VideoConverterPrivate
 {
 public:
-    VideoConverterPrivate(gsl::not_null<VideoConverter*> owner, gsl::not_null<MainCtx*> ctx)
+    VideoConverterPrivate(gsl::not_null<VideoConverter*> owner, gsl::not_null<const PacketIndex*> index)
         : q(owner)
-        , mainCtx(ctx)
-        , method(VideoConverter::tr("Method"), 0,
-                 {{0, VideoConverter::tr("Rewrap")}, {1, VideoConverter::tr("Transcode")}})
+        , packetIndex(index)
+        , method(VideoConverter::tr("Method"), int(VideoConverter::Method::Rewrap),
+                 {{int(VideoConverter::Method::Rewrap), VideoConverter::tr("Rewrap")},
+                  {int(VideoConverter::Method::Transcode), VideoConverter::tr("Transcode")}})
     {
     }
 
     gsl::not_null<VideoConverter*> q;
-    gsl::not_null<MainCtx*> mainCtx;
+    gsl::not_null<const PacketIndex*> packetIndex;
     // The child of the current run (ffprobe, then ffmpeg); null when none runs.
     std::unique_ptr<QProcess> process;
     bool probing = false; // the child is ffprobe
@@ -164,9 +164,9 @@ public:
     FilterParameterEnum method;
 };
 
-VideoConverter::VideoConverter(MainCtx* mainCtx, QObject* parent)
+VideoConverter::VideoConverter(const PacketIndex* packetIndex, QObject* parent)
     : AsyncModel(parent)
-    , d(std::make_unique<VideoConverterPrivate>(this, gsl::not_null<MainCtx*>(mainCtx)))
+    , d(std::make_unique<VideoConverterPrivate>(this, gsl::not_null<const PacketIndex*>(packetIndex)))
 {
     setHasProgress(true);
 }
@@ -327,10 +327,27 @@ std::pair<QString, QString> VideoConverter::qualityArgs(VAQUALITY quality, VCODE
 
 QString VideoConverter::frameRateArg(VFRAMERATE framerate)
 {
-    static const char* rates[] = {"copy", "10", "12", "12.5", "15", "23.98", "24",
-                                  "25",   "29.97", "30", "50", "59.94", "60"};
-    const int i = int(framerate);
-    return i >= 0 && i < 13 ? QString::fromLatin1(rates[i]) : QStringLiteral("copy");
+    // The rate each choice passes to "-r"; "copy" keeps the input's.
+    static constexpr std::pair<VFRAMERATE, const char*> rates[] = {
+        {VFRAMERATE::COPY, "copy"},
+        {VFRAMERATE::TEN, "10"},
+        {VFRAMERATE::TWELVE, "12"},
+        {VFRAMERATE::TWELVEDOTFIVE, "12.5"},
+        {VFRAMERATE::FIFTEEN, "15"},
+        {VFRAMERATE::TWENTYTHREEDOTNINETYEIGHT, "23.98"},
+        {VFRAMERATE::TWENTYFOUR, "24"},
+        {VFRAMERATE::TWENTYFIVE, "25"},
+        {VFRAMERATE::TWENTYNINEDOTNINETYSEVEN, "29.97"},
+        {VFRAMERATE::THIRTY, "30"},
+        {VFRAMERATE::FIFTY, "50"},
+        {VFRAMERATE::FIFTYNINEDOTNINETYFOUR, "59.94"},
+        {VFRAMERATE::SIXTY, "60"},
+    };
+    for (const auto& [rate, text] : rates) {
+        if (rate == framerate)
+            return QString::fromLatin1(text);
+    }
+    return QStringLiteral("copy");
 }
 
 Expected<QString> VideoConverter::outputFormat(const Settings& s)
@@ -433,7 +450,7 @@ QStringList VideoConverter::arguments(const Settings& s, const QString& format, 
     QStringList args{QStringLiteral("-y"),       QStringLiteral("-v"),      QStringLiteral("error"),
                      QStringLiteral("-progress"), QStringLiteral("-"),       QStringLiteral("-nostats"),
                      QStringLiteral("-i"),        s.url};
-    if (s.method == 1) {
+    if (s.method == Method::Transcode) {
         args << QStringLiteral("-c:v") << videoCodecName(s.video);
         args << QStringLiteral("-c:a") << audioCodecName(s.audio);
         if (s.video != VCODEC::COPY) {
@@ -508,14 +525,14 @@ void VideoConverter::convert()
         fail(tr("The output is the media file under examination"));
         return;
     }
-    d->run = {d->url, d->fileOut, d->method.value(), d->container, d->video, d->audio, d->quality, d->framerate};
+    d->run = {d->url, d->fileOut, Method(d->method.value()), d->container, d->video, d->audio, d->quality, d->framerate};
     const Expected<QString> format = outputFormat(d->run);
     if (!format) {
         fail(format.error());
         return;
     }
     d->format = *format;
-    if (d->run.method == 1) {
+    if (d->run.method == Method::Transcode) {
         if (const Expected<void> holds = checkTranscode(d->run, d->format, containerName(d->run, d->format)); !holds) {
             fail(holds.error());
             return;
@@ -527,8 +544,8 @@ void VideoConverter::convert()
         return;
     }
     d->temporary = *temporary;
-    setProgressMax(int(std::min<size_t>(d->mainCtx->packetIndex()->framesCount(), INT_MAX)));
-    if (d->run.method == 1)
+    setProgressMax(int(std::min<size_t>(d->packetIndex->framesCount(), INT_MAX)));
+    if (d->run.method == Method::Transcode)
         runProcess(arguments(d->run, d->format, {}, d->temporary));
     else
         startProbe();

@@ -12,7 +12,7 @@
 #include <utility>
 
 class FilterParameterEnum;
-class MainCtx;
+class PacketIndex;
 class VideoConverterPrivate;
 
 // Converts the open media into another file with the outside "ffmpeg": rewrapped with every
@@ -59,12 +59,15 @@ public:
     };
     Q_ENUM(VFRAMERATE)
 
+    // The values of the method parameter.
+    enum class Method { Rewrap = 0, Transcode = 1 };
+
     // What one conversion is asked to do; the argument list follows from it alone.
     struct Settings
     {
         QString url;
         QString fileOut;
-        int method = 0; // 0 rewrap, 1 transcode
+        Method method = Method::Rewrap;
         VCONTAINER container = VCONTAINER::COPY;
         VCODEC video = VCODEC::COPY;
         ACODEC audio = ACODEC::COPY;
@@ -81,7 +84,8 @@ public:
         bool operator==(const Stream&) const = default;
     };
 
-    explicit VideoConverter(MainCtx* mainCtx, QObject* parent = nullptr);
+    // The packet index gives the frame count of the open track, the progress maximum.
+    explicit VideoConverter(const PacketIndex* packetIndex, QObject* parent = nullptr);
     ~VideoConverter() override;
 
     QString url() const;

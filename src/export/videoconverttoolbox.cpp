@@ -21,7 +21,7 @@ public:
         : q(owner)
         , mainCtx(ctx)
         , saver(owner)
-        , converter(ctx)
+        , converter(ctx->packetIndex())
     {
     }
     ~VideoConvertToolboxPrivate()
@@ -149,7 +149,7 @@ void VideoConvertToolbox::setWarningBox(WarningBox box) { d->warningBox = std::m
 
 void VideoConvertToolbox::updateTranscodeRows()
 {
-    const bool transcode = d->converter.method()->value() == 1;
+    const bool transcode = VideoConverter::Method(d->converter.method()->value()) == VideoConverter::Method::Transcode;
     for (QWidget* field : d->transcodeRows) {
         field->setVisible(transcode);
         if (QWidget* label = contentForm()->labelForField(field))

@@ -115,13 +115,3 @@ ImageFilter::KeyedParameters AspectRatioFilter::jsonParameters() const
             {"preserve", &d->preserve},
             {"interpolation", &d->interpolation}};
 }
-
-QJsonObject AspectRatioFilter::paramsToJson() const
-{
-    return keyedParamsToJson(jsonParameters());
-}
-
-bool AspectRatioFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, jsonParameters());
-}

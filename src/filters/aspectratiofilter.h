@@ -40,10 +40,8 @@ public:
 
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
-    KeyedParameters jsonParameters() const;
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<AspectRatioFilterPrivate> d;
 };

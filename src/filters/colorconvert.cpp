@@ -129,16 +129,6 @@ bool ColorConvert::isUserFilter() const
     return false;
 }
 
-QJsonObject ColorConvert::paramsToJson() const
-{
-    return {};
-}
-
-bool ColorConvert::paramsFromJson(const QJsonObject&)
-{
-    return true;
-}
-
 PictureData ColorConvert::process(const PictureData& in)
 {
     const AVFrame* src = in.frame.get();

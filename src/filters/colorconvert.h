@@ -32,8 +32,6 @@ public:
     // Sets the input format only; accepts any value.
     bool setPixelFormat(int format) override;
     bool isUserFilter() const override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
     // "yuv420p → bgra": the node's name for a pair of formats.
     static QString conversionName(int input, int output);

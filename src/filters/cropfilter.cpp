@@ -52,12 +52,7 @@ PictureData CropFilter::process(const PictureData& in)
     return out;
 }
 
-QJsonObject CropFilter::paramsToJson() const
+ImageFilter::KeyedParameters CropFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"cropRect", &d->cropRect}});
-}
-
-bool CropFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"cropRect", &d->cropRect}});
+    return {{"cropRect", &d->cropRect}};
 }

@@ -252,12 +252,7 @@ void DeinterlaceFilter::prerollDone()
     d->prerollPending = false;
 }
 
-QJsonObject DeinterlaceFilter::paramsToJson() const
+ImageFilter::KeyedParameters DeinterlaceFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"parity", &d->parity}});
-}
-
-bool DeinterlaceFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"parity", &d->parity}});
+    return {{"parity", &d->parity}};
 }

@@ -62,9 +62,8 @@ public:
     bool needsPreroll() const override;
     int prerollCount() const override;
     void prerollDone() override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<DeinterlaceFilterPrivate> d;
 };

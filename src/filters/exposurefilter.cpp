@@ -85,12 +85,7 @@ PictureData ExposureFilter::process(const PictureData& in)
     return out;
 }
 
-QJsonObject ExposureFilter::paramsToJson() const
+ImageFilter::KeyedParameters ExposureFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"exposure", &d->exposure}, {"black", &d->black}});
-}
-
-bool ExposureFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"exposure", &d->exposure}, {"black", &d->black}});
+    return {{"exposure", &d->exposure}, {"black", &d->black}};
 }

@@ -26,10 +26,9 @@ public:
 
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const override;
     friend class ExposureFilterPrivate;
     std::unique_ptr<ExposureFilterPrivate> d;
 };

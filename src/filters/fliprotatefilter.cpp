@@ -96,12 +96,7 @@ QList<int> FlipRotateFilter::supportedPixelFormats() const
     return {AV_PIX_FMT_BGRA, AV_PIX_FMT_YUV420P};
 }
 
-QJsonObject FlipRotateFilter::paramsToJson() const
+ImageFilter::KeyedParameters FlipRotateFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"flipVt", &d->vertical}, {"flipHz", &d->horizontal}});
-}
-
-bool FlipRotateFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"flipVt", &d->vertical}, {"flipHz", &d->horizontal}});
+    return {{"flipVt", &d->vertical}, {"flipHz", &d->horizontal}};
 }

@@ -187,13 +187,3 @@ ImageFilter::KeyedParameters FrameInfoFilter::jsonParameters() const
             {"textSize", &d->textSize},
             {"textPosition", &d->textPosition}};
 }
-
-QJsonObject FrameInfoFilter::paramsToJson() const
-{
-    return keyedParamsToJson(jsonParameters());
-}
-
-bool FrameInfoFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, jsonParameters());
-}

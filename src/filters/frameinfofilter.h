@@ -48,10 +48,8 @@ public:
     PictureData process(const PictureData& in) override;
     FilterStage stage() const override;
     QList<int> supportedPixelFormats() const override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
-    KeyedParameters jsonParameters() const;
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<FrameInfoFilterPrivate> d;
 };

@@ -120,6 +120,21 @@ void ImageFilter::prerollDone()
 {
 }
 
+ImageFilter::KeyedParameters ImageFilter::jsonParameters() const
+{
+    return {};
+}
+
+QJsonObject ImageFilter::paramsToJson() const
+{
+    return keyedParamsToJson(jsonParameters());
+}
+
+bool ImageFilter::paramsFromJson(const QJsonObject& params)
+{
+    return keyedParamsFromJson(params, jsonParameters());
+}
+
 bool ImageFilter::upgradeParams(QJsonObject&, int)
 {
     return true;

@@ -104,8 +104,10 @@ public:
     virtual bool needsPreroll() const;
     virtual int prerollCount() const;
     virtual void prerollDone();
-    virtual QJsonObject paramsToJson() const = 0;
-    virtual bool paramsFromJson(const QJsonObject& params) = 0;
+    // The "params" object, derived from jsonParameters.
+    virtual QJsonObject paramsToJson() const;
+    // Reads the keys of jsonParameters in their order, with the "is not an object" warning.
+    virtual bool paramsFromJson(const QJsonObject& params);
     // Rewrites the params of an older session file before they are read.
     virtual bool upgradeParams(QJsonObject& params, int fileVersion);
 
@@ -117,8 +119,11 @@ signals:
     void outputChanged();
 
 protected:
-    // A list a filter can keep in one place for both directions of its JSON.
+    // The saved key of each parameter, in reading order. A stored session file relies on the
+    // keys; both directions of the JSON form come from this one list so they cannot drift.
+    // The base list is empty: a filter without parameters saves an empty "params" object.
     using KeyedParameters = QList<std::pair<const char*, FilterParameter*>>;
+    virtual KeyedParameters jsonParameters() const;
     // The "params" object: one member per key, each its parameter's JSON.
     static QJsonObject keyedParamsToJson(KeyedParameters parameters);
     // Reads the keys in the given order; stops with false at the first member that is not an

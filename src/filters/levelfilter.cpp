@@ -259,13 +259,7 @@ PictureData LevelFilter::process(const PictureData& in)
     return out;
 }
 
-QJsonObject LevelFilter::paramsToJson() const
+ImageFilter::KeyedParameters LevelFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"mode", &d->mode}, {"black", &d->black}, {"gamma", &d->gamma}, {"white", &d->white}});
-}
-
-bool LevelFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params,
-                               {{"mode", &d->mode}, {"black", &d->black}, {"gamma", &d->gamma}, {"white", &d->white}});
+    return {{"mode", &d->mode}, {"black", &d->black}, {"gamma", &d->gamma}, {"white", &d->white}};
 }

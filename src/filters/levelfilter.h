@@ -40,8 +40,6 @@ public:
 
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 public slots:
     // Rebuilds the table from the current black, white and gamma.
@@ -52,5 +50,6 @@ signals:
     void histogramUpdated();
 
 private:
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<LevelFilterPrivate> d;
 };

@@ -324,13 +324,3 @@ ImageFilter::KeyedParameters MotionVectorFilter::jsonParameters() const
             {"drawQuantisationBlock", &d->drawQuantisationBlock},
             {"drawQuantisationValue", &d->drawQuantisationValue}};
 }
-
-QJsonObject MotionVectorFilter::paramsToJson() const
-{
-    return keyedParamsToJson(jsonParameters());
-}
-
-bool MotionVectorFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, jsonParameters());
-}

@@ -55,10 +55,8 @@ public:
     FilterStage stage() const override;
     QList<int> supportedPixelFormats() const override;
     bool needsPreroll() const override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
-    KeyedParameters jsonParameters() const;
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<MotionVectorFilterPrivate> d;
 };

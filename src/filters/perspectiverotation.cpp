@@ -343,14 +343,7 @@ PictureData PerspectiveRotation::process(const PictureData& in)
     return out;
 }
 
-QJsonObject PerspectiveRotation::paramsToJson() const
+ImageFilter::KeyedParameters PerspectiveRotation::jsonParameters() const
 {
-    return keyedParamsToJson(
-        {{"angle", &d->angle}, {"shiftV", &d->shiftV}, {"shiftH", &d->shiftH}, {"perspectiveEdit", &d->perspectiveEdit}});
-}
-
-bool PerspectiveRotation::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(
-        params, {{"angle", &d->angle}, {"shiftV", &d->shiftV}, {"shiftH", &d->shiftH}, {"perspectiveEdit", &d->perspectiveEdit}});
+    return {{"angle", &d->angle}, {"shiftV", &d->shiftV}, {"shiftH", &d->shiftH}, {"perspectiveEdit", &d->perspectiveEdit}};
 }

@@ -50,8 +50,6 @@ public:
     // pixel reaches are transparent black. A transform that cannot be used (non-finite or
     // singular) leaves the picture unwarped, with one warning until it is usable again.
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 public slots:
     // Fits the parameters in `fit` to the guide, each starting from 0; the others stay as
@@ -60,6 +58,7 @@ public slots:
     void solvePerspective(PerspectiveRotation::FitTypes fit);
 
 private:
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<PerspectiveRotationPrivate> d;
 };
 

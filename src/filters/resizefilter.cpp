@@ -97,12 +97,7 @@ PictureData ResizeFilter::process(const PictureData& in)
     return out;
 }
 
-QJsonObject ResizeFilter::paramsToJson() const
+ImageFilter::KeyedParameters ResizeFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"algo", &d->algo}, {"size", &d->size}});
-}
-
-bool ResizeFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"algo", &d->algo}, {"size", &d->size}});
+    return {{"algo", &d->algo}, {"size", &d->size}};
 }

@@ -33,9 +33,8 @@ public:
     // A BGRA picture scaled into a new BGRA picture of the target size (sample aspect 1:1),
     // its overlay scaled alike.
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<ResizeFilterPrivate> d;
 };

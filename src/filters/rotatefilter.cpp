@@ -110,12 +110,7 @@ PictureData RotateFilter::process(const PictureData& in)
     return out;
 }
 
-QJsonObject RotateFilter::paramsToJson() const
+ImageFilter::KeyedParameters RotateFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"angle", &d->angle}});
-}
-
-bool RotateFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"angle", &d->angle}});
+    return {{"angle", &d->angle}};
 }

@@ -35,9 +35,8 @@ public:
     // A BGRA picture turned onto a new BGRA picture of outputSize. Without a turn (or with an
     // angle that is not finite) the result is a copy of the input.
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const override;
     std::unique_ptr<RotateFilterPrivate> d;
 };

@@ -100,16 +100,6 @@ ImageFilter::KeyedParameters SharpenFilter::jsonParameters() const
             {"casStrength", &d->casStrength}};
 }
 
-QJsonObject SharpenFilter::paramsToJson() const
-{
-    return keyedParamsToJson(jsonParameters());
-}
-
-bool SharpenFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, jsonParameters());
-}
-
 float SharpenFilter::effectiveMaskSize(float size)
 {
     // A huge sigma would build a kernel of millions of taps and stall the display thread.

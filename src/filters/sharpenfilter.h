@@ -37,8 +37,6 @@ public:
     // next picture tries again.
     PictureData process(const PictureData& in) override;
     QList<int> supportedPixelFormats() const override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
     // What the methods use of their parameters: the blur sigma kept to 1..15 (not a number:
     // the default 5), the mask strength kept to -256..256 (beyond it every pixel that differs
@@ -49,7 +47,7 @@ public:
     static float effectiveCasStrength(float strength);
 
 private:
-    KeyedParameters jsonParameters() const;
+    KeyedParameters jsonParameters() const override;
     PictureData processMask(const PictureData& in);
     PictureData processCas(const PictureData& in);
 

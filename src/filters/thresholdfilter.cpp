@@ -39,12 +39,12 @@ PictureData ThresholdFilter::process(const PictureData& in)
     return out;
 }
 
-QJsonObject ThresholdFilter::paramsToJson() const
+ImageFilter::KeyedParameters ThresholdFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"threshold", const_cast<FilterParameterIntRange*>(&m_threshold)}});
+    return {{"threshold", const_cast<FilterParameterIntRange*>(&m_threshold)}};
 }
 
 bool ThresholdFilter::paramsFromJson(const QJsonObject& params)
 {
-    return keyedParamsFromJson(params, {{"threshold", &m_threshold}}, false);
+    return keyedParamsFromJson(params, jsonParameters(), false);
 }

@@ -23,11 +23,11 @@ public:
     QList<FilterParameter*> parameters() const override;
     // Any integer threshold works: below 0 every byte becomes 255, from 255 on every byte 0.
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
     // False without a warning of its own when "threshold" is not a usable parameter object.
     bool paramsFromJson(const QJsonObject& params) override;
 
 private:
+    KeyedParameters jsonParameters() const override;
     FilterParameterIntRange m_threshold;
     OutputFramePool m_output;
 };

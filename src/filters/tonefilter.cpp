@@ -73,14 +73,9 @@ QList<FilterParameter*> ToneFilter::parameters() const
     return {&d->brightness, &d->contrast, &d->gamma};
 }
 
-QJsonObject ToneFilter::paramsToJson() const
+ImageFilter::KeyedParameters ToneFilter::jsonParameters() const
 {
-    return keyedParamsToJson({{"brightness", &d->brightness}, {"contrast", &d->contrast}, {"gamma", &d->gamma}});
-}
-
-bool ToneFilter::paramsFromJson(const QJsonObject& params)
-{
-    return keyedParamsFromJson(params, {{"brightness", &d->brightness}, {"contrast", &d->contrast}, {"gamma", &d->gamma}});
+    return {{"brightness", &d->brightness}, {"contrast", &d->contrast}, {"gamma", &d->gamma}};
 }
 
 ToneFilter::Table ToneFilter::gammaCurve(float gamma)

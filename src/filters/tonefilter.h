@@ -33,8 +33,6 @@ public:
 
     QList<FilterParameter*> parameters() const override;
     PictureData process(const PictureData& in) override;
-    QJsonObject paramsToJson() const override;
-    bool paramsFromJson(const QJsonObject& params) override;
 
     // The gamma curve; a gamma that is not finite counts as 1.
     static Table gammaCurve(float gamma);
@@ -43,6 +41,7 @@ public:
     static Table composedTable(const Table& curve, float brightness, float contrast);
 
 private:
+    KeyedParameters jsonParameters() const override;
     // Makes the pending curve from the current gamma.
     void updateCurve();
 

@@ -154,8 +154,7 @@ QWidget* MainWindowPrivate::buildCentralWidget()
                     [&](UI<PlayerRenderer>& page) {
                         renderer = page.widget;
                         page.widget->setPlayer(player);
-                    },
-                    ctx.get());
+                    });
                 pages[ActionModel::TabMetadata] = st.add<MetadataView>([&](UI<MetadataView>& page) {
                     MetadataView* view = page.widget;
                     view->setUrl(ctx->url());

@@ -108,7 +108,7 @@ public:
     QPointF pan() const { return link ? link->pan() : QPointF(); }
 };
 
-PlayerRenderer::PlayerRenderer(MainCtx*, QWidget* parent)
+PlayerRenderer::PlayerRenderer(QWidget* parent)
     : Renderer(std::make_unique<PlayerRendererPrivate>(), parent)
 {
     auto* d = d_func();

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class MainCtx;
 class PlayerLink;
 class Player;
 class PlayerRendererPrivate;
@@ -22,8 +21,7 @@ class PlayerRenderer : public Renderer
     Q_PROPERTY(Player* player READ player WRITE setPlayer NOTIFY playerChanged)
 
 public:
-    // The context is taken for symmetry with the other views; nothing of it is used.
-    explicit PlayerRenderer(MainCtx* ctx, QWidget* parent = nullptr);
+    explicit PlayerRenderer(QWidget* parent = nullptr);
     ~PlayerRenderer() override;
 
     Player* player() const;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,43 +100,60 @@ TEST(VideoConverter, ArgumentLists)
     struct Case { const char* what; VC::Settings s; QString argv; };
     const QString head = QStringLiteral("-y -v error -progress - -nostats -i ");
     const Case cases[] = {
-        {"rewrap to mp4", {QStringLiteral("a.mkv"), QStringLiteral("out.mp4"), 0, VC::VCONTAINER::MP4},
+        {"rewrap to mp4", {QStringLiteral("a.mkv"), QStringLiteral("out.mp4"), VC::Method::Rewrap, VC::VCONTAINER::MP4},
          head + QStringLiteral("a.mkv -map 0 -c copy -f mp4 out.mp4")},
         {"h264 mid aac 25 mkv",
-         {QStringLiteral("a.mkv"), QStringLiteral("out.mkv"), 1, VC::VCONTAINER::MKV, VC::VCODEC::H264, VC::ACODEC::AAC,
+         {QStringLiteral("a.mkv"), QStringLiteral("out.mkv"), VC::Method::Transcode, VC::VCONTAINER::MKV, VC::VCODEC::H264, VC::ACODEC::AAC,
           VC::VAQUALITY::MID, VC::VFRAMERATE::TWENTYFIVE},
          head + QStringLiteral("a.mkv -c:v libx264 -c:a aac -preset medium -r 25 -f matroska out.mkv")},
         {"vp9 max opus webm",
-         {QStringLiteral("a.mkv"), QStringLiteral("out.webm"), 1, VC::VCONTAINER::WEBM, VC::VCODEC::VP9,
+         {QStringLiteral("a.mkv"), QStringLiteral("out.webm"), VC::Method::Transcode, VC::VCONTAINER::WEBM, VC::VCODEC::VP9,
           VC::ACODEC::OPUS, VC::VAQUALITY::MAX},
          head + QStringLiteral("a.mkv -c:v libvpx-vp9 -c:a libopus -speed 0 -f webm out.webm")},
-        {"h264 low", {QStringLiteral("a.ts"), QStringLiteral("o.ts"), 1, VC::VCONTAINER::COPY, VC::VCODEC::H264},
+        {"h264 low", {QStringLiteral("a.ts"), QStringLiteral("o.ts"), VC::Method::Transcode, VC::VCONTAINER::COPY, VC::VCODEC::H264},
          head + QStringLiteral("a.ts -c:v libx264 -c:a copy -preset veryfast -f mpegts o.ts")},
         {"video copy 12.5",
-         {QStringLiteral("a.avi"), QStringLiteral("o.avi"), 1, VC::VCONTAINER::COPY, VC::VCODEC::COPY, VC::ACODEC::MP3,
+         {QStringLiteral("a.avi"), QStringLiteral("o.avi"), VC::Method::Transcode, VC::VCONTAINER::COPY, VC::VCODEC::COPY, VC::ACODEC::MP3,
           VC::VAQUALITY::MAX, VC::VFRAMERATE::TWELVEDOTFIVE},
          head + QStringLiteral("a.avi -c:v copy -c:a libmp3lame -r 12.5 -f avi o.avi")},
-        {"m4v", {QStringLiteral("a.mp4"), QStringLiteral("o.m4v"), 0, VC::VCONTAINER::M4V},
+        {"m4v", {QStringLiteral("a.mp4"), QStringLiteral("o.m4v"), VC::Method::Rewrap, VC::VCONTAINER::M4V},
          head + QStringLiteral("a.mp4 -map 0 -c copy -f mp4 o.m4v")},
-        {"wmv", {QStringLiteral("a.mp4"), QStringLiteral("o.wmv"), 0, VC::VCONTAINER::WMV},
+        {"wmv", {QStringLiteral("a.mp4"), QStringLiteral("o.wmv"), VC::Method::Rewrap, VC::VCONTAINER::WMV},
          head + QStringLiteral("a.mp4 -map 0 -c copy -f asf o.wmv")},
-        {"ogv", {QStringLiteral("a.mp4"), QStringLiteral("o.ogv"), 0, VC::VCONTAINER::OGV},
+        {"ogv", {QStringLiteral("a.mp4"), QStringLiteral("o.ogv"), VC::Method::Rewrap, VC::VCONTAINER::OGV},
          head + QStringLiteral("a.mp4 -map 0 -c copy -f ogg o.ogv")},
-        {"copy of clip.MP4", {QStringLiteral("clip.MP4"), QStringLiteral("o.mp4"), 0, VC::VCONTAINER::COPY},
+        {"copy of clip.MP4", {QStringLiteral("clip.MP4"), QStringLiteral("o.mp4"), VC::Method::Rewrap, VC::VCONTAINER::COPY},
          head + QStringLiteral("clip.MP4 -map 0 -c copy -f mp4 o.mp4")},
         // A container outside the list, named by the output: written in it.
-        {"copy of clip.flv", {QStringLiteral("clip.flv"), QStringLiteral("o.flv"), 0, VC::VCONTAINER::COPY},
+        {"copy of clip.flv", {QStringLiteral("clip.flv"), QStringLiteral("o.flv"), VC::Method::Rewrap, VC::VCONTAINER::COPY},
          head + QStringLiteral("clip.flv -map 0 -c copy -f flv o.flv")},
         // "Copy" into a name that names MKV writes MKV, whatever the input's container.
-        {"copy named mkv", {QStringLiteral("a.mp4"), QStringLiteral("o.mkv"), 0, VC::VCONTAINER::COPY},
+        {"copy named mkv", {QStringLiteral("a.mp4"), QStringLiteral("o.mkv"), VC::Method::Rewrap, VC::VCONTAINER::COPY},
          head + QStringLiteral("a.mp4 -map 0 -c copy -f matroska o.mkv")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(argv(c.s), c.argv) << c.what;
     // A subtitle conversion follows the copy, so it wins for its stream.
-    EXPECT_EQ(argv({QStringLiteral("a.mp4"), QStringLiteral("o.mkv"), 0, VC::VCONTAINER::MKV},
+    EXPECT_EQ(argv({QStringLiteral("a.mp4"), QStringLiteral("o.mkv"), VC::Method::Rewrap, VC::VCONTAINER::MKV},
                    {QStringLiteral("-c:3"), QStringLiteral("ass")}),
               head + QStringLiteral("a.mp4 -map 0 -c copy -c:3 ass -f matroska o.mkv"));
+}
+
+TEST(VideoConverter, FrameRateChoicesGiveTheirRate)
+{
+    using R = VC::VFRAMERATE;
+    const std::vector<std::pair<R, const char*>> cases = {
+        {R::COPY, "copy"},       {R::TEN, "10"},          {R::TWELVE, "12"},
+        {R::TWELVEDOTFIVE, "12.5"}, {R::FIFTEEN, "15"},    {R::TWENTYTHREEDOTNINETYEIGHT, "23.98"},
+        {R::TWENTYFOUR, "24"},   {R::TWENTYFIVE, "25"},   {R::TWENTYNINEDOTNINETYSEVEN, "29.97"},
+        {R::THIRTY, "30"},       {R::FIFTY, "50"},        {R::FIFTYNINEDOTNINETYFOUR, "59.94"},
+        {R::SIXTY, "60"},
+    };
+    ASSERT_EQ(cases.size(), size_t(QMetaEnum::fromType<R>().keyCount()));
+    for (const auto& [rate, text] : cases)
+        EXPECT_EQ(VideoConverter::frameRateArg(rate), QString::fromLatin1(text)) << int(rate);
+    // A value outside the choices keeps the input's rate.
+    EXPECT_EQ(VideoConverter::frameRateArg(R(13)), QStringLiteral("copy"));
 }
 
 TEST(VideoConverter, TheContainerFollowsTheName)
@@ -162,7 +180,7 @@ TEST(VideoConverter, TheContainerFollowsTheName)
         {"copy, neither has one", C::COPY, QStringLiteral("/m/a"), QStringLiteral("/o/x"), {}},
     };
     for (const Case& c : cases) {
-        const Expected<QString> format = VC::outputFormat({c.input, c.output, 0, c.container});
+        const Expected<QString> format = VC::outputFormat({c.input, c.output, VC::Method::Rewrap, c.container});
         if (c.format.isEmpty()) {
             ASSERT_FALSE(format.has_value()) << c.what << " gave " << format.value().toStdString();
             EXPECT_FALSE(format.error().isEmpty()) << c.what;
@@ -268,7 +286,7 @@ TEST(VideoConverter, FailuresSayWhy)
     const QString input = clip(QStringLiteral("convert-h264-aac.ts"), {QStringLiteral("-c:v"), QStringLiteral("libx264"),
                                                                         QStringLiteral("-c:a"), QStringLiteral("aac")});
     ASSERT_FALSE(input.isEmpty());
-    VideoConverter converter(&ctx);
+    VideoConverter converter(ctx.packetIndex());
     converter.convert();
     EXPECT_EQ(converter.failedReason(), QStringLiteral("no input file"));
     converter.setUrl(input);
@@ -342,7 +360,7 @@ TEST(VideoConverter, NeverWritesOverTheInput)
     const QByteArray digest = sha256(input);
     const QDateTime mtime = QFileInfo(input).lastModified();
 
-    VideoConverter converter(&ctx);
+    VideoConverter converter(ctx.packetIndex());
     converter.setUrl(input);
     for (const QString& out : {input, dir.path() + QStringLiteral("/./evidence.mkv"),
                                dir.path() + QStringLiteral("/sub/../evidence.mkv"), dir.filePath(QStringLiteral("link.mkv")),
@@ -382,31 +400,31 @@ TEST(VideoConverter, RewrapsAndTranscodesWithTheRealTool)
     };
     using C = VC::VCONTAINER;
     const Case cases[] = {
-        {"mkv", h264, {{}, QStringLiteral("r.mkv"), 0, C::MKV}, QStringLiteral("h264"), QStringLiteral("aac")},
-        {"avi", h264, {{}, QStringLiteral("r.avi"), 0, C::AVI}, QStringLiteral("h264"), QStringLiteral("aac")},
-        {"ts", h264, {{}, QStringLiteral("r.ts"), 0, C::TS}, QStringLiteral("h264"), QStringLiteral("aac")},
-        {"mp4", h264, {{}, QStringLiteral("r.mp4"), 0, C::MP4}, QStringLiteral("h264"), QStringLiteral("aac")},
-        {"m4v", h264, {{}, QStringLiteral("r.m4v"), 0, C::M4V}, QStringLiteral("h264"), QStringLiteral("aac")},
-        {"mov", h264, {{}, QStringLiteral("r.mov"), 0, C::MOV}, QStringLiteral("h264"), QStringLiteral("aac")},
-        {"wmv", h264, {{}, QStringLiteral("r.wmv"), 0, C::WMV}, QStringLiteral("h264"), QStringLiteral("aac")},
-        {"webm", vp9, {{}, QStringLiteral("r.webm"), 0, C::WEBM}, QStringLiteral("vp9"), QStringLiteral("opus")},
-        {"ogv", theora, {{}, QStringLiteral("r.ogv"), 0, C::OGV}, QStringLiteral("theora"), QStringLiteral("vorbis")},
-        {"h264", vp9, {{}, QStringLiteral("t1.mkv"), 1, C::MKV, VC::VCODEC::H264}, QStringLiteral("h264"), QStringLiteral("opus")},
-        {"vp9", h264, {{}, QStringLiteral("t2.mkv"), 1, C::MKV, VC::VCODEC::VP9}, QStringLiteral("vp9"), QStringLiteral("aac")},
-        {"vp9 webm", h264, {{}, QStringLiteral("t3.webm"), 1, C::WEBM, VC::VCODEC::VP9, VC::ACODEC::OPUS}, QStringLiteral("vp9"), QStringLiteral("opus")},
-        {"aac", vp9, {{}, QStringLiteral("a1.mkv"), 1, C::MKV, VC::VCODEC::COPY, VC::ACODEC::AAC}, QStringLiteral("vp9"), QStringLiteral("aac")},
-        {"mp3", h264, {{}, QStringLiteral("a2.mkv"), 1, C::MKV, VC::VCODEC::COPY, VC::ACODEC::MP3}, QStringLiteral("h264"), QStringLiteral("mp3")},
-        {"opus", h264, {{}, QStringLiteral("a3.mkv"), 1, C::MKV, VC::VCODEC::COPY, VC::ACODEC::OPUS}, QStringLiteral("h264"), QStringLiteral("opus")},
-        {"ac3", h264, {{}, QStringLiteral("a4.mkv"), 1, C::MKV, VC::VCODEC::COPY, VC::ACODEC::AC3}, QStringLiteral("h264"), QStringLiteral("ac3")},
-        {"vorbis", h264, {{}, QStringLiteral("a5.mkv"), 1, C::MKV, VC::VCODEC::COPY, VC::ACODEC::VORBIS}, QStringLiteral("h264"), QStringLiteral("vorbis")},
-        {"flac", h264, {{}, QStringLiteral("a6.mkv"), 1, C::MKV, VC::VCODEC::COPY, VC::ACODEC::FLAC}, QStringLiteral("h264"), QStringLiteral("flac")},
-        {"h264 into ogv", h264, {{}, QStringLiteral("bad.ogv"), 1, C::OGV, VC::VCODEC::H264, VC::ACODEC::VORBIS}, {}, {}},
+        {"mkv", h264, {{}, QStringLiteral("r.mkv"), VC::Method::Rewrap, C::MKV}, QStringLiteral("h264"), QStringLiteral("aac")},
+        {"avi", h264, {{}, QStringLiteral("r.avi"), VC::Method::Rewrap, C::AVI}, QStringLiteral("h264"), QStringLiteral("aac")},
+        {"ts", h264, {{}, QStringLiteral("r.ts"), VC::Method::Rewrap, C::TS}, QStringLiteral("h264"), QStringLiteral("aac")},
+        {"mp4", h264, {{}, QStringLiteral("r.mp4"), VC::Method::Rewrap, C::MP4}, QStringLiteral("h264"), QStringLiteral("aac")},
+        {"m4v", h264, {{}, QStringLiteral("r.m4v"), VC::Method::Rewrap, C::M4V}, QStringLiteral("h264"), QStringLiteral("aac")},
+        {"mov", h264, {{}, QStringLiteral("r.mov"), VC::Method::Rewrap, C::MOV}, QStringLiteral("h264"), QStringLiteral("aac")},
+        {"wmv", h264, {{}, QStringLiteral("r.wmv"), VC::Method::Rewrap, C::WMV}, QStringLiteral("h264"), QStringLiteral("aac")},
+        {"webm", vp9, {{}, QStringLiteral("r.webm"), VC::Method::Rewrap, C::WEBM}, QStringLiteral("vp9"), QStringLiteral("opus")},
+        {"ogv", theora, {{}, QStringLiteral("r.ogv"), VC::Method::Rewrap, C::OGV}, QStringLiteral("theora"), QStringLiteral("vorbis")},
+        {"h264", vp9, {{}, QStringLiteral("t1.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::H264}, QStringLiteral("h264"), QStringLiteral("opus")},
+        {"vp9", h264, {{}, QStringLiteral("t2.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::VP9}, QStringLiteral("vp9"), QStringLiteral("aac")},
+        {"vp9 webm", h264, {{}, QStringLiteral("t3.webm"), VC::Method::Transcode, C::WEBM, VC::VCODEC::VP9, VC::ACODEC::OPUS}, QStringLiteral("vp9"), QStringLiteral("opus")},
+        {"aac", vp9, {{}, QStringLiteral("a1.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::COPY, VC::ACODEC::AAC}, QStringLiteral("vp9"), QStringLiteral("aac")},
+        {"mp3", h264, {{}, QStringLiteral("a2.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::COPY, VC::ACODEC::MP3}, QStringLiteral("h264"), QStringLiteral("mp3")},
+        {"opus", h264, {{}, QStringLiteral("a3.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::COPY, VC::ACODEC::OPUS}, QStringLiteral("h264"), QStringLiteral("opus")},
+        {"ac3", h264, {{}, QStringLiteral("a4.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::COPY, VC::ACODEC::AC3}, QStringLiteral("h264"), QStringLiteral("ac3")},
+        {"vorbis", h264, {{}, QStringLiteral("a5.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::COPY, VC::ACODEC::VORBIS}, QStringLiteral("h264"), QStringLiteral("vorbis")},
+        {"flac", h264, {{}, QStringLiteral("a6.mkv"), VC::Method::Transcode, C::MKV, VC::VCODEC::COPY, VC::ACODEC::FLAC}, QStringLiteral("h264"), QStringLiteral("flac")},
+        {"h264 into ogv", h264, {{}, QStringLiteral("bad.ogv"), VC::Method::Transcode, C::OGV, VC::VCODEC::H264, VC::ACODEC::VORBIS}, {}, {}},
     };
     for (const Case& c : cases) {
-        VideoConverter converter(&ctx);
+        VideoConverter converter(ctx.packetIndex());
         converter.setUrl(c.input);
         converter.setFileOut(dir.filePath(c.s.fileOut));
-        converter.method()->setValue(c.s.method);
+        converter.method()->setValue(int(c.s.method));
         converter.setVideo_container(c.s.container);
         converter.setVideo(c.s.video);
         converter.setAudio(c.s.audio);
@@ -425,7 +443,7 @@ TEST(VideoConverter, RewrapsAndTranscodesWithTheRealTool)
         const QString out = dir.filePath(c.s.fileOut);
         EXPECT_EQ(probe(out, QStringLiteral("v:0"), QStringLiteral("codec_name")), c.videoCodec) << c.what;
         EXPECT_EQ(probe(out, QStringLiteral("a:0"), QStringLiteral("codec_name")), c.audioCodec) << c.what;
-        if (c.s.method == 0)
+        if (c.s.method == VC::Method::Rewrap)
             EXPECT_EQ(probe(out, QStringLiteral("v:0"), QStringLiteral("nb_read_frames")), QStringLiteral("50")) << c.what;
     }
 }
@@ -438,11 +456,11 @@ TEST(VideoConverter, ProgressCountsTheOpenTracksFrames)
     MainCtx ctx;
     ctx.openVideo(input);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.packetIndex()->framesCount() == 100; }, 20000));
-    VideoConverter converter(&ctx);
+    VideoConverter converter(ctx.packetIndex());
     converter.setUrl(input);
     converter.setFileOut(dir.filePath(QStringLiteral("out.mkv")));
     converter.setVideo_container(VC::VCONTAINER::MKV);
-    converter.method()->setValue(1);
+    converter.method()->setValue(int(VC::Method::Transcode));
     converter.setVideo(VC::VCODEC::H264);
     converter.convert();
     EXPECT_EQ(converter.progressMax(), 100);
@@ -523,11 +541,11 @@ struct Evidence
     QDateTime mtime;
 };
 
-void configure(VideoConverter& converter, const QString& input, const QString& output, int method, VC::VCONTAINER container)
+void configure(VideoConverter& converter, const QString& input, const QString& output, VC::Method method, VC::VCONTAINER container)
 {
     converter.setUrl(input);
     converter.setFileOut(output);
-    converter.method()->setValue(method);
+    converter.method()->setValue(int(method));
     converter.setVideo_container(container);
 }
 
@@ -582,8 +600,8 @@ TEST(VideoConverter, RewrapKeepsEveryStream)
     QStringList written;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VideoConverter converter(&ctx);
-        configure(converter, input, dir.filePath(c.name), 0, c.container);
+        VideoConverter converter(ctx.packetIndex());
+        configure(converter, input, dir.filePath(c.name), VC::Method::Rewrap, c.container);
         converter.convert();
         ASSERT_TRUE(settled(converter, 120000));
         ASSERT_EQ(converter.state(), AsyncModel::DONE) << converter.failedReason().toStdString();
@@ -598,8 +616,8 @@ TEST(VideoConverter, RewrapKeepsEveryStream)
     }
 
     // A container that cannot hold the subtitle: refused before anything is written, naming it.
-    VideoConverter converter(&ctx);
-    configure(converter, input, dir.filePath(QStringLiteral("out.avi")), 0, VC::VCONTAINER::AVI);
+    VideoConverter converter(ctx.packetIndex());
+    configure(converter, input, dir.filePath(QStringLiteral("out.avi")), VC::Method::Rewrap, VC::VCONTAINER::AVI);
     converter.convert();
     ASSERT_TRUE(settled(converter));
     EXPECT_EQ(converter.state(), AsyncModel::FAILED);
@@ -636,8 +654,8 @@ TEST(VideoConverter, AFailedOrCancelledRunLeavesNothingUnderTheChosenName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VideoConverter converter(&ctx);
-        configure(converter, input, c.output, 0, VC::VCONTAINER::MKV);
+        VideoConverter converter(ctx.packetIndex());
+        configure(converter, input, c.output, VC::Method::Rewrap, VC::VCONTAINER::MKV);
         converter.convert();
         ASSERT_TRUE(settled(converter));
         EXPECT_EQ(converter.state(), AsyncModel::FAILED);
@@ -653,9 +671,9 @@ TEST(VideoConverter, AFailedOrCancelledRunLeavesNothingUnderTheChosenName)
                     "printf 'partial' > \"$last\"\n"
                     "echo $$ > \"" + QFile::encodeName(work.filePath(QStringLiteral("pid"))) + "\"\n"
                     "exec sleep 60\n");
-    VideoConverter converter(&ctx);
+    VideoConverter converter(ctx.packetIndex());
     const QString output = dir.filePath(QStringLiteral("cancelled.mkv"));
-    configure(converter, input, output, 1, VC::VCONTAINER::MKV);
+    configure(converter, input, output, VC::Method::Transcode, VC::VCONTAINER::MKV);
     converter.convert();
     const qint64 pid = readPid(work.filePath(QStringLiteral("pid")));
     ASSERT_GT(pid, 0);
@@ -682,8 +700,8 @@ TEST(VideoConverterFileSizeLimit, Child)
     const rlimit limit{8192, 8192};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     MainCtx ctx;
-    VideoConverter converter(&ctx);
-    configure(converter, input, QString::fromLocal8Bit(output), 0, VC::VCONTAINER::MKV);
+    VideoConverter converter(ctx.packetIndex());
+    configure(converter, input, QString::fromLocal8Bit(output), VC::Method::Rewrap, VC::VCONTAINER::MKV);
     converter.convert();
     ASSERT_TRUE(settled(converter));
     std::printf("state: %d\nreason: %s\n", int(converter.state()), qPrintable(converter.failedReason()));
@@ -730,8 +748,8 @@ TEST(VideoConverter, StoppingFfmpegNeverWaitsForIt)
     for (const bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "cancelled");
         QFile::remove(pidFile);
-        auto converter = std::make_unique<VideoConverter>(&ctx);
-        configure(*converter, input, dir.filePath(QStringLiteral("out.mkv")), 1, VC::VCONTAINER::MKV);
+        auto converter = std::make_unique<VideoConverter>(ctx.packetIndex());
+        configure(*converter, input, dir.filePath(QStringLiteral("out.mkv")), VC::Method::Transcode, VC::VCONTAINER::MKV);
         converter->convert();
         const qint64 pid = readPid(pidFile);
         ASSERT_GT(pid, 0);

@@ -277,7 +277,7 @@ TEST(PlayerRendererOnScreen, ShowsTheLoadedPlayersPictureAndItsTool)
         [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
         30000));
 
-    PlayerRenderer view(&ctx);
+    PlayerRenderer view;
     view.setPlayer(player);
     ASSERT_NE(qobject_cast<GLVideoWidget*>(view.videoWidget()), nullptr);
     view.resize(320, 240);
