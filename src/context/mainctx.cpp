@@ -77,6 +77,10 @@ public:
     bool hardwareAccelerationEnabled = false;
     bool hardwareEncodingEnabled = true;
     bool isNewVersion = false;
+    // The open file waits for its tracks to be handed to the player (the listing runs, or the
+    // user chooses): until then what the player reports about loading concerns media closed
+    // before, which its thread may announce late.
+    bool loadPending = false;
     std::shared_ptr<WheelPointSpeedModel> wheelPointSpeedModel;
     std::unique_ptr<Player> player;
     QPointer<HexDocument> hexDocument;
@@ -112,6 +116,7 @@ void MainCtxPrivate::onTrackStatusChanged(TrackThumbnailExtractor::ParseStatus s
     const QModelIndex row = trackThumbnailExtractor->index(0);
     const int video = row.data(TrackThumbnailExtractor::VideoStreamIndexRole).toInt();
     const int audio = row.data(TrackThumbnailExtractor::AudioStreamIndexRole).toInt();
+    loadPending = false;
     player->load(video, audio);
 }
 
@@ -168,6 +173,7 @@ bool MainCtxPrivate::openMedia(const QString& path)
     if (path.isEmpty())
         return true;
     setSessionState(MainCtx::LOADING);
+    loadPending = true;
     player->setUrl(path);
     trackThumbnailExtractor->setUrl(path);
     trackThumbnailExtractor->parse();
@@ -220,6 +226,8 @@ MainCtx::MainCtx(QObject* parent)
             stack->reset();
     });
     connect(player, &Player::loadingStateChanged, this, [this](Player::LoadingState state) {
+        if (d->loadPending)
+            return;
         switch (state) {
         case Player::UNLOADED:
         case Player::FAILED:
@@ -311,6 +319,7 @@ void MainCtx::openVideo(const QString& path)
 void MainCtx::close()
 {
     d->session.reset();
+    d->loadPending = false;
     d->packetIndex->cancel();
     d->url.clear();
     emit urlChanged(d->url);
@@ -372,6 +381,7 @@ void MainCtx::saveSession(const QString& path)
 
 void MainCtx::selectTracks(int videoTrack, int audioTrack)
 {
+    d->loadPending = false;
     d->player->load(videoTrack, audioTrack);
 }
 

@@ -29,6 +29,8 @@ public:
     }
 
     void startParse(const QString& url, int track, quint64 generation);
+    // The body of cancel(), on behalf of request `generation`.
+    void cancelAs(quint64 generation);
     void abandonParse();
     void takeResults(QFutureWatcher<PacketIndexParse>* watcher, quint64 generation);
     const PacketIndexResult* firstWithPts(int64_t pts) const; // caller holds mutex
@@ -57,6 +59,7 @@ public:
     std::atomic<quint64> generation{0};
 
     // GUI thread only.
+    quint64 stateRequest = 0; // the request whose parse or cancel set the current state
     QFutureWatcher<PacketIndexParse>* watcher = nullptr;
     QList<QFuture<PacketIndexParse>> abandoned; // cancelled tasks that may still be running
 };
@@ -74,7 +77,7 @@ PacketIndex::~PacketIndex()
         future.waitForFinished();
 }
 
-void PacketIndex::parse(const QString& url, int track)
+quint64 PacketIndex::parse(const QString& url, int track)
 {
     const quint64 generation = ++d->generation;
     if (!url.isEmpty() && track >= 0) {
@@ -87,7 +90,7 @@ void PacketIndex::parse(const QString& url, int track)
     }
     if (QThread::currentThread() == thread()) {
         d->startParse(url, track, generation);
-        return;
+        return generation;
     }
     // The request travels under our own lock, not inside the queued call: the event queue
     // hands the call over under Qt's internal lock, which gives no visible order between this
@@ -97,6 +100,7 @@ void PacketIndex::parse(const QString& url, int track)
         d->pending = PacketIndexPrivate::PendingParse{url, track, generation};
     }
     QMetaObject::invokeMethod(this, &PacketIndex::startPendingParse, Qt::QueuedConnection);
+    return generation;
 }
 
 void PacketIndex::startPendingParse()
@@ -116,6 +120,7 @@ void PacketIndexPrivate::startParse(const QString& url, int track, quint64 gener
 {
     if (generation != this->generation.load())
         return; // cancelled or replaced before the queued start ran
+    stateRequest = generation;
     if (url.isEmpty() || track < 0) {
         qCWarning(lcProbe, "no media to parse");
         {
@@ -216,15 +221,46 @@ void PacketIndexPrivate::takeResults(QFutureWatcher<PacketIndexParse>* finished,
 
 void PacketIndex::cancel()
 {
-    ++d->generation;
-    {
-        std::unique_lock lock(d->mutex);
-        d->done = false;
+    d->cancelAs(++d->generation);
+}
+
+void PacketIndex::withdraw(quint64 request)
+{
+    // Only the latest request is withdrawn, and only once: the step to the next number is the
+    // withdrawal's own, which no parse or cancel can take as well.
+    quint64 expected = request;
+    if (request == 0 || !d->generation.compare_exchange_strong(expected, request + 1))
+        return;
+    const quint64 withdrawal = request + 1;
+    if (QThread::currentThread() == thread()) {
+        d->cancelAs(withdrawal);
+        return;
     }
-    setUrl(QString());
-    setTrack(-1);
-    setState(UNINITIALIZED);
-    d->abandonParse();
+    QMetaObject::invokeMethod(
+        this,
+        [this, withdrawal] {
+            if (d->generation.load() == withdrawal)
+                d->cancelAs(withdrawal);
+        },
+        Qt::QueuedConnection);
+}
+
+void PacketIndexPrivate::cancelAs(quint64 generation)
+{
+    stateRequest = generation;
+    {
+        std::unique_lock lock(mutex);
+        done = false;
+    }
+    q->setUrl(QString());
+    q->setTrack(-1);
+    q->setState(AsyncModel::UNINITIALIZED);
+    abandonParse();
+}
+
+quint64 PacketIndex::stateRequest() const
+{
+    return d->stateRequest;
 }
 
 QString PacketIndex::url() const

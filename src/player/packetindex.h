@@ -17,10 +17,15 @@ class PacketIndexPrivate;
 // task; the player and the export workers translate frame numbers and timestamps through it.
 //
 // Threading: the model lives on the GUI thread, where its watcher, the results step and
-// cancel() run. parse() may be called from any thread; it empties the table at once and
-// reaches the model's GUI-thread parts through a queued call. The lookups and the property
-// getters may be called from any thread: the table is swapped in under a lock, so a lookup
-// never sees a half-built table.
+// cancel() run. parse() and withdraw() may be called from any thread; they reach the model's
+// GUI-thread parts through a queued call (parse() empties the table at once). The lookups and
+// the property getters may be called from any thread: the table is swapped in under a lock, so
+// a lookup never sees a half-built table.
+//
+// Requests: every parse() and cancel() is numbered, the later the higher. A parse asked for
+// from another thread may be started after a cancel() made meanwhile on the GUI thread; its
+// asker can withdraw it by its number, and the states the index takes tell whose they are
+// (stateRequest()), so that reports of a parse nobody waits for any more can be told apart.
 class PacketIndex : public AsyncModel
 {
     Q_OBJECT
@@ -33,11 +38,18 @@ public:
     explicit PacketIndex(QObject* parent = nullptr);
     ~PacketIndex() override;
 
-    // Starts indexing the track; returns at once.
-    void parse(const QString& url, int track);
+    // Starts indexing the track; returns at once with the number of this request.
+    quint64 parse(const QString& url, int track);
     // Forgets url and track, returns to UNINITIALIZED and abandons the running parse; the
     // table of the last successful parse stays.
     void cancel() override;
+    // Cancels as cancel() does, but only while `request` (a number parse() returned) is still
+    // the latest request; a later parse or cancel stands. Any thread; the cancel itself runs
+    // on the index's thread.
+    void withdraw(quint64 request);
+    // The request the current state belongs to (0 before any): read it in a handler of
+    // stateChanged, on the index's thread.
+    quint64 stateRequest() const;
 
     QString url() const;
     int track() const;

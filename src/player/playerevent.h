@@ -59,6 +59,7 @@ struct SetLastFrameEvent {
 struct ResetFrameRangeEvent {};
 struct PacketIndexStateEvent {
     AsyncModel::State state = AsyncModel::UNINITIALIZED;
+    quint64 request = 0; // the index request the state belongs to (PacketIndex::stateRequest)
 };
 
 using PlayerEvent = std::variant<LoadEvent, UnloadEvent, PlayEvent, StopEvent, PauseEvent, TogglePauseEvent, StepFramesEvent,

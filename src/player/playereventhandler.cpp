@@ -145,5 +145,5 @@ void PlayerEventHandler::operator()(const ResetFrameRangeEvent&) const
 
 void PlayerEventHandler::operator()(const PacketIndexStateEvent& e) const
 {
-    d->onPacketIndexState(e.state);
+    d->onPacketIndexState(e.state, e.request);
 }

@@ -54,13 +54,15 @@ PlayerPrivate::PlayerPrivate(Player* owner, PacketIndex* index)
     QObject::connect(packetIndex, &PacketIndex::framesCountChanged, q,
                      [this](size_t count) { onIndexFramesCount(int64_t(count)); });
     QObject::connect(packetIndex, &AsyncModel::stateChanged, q, [this](AsyncModel::State indexState) {
+        // Read at once: the index's next request may come from the demuxer thread any time.
+        const quint64 request = packetIndex->stateRequest();
         // A load that fails because its frames cannot be indexed (a file cut short, say) says
         // why, as every other failed load does, rather than ending FAILED in silence.
-        if (indexState == AsyncModel::FAILED && loadingState == Player::LOADING) {
+        if (indexState == AsyncModel::FAILED && loadingState == Player::LOADING && request == indexRequest) {
             emit q->userError(Player::tr("Could not index the frames of file %1: %2").arg(packetIndex->url(), packetIndex->failedReason()),
                               Player::tr("Media failed to load"));
         }
-        postEvent(PacketIndexStateEvent{indexState});
+        postEvent(PacketIndexStateEvent{indexState, request});
     });
 }
 
@@ -419,7 +421,7 @@ Expected<void> PlayerPrivate::open(const QString& path, int videoTrack, int audi
     if (state == Player::PAUSED)
         workers.setPaused(true);
 
-    packetIndex->parse(path, videoStreamIndex);
+    indexRequest = packetIndex->parse(path, videoStreamIndex);
 
     const QFileInfo info(path);
     openedPath = path;
@@ -472,6 +474,10 @@ bool PlayerPrivate::openAudio(AVStream* stream)
 void PlayerPrivate::close()
 {
     assertDemuxerThread();
+    // The index parse of this media may not even have started yet (the index starts it on its
+    // own thread): withdrawn, it cannot land after the unload and load a file nobody has open.
+    if (const quint64 request = indexRequest.exchange(0))
+        packetIndex->withdraw(request);
     // Closing always ends STOPPED, also with nothing loaded (a frame step pauses an empty
     // player, and quitting waits for STOPPED).
     if (loadingState == Player::UNLOADED) {
@@ -500,9 +506,13 @@ void PlayerPrivate::close()
     setLoadingState(Player::UNLOADED);
 }
 
-void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState)
+void PlayerPrivate::onPacketIndexState(AsyncModel::State indexState, quint64 request)
 {
     qCDebug(lcPlayer) << "m_packetIndex state changed" << playerEnumKey(indexState) << "player state" << playerEnumKey(state.load());
+    if (request != indexRequest) {
+        qCDebug(lcPlayer) << "index request" << request << "is not that of the loaded media" << indexRequest.load();
+        return;
+    }
     switch (indexState) {
     case AsyncModel::FAILED:
         setLoadingState(Player::FAILED);

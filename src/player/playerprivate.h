@@ -131,6 +131,9 @@ public:
     std::atomic<int> audioStreamIndex{-1};
     // Written by the GUI thread (setFilters): a filter of the chain shows motion vectors.
     std::atomic<bool> motionVectorsWanted{false};
+    // The packet-index request of the media loaded now (0: none). Written on the demuxer
+    // thread by open and close; the GUI thread reads it to tell whose index reports it hears.
+    std::atomic<quint64> indexRequest{0};
 
     // GUI thread only, not guarded.
     float zoom = 1.0f;
@@ -210,7 +213,9 @@ private:
     // Loading and closing.
     Expected<void> open(const QString& path, int videoTrack, int audioTrack);
     void close();
-    void onPacketIndexState(AsyncModel::State indexState);
+    // Follows the index only for the request of the media loaded now: a report of a parse
+    // asked for by media unloaded since (or by nobody here) changes nothing.
+    void onPacketIndexState(AsyncModel::State indexState, quint64 request);
     // Where neither the stream nor the container gives the length: the end of the last
     // indexed frame.
     void useIndexedDurationIfUnknown();

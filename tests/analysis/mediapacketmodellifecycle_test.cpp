@@ -1,6 +1,7 @@
 #include "analysis/mediapacketmodel.h"
 
 #include "analysistestsupport.h"
+#include "fifofeed.h"
 #include "fixtures.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,23 @@ QString longClip()
                                                     "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
 }
 constexpr int kLongClipFrames = 5000;
+
+// The clips with their index in front, so that they can be read from a pipe.
+QString streamableLongClip()
+{
+    return fixtures::generate("analysis-long-5000-faststart.mp4", {"-i", longClip(), "-c", "copy", "-movflags", "+faststart"});
+}
+QString streamableShortClip()
+{
+    return fixtures::generate("analysis-closed-faststart.mp4", {"-i", fixtures::path(fixtures::Media::AnalysisClosedGop), "-c",
+                                                               "copy", "-movflags", "+faststart"});
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void expectFrameNumbersFromZero(const MediaPacketModel& model)
 {
@@ -121,19 +139,30 @@ TEST(MediaPacketModelLifecycle, ParseRestartsAndCancelEmpties)
 
 TEST(MediaPacketModelLifecycle, SuspendAndResumeKeepEveryRow)
 {
+    // Read through a pipe that the test feeds: the parse cannot end, nor run ahead of the test,
+    // before the test lets it, however fast the machine decodes.
+    FifoFeed feed(readFile(streamableLongClip()));
+    ASSERT_FALSE(feed.path().isEmpty());
+    ASSERT_GT(feed.size(), 0);
+    const qint64 third = feed.size() / 3;
     MediaPacketModel model;
-    model.setUrl(longClip());
+    model.setUrl(feed.path());
     QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
     QElapsedTimer elapsed;
     elapsed.start();
-    // Held from the start: the task stops at its first block (a parse done sooner has its
-    // results held back) and nothing reaches the table.
+    // Held from the start: the task stops at its first block, which is due with the first
+    // record made more than a second after it began; nothing reaches the table.
     model.parse();
     model.suspend();
     EXPECT_EQ(model.status(), MediaPacketModel::Paused);
+    feed.release(third);
+    // The rest of the input comes only once that second has passed: the held parse meets its
+    // first block before it can end.
+    ASSERT_TRUE(waitFor([&] { return feed.millisecondsSinceOpened() > 1000; }));
+    feed.release(2 * third);
     QElapsedTimer held;
     held.start();
-    waitFor([&] { return held.elapsed() > 2000; }, std::chrono::seconds(5));
+    waitFor([&] { return held.elapsed() > 1000; }); // nothing may arrive while held
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.status(), MediaPacketModel::Paused);
     // The held task keeps a thread of the model's own pool, none of the global one.
@@ -143,12 +172,17 @@ TEST(MediaPacketModelLifecycle, SuspendAndResumeKeepEveryRow)
     model.resume();
     EXPECT_EQ(model.status(), MediaPacketModel::Parsing);
     ASSERT_TRUE(waitFor([&] { return model.rowCount() > 0; }));
-    // Held again mid-way (unless the parse has just ended): the rows so far stay.
+    // Held again mid-way: the rows so far stay. The last of the input comes a second after
+    // the block just seen, when the next block is due: the parse holds there at the latest.
     model.suspend();
     held.restart();
-    waitFor([&] { return held.elapsed() > 1500; }, std::chrono::seconds(5));
+    waitFor([&] { return held.elapsed() > 1000; });
     const int rowsWhileHeld = model.rowCount();
     EXPECT_GT(rowsWhileHeld, 0);
+    feed.releaseAll();
+    waitFor([&] { return held.elapsed() > 2000; }); // nothing may arrive while held
+    EXPECT_EQ(model.rowCount(), rowsWhileHeld);
+    EXPECT_EQ(model.status(), MediaPacketModel::Paused);
     heldMs += held.elapsed();
     model.resume();
     ASSERT_TRUE(waitFor([&] { return model.status() == MediaPacketModel::Parsed; }, std::chrono::seconds(120)));
@@ -164,6 +198,32 @@ TEST(MediaPacketModelLifecycle, SuspendAndResumeKeepEveryRow)
     EXPECT_EQ(model.status(), MediaPacketModel::Parsed);
     model.resume();
     EXPECT_EQ(model.status(), MediaPacketModel::Parsed);
+}
+
+// A parse whose task has just ended, before the table has heard of it: the suspension finds
+// nothing left to hold and changes nothing. The end then arrives with every row.
+TEST(MediaPacketModelLifecycle, ASuspendJustAfterTheTaskEndedHoldsNothing)
+{
+    FifoFeed feed(readFile(streamableShortClip()));
+    ASSERT_FALSE(feed.path().isEmpty());
+    MediaPacketModel model;
+    model.setUrl(feed.path());
+    QSignalSpy statuses(&model, &MediaPacketModel::statusChanged);
+    model.parse();
+    feed.releaseAll();
+    // This thread runs no events meanwhile: the task ends unheard.
+    ASSERT_TRUE(feed.waitUntilReaderClosed(std::chrono::seconds(30)));
+    EXPECT_EQ(model.rowCount(), 0);
+    statuses.clear();
+    model.suspend();
+    EXPECT_EQ(model.status(), MediaPacketModel::Parsing);
+    ASSERT_TRUE(waitFor([&] { return model.status() == MediaPacketModel::Parsed; }));
+    EXPECT_EQ(model.rowCount(), 100);
+    expectFrameNumbersFromZero(model);
+    model.resume();
+    EXPECT_EQ(model.status(), MediaPacketModel::Parsed);
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_EQ(statuses.at(0).at(0).value<MediaPacketModel::ParseStatus>(), MediaPacketModel::Parsed);
 }
 
 TEST(MediaPacketModelLifecycle, CancelAndDestructionWakeASuspendedParse)

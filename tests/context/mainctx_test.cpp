@@ -326,6 +326,35 @@ TEST_F(MainCtxTest, TwoVideoTracksAskForTheTrackChoice)
     EXPECT_EQ(ctx.player()->videoStreamIndex(), 1);
 }
 
+// The player announces its loading states from its own thread, so those of media closed before
+// (its last load, its unload) may arrive while the next file waits for its track choice: they
+// tell nothing about that file, which stays on its way until its tracks are chosen.
+TEST_F(MainCtxTest, LateLoadingReportsOfClosedMediaLeaveTheWaitingFileLoading)
+{
+    const QString media = fixtures::path(fixtures::Media::TwoVideoTracks);
+    ASSERT_FALSE(media.isEmpty());
+    MainCtx ctx;
+    QSignalSpy tabs(ctx.actionModel(), &ActionModel::showTab);
+    ctx.openVideo(media);
+    for (const Player::LoadingState late : {Player::LOADED, Player::UNLOADED, Player::FAILED, Player::LOADING}) {
+        SCOPED_TRACE(int(late));
+        emit ctx.player()->loadingStateChanged(late);
+        EXPECT_EQ(ctx.sessionState(), MainCtx::LOADING);
+    }
+    ASSERT_TRUE(tabs.wait(10000));
+    EXPECT_EQ(tabs.at(0).at(0).value<ActionModel::TabId>(), ActionModel::TabStreamSelect);
+    for (const Player::LoadingState late : {Player::LOADED, Player::UNLOADED, Player::FAILED}) {
+        SCOPED_TRACE(int(late));
+        emit ctx.player()->loadingStateChanged(late);
+        EXPECT_EQ(ctx.sessionState(), MainCtx::LOADING);
+    }
+    EXPECT_EQ(tabs.count(), 1); // nothing took the user away from the choice
+
+    // Once the tracks are handed over, the player's states are this file's again.
+    ctx.selectTracks(1, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx.sessionState() == MainCtx::LOADED; }, 10000));
+}
+
 // A file that opens as nothing the player can show (no video track, or not media at all) is
 // reported and then closed: nothing stays half open, and no empty track choice is offered.
 TEST_F(MainCtxTest, FileWithoutVideoOrUnreadableMediaIsReportedAndLeavesNothingOpen)

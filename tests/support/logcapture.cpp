@@ -1,19 +1,23 @@
 #include "logcapture.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 // Held while the active capture is swapped or written: a pool task of an earlier test may
 // still log while the capture it found is being destroyed.
 std::mutex g_activeMutex;
-LogCapture::Records* g_active = nullptr; // guarded by g_activeMutex
+// Swapped under g_activeMutex; atomic as well, because the handler is reached through Qt's
+// own handler pointer, which other threads read outside the sanitizer's sight, and a capture
+// is installed while engine threads of the test already log.
+std::atomic<LogCapture::Records*> g_active{nullptr};
 }
 
 LogCapture::LogCapture()
 {
     {
         std::lock_guard lock(g_activeMutex);
-        g_active = m_records.get();
+        g_active.store(m_records.get());
     }
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
@@ -22,13 +26,13 @@ LogCapture::~LogCapture()
 {
     qInstallMessageHandler(m_previous);
     std::lock_guard lock(g_activeMutex);
-    g_active = nullptr;
+    g_active.store(nullptr);
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     std::lock_guard active(g_activeMutex);
-    if (LogCapture::Records* records = g_active) {
+    if (LogCapture::Records* records = g_active.load()) {
         QMutexLocker lock(&records->mutex);
         records->messages.append({type, message});
     }
