@@ -2,7 +2,7 @@
 // texture uploaded and the quad drawn and shown, on an X display (without one the program
 // runs itself again under xvfb-run). Each iteration alternates between two frames, so every iteration uploads.
 #include "view/glvideowidget.h"
-#include "view/videosurface.h"
+#include "view/videosurfacefactory.h"
 
 #include "rerununderxvfb.h"
 

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 
 namespace sessionsaverdetail {
@@ -39,9 +40,10 @@ const QString kIdKey = QStringLiteral("id");
 class SessionSaverPrivate
 {
 public:
-    SessionSaverPrivate(SessionSaver* owner, MainCtx* ctx)
+    SessionSaverPrivate(SessionSaver* owner, FilterStack* filterStack, SessionSaver::MediaPath path)
         : q(owner)
-        , mainCtx(ctx)
+        , stack(filterStack)
+        , mediaPath(std::move(path))
     {
     }
 
@@ -58,16 +60,21 @@ public:
     int version = -1;
     bool tainted = false;
     SessionSaver* q;
-    MainCtx* mainCtx;
+    FilterStack* stack;
+    SessionSaver::MediaPath mediaPath;
 };
 
-SessionSaver::SessionSaver(gsl::not_null<MainCtx*> ctx, QObject* parent)
+SessionSaver::SessionSaver(gsl::not_null<FilterStack*> stack, MediaPath mediaPath, QObject* parent)
     : QObject(parent)
-    , d(std::make_unique<SessionSaverPrivate>(this, ctx.get()))
+    , d(std::make_unique<SessionSaverPrivate>(this, stack.get(), std::move(mediaPath)))
 {
-    FilterStack* stack = ctx->filterStack();
-    connect(stack, &FilterStack::stackChanged, this, [this] { d->setTainted(true); });
-    connect(stack, &FilterStack::paramChanged, this, [this] { d->setTainted(true); });
+    connect(stack.get(), &FilterStack::stackChanged, this, [this] { d->setTainted(true); });
+    connect(stack.get(), &FilterStack::paramChanged, this, [this] { d->setTainted(true); });
+}
+
+SessionSaver::SessionSaver(gsl::not_null<MainCtx*> ctx, QObject* parent)
+    : SessionSaver(ctx->filterStack(), [ctx = ctx.get()] { return ctx->url(); }, parent)
+{
 }
 
 SessionSaver::~SessionSaver() = default;
@@ -162,7 +169,7 @@ Expected<std::vector<std::shared_ptr<ImageFilter>>> SessionSaver::instantiateFil
 Expected<void> SessionSaver::save(const QString& path)
 {
     // The media under examination is evidence: a session never goes over it.
-    const QString media = d->mainCtx->url();
+    const QString media = d->mediaPath();
     if (isSameFile(path, media))
         return failure(tr("refusing to write the session over the open media file %1").arg(media));
 
@@ -190,7 +197,7 @@ Expected<void> SessionSaver::save(const QString& path)
 QByteArray SessionSaver::toJson() const
 {
     QJsonArray filters;
-    const FilterStack* stack = d->mainCtx->filterStack();
+    const FilterStack* stack = d->stack;
     for (int row = 0; row < stack->rowCount(); ++row) {
         const auto* filter = stack->index(row).data(FilterStack::FilterRole).value<ImageFilter*>();
         if (!filter || filter->id() == ImageFilter::COLOR_CONVERT)
@@ -199,7 +206,7 @@ QByteArray SessionSaver::toJson() const
     }
     QJsonObject root;
     root.insert(sessionsaverdetail::kVersionKey, release::kCurrent);
-    root.insert(sessionsaverdetail::kMediaKey, d->mainCtx->url());
+    root.insert(sessionsaverdetail::kMediaKey, d->mediaPath());
     root.insert(sessionsaverdetail::kFiltersKey, filters);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

@@ -8,9 +8,11 @@
 
 #include <gsl/pointers>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class FilterStack;
 class ImageFilter;
 class MainCtx;
 class SessionSaverPrivate;
@@ -32,6 +34,12 @@ public:
     // Larger files are refused before they are read: a session holds a few filters.
     static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
+    // The media path is asked for when the file is written, so it is the path at that moment.
+    using MediaPath = std::function<QString()>;
+
+    // What a session is made of: the chain it saves and watches, and the open media's path.
+    SessionSaver(gsl::not_null<FilterStack*> stack, MediaPath mediaPath, QObject* parent = nullptr);
+    // The global context's chain and media path.
     explicit SessionSaver(gsl::not_null<MainCtx*> ctx, QObject* parent = nullptr);
     ~SessionSaver() override;
 

@@ -13,17 +13,9 @@
 #include <algorithm>
 #include <array>
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 namespace filterstackdetail {
 
-QString formatName(int format)
-{
-    const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
-    return name ? QString::fromUtf8(name) : QStringLiteral("none");
-}
+using formatnegotiation::formatName;
 
 template <typename Enum>
 QString enumName(Enum value)
@@ -37,22 +29,11 @@ bool isConversion(const ImageFilter& filter)
     return filter.id() == ImageFilter::COLOR_CONVERT;
 }
 
-constexpr int kStageCount = 3;
+constexpr int kStageCount = formatnegotiation::kStageCount;
 constexpr std::array<ImageFilter::FilterStage, kStageCount> kStages = {ImageFilter::PRE_FILTERING, ImageFilter::FILTERING,
                                                                        ImageFilter::POST_FILTERING};
 
 } // namespace filterstackdetail
-
-bool isFormatCompatible(const QList<int>& supported, int format)
-{
-    for (int element : supported) {
-        qCDebug(lcFilters).noquote() << QStringLiteral("check if %1 is compatible with %2")
-                                    .arg(filterstackdetail::formatName(format), filterstackdetail::formatName(element));
-        if (element == format || element == -1)
-            return true;
-    }
-    return false;
-}
 
 class FilterStackPrivate
 {
@@ -109,16 +90,16 @@ public:
     void onRowRemoved(int row);
     void emitEditIndexIfPending();
 
-    int outputFormatOfStage(int stage) const;
-    int inputFormatOfStage(int stage) const;
+    // The formats of the rows, for the rules of formatnegotiation; the stack makes the edits
+    // they answer with.
+    formatnegotiation::Chain describeChain() const;
+    void applyEdit(const formatnegotiation::Edit& edit);
     static std::unique_ptr<ColorConvert> makeColorConvert(int input, int output, ImageFilter::FilterStage stage);
     void pushBack(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage);
     void pushFront(const std::shared_ptr<ImageFilter>& filter, ImageFilter::FilterStage stage);
     void negotiateInput(ImageFilter& filter, ImageFilter::FilterStage stage);
     void closeStage(ImageFilter& filter, ImageFilter::FilterStage stage);
     void normalizeChain();
-    void mergeAdjacentConversions();
-    void dropIdentityConversions();
     void putUserConversion();
 
     // Row notifications; none while the model is being reset, which covers every change.
@@ -144,24 +125,48 @@ public:
     bool resetting = false;
 };
 
-int FilterStackPrivate::outputFormatOfStage(int stage) const
+formatnegotiation::Chain FilterStackPrivate::describeChain() const
 {
-    if (stage < 0 || stage >= filterstackdetail::kStageCount)
-        return userInputFormat;
-    for (int s = stage; s >= 0; --s) {
-        if (!queues[s].empty())
-            return queues[s].back()->outputPixelFormat();
+    formatnegotiation::Chain chain;
+    chain.userInput = userInputFormat;
+    chain.userOutput = userOutputFormat;
+    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
+        for (const std::shared_ptr<ImageFilter>& filter : queues[s])
+            chain.queues[s].push_back(
+                {filterstackdetail::isConversion(*filter), filter->inputPixelFormat(), filter->outputPixelFormat()});
     }
-    return userInputFormat;
+    return chain;
 }
 
-int FilterStackPrivate::inputFormatOfStage(int stage) const
+void FilterStackPrivate::applyEdit(const formatnegotiation::Edit& edit)
 {
-    for (int s = std::max(stage, 0); s < filterstackdetail::kStageCount; ++s) {
-        if (!queues[s].empty())
-            return queues[s].front()->inputPixelFormat();
+    using formatnegotiation::Edit;
+    const auto stage = ImageFilter::FilterStage(edit.stage);
+    switch (edit.kind) {
+    case Edit::PushBack:
+        pushBack(makeColorConvert(edit.input, edit.output, stage), stage);
+        return;
+    case Edit::PushFront:
+        pushFront(makeColorConvert(edit.input, edit.output, stage), stage);
+        return;
+    case Edit::Merge: {
+        qCDebug(lcFilters).noquote() << QStringLiteral("remove filter %1 at position %2")
+                                    .arg(filterstackdetail::enumName(at({edit.stage, edit.position})->id()))
+                                    .arg(rowsBefore(edit.stage) + edit.position);
+        std::shared_ptr<ImageFilter> merged = makeColorConvert(edit.input, edit.output, stage);
+        queues[edit.keptStage][edit.keptPosition] = merged;
+        const int keptRow = rowsBefore(edit.keptStage) + edit.keptPosition;
+        // The edited row keeps pointing at the node that stands there now.
+        if (keptRow == editIndex)
+            editedFilter = merged.get();
+        announceRow(keptRow, {});
+        removeAt({edit.stage, edit.position});
+        return;
     }
-    return userOutputFormat;
+    case Edit::Drop:
+        removeAt({edit.stage, edit.position});
+        return;
+    }
 }
 
 std::unique_ptr<ColorConvert> FilterStackPrivate::makeColorConvert(int input, int output, ImageFilter::FilterStage stage)
@@ -200,110 +205,33 @@ void FilterStackPrivate::pushFront(const std::shared_ptr<ImageFilter>& filter, I
 
 void FilterStackPrivate::negotiateInput(ImageFilter& filter, ImageFilter::FilterStage stage)
 {
-    const int arriving = outputFormatOfStage(stage);
-    const QList<int> supported = filter.supportedPixelFormats();
-    if (supported.isEmpty() || isFormatCompatible(supported, arriving)) {
-        filter.setPixelFormat(arriving);
-        return;
-    }
-    const int wanted = supported.first();
-    pushBack(makeColorConvert(arriving, wanted, stage), stage);
-    filter.setPixelFormat(wanted);
+    const formatnegotiation::InputChoice choice =
+        formatnegotiation::negotiateInput(describeChain(), stage, filter.supportedPixelFormats());
+    if (choice.conversion)
+        applyEdit(*choice.conversion);
+    filter.setPixelFormat(choice.format);
 }
 
 void FilterStackPrivate::closeStage(ImageFilter& filter, ImageFilter::FilterStage stage)
 {
-    const int output = filter.outputPixelFormat();
-    if (stage == ImageFilter::POST_FILTERING) {
-        if (output != userOutputFormat)
-            pushBack(makeColorConvert(output, userOutputFormat, ImageFilter::POST_FILTERING), ImageFilter::POST_FILTERING);
-        return;
-    }
-    const auto next = ImageFilter::FilterStage(int(stage) + 1);
-    const int expected = inputFormatOfStage(next);
-    if (output != expected)
-        pushFront(makeColorConvert(output, expected, next), next);
+    Q_ASSERT(!queues[stage].empty() && queues[stage].back().get() == &filter);
+    if (const auto convert = formatnegotiation::closeStage(describeChain(), stage))
+        applyEdit(*convert);
 }
 
 void FilterStackPrivate::normalizeChain()
 {
-    int last = userInputFormat;
-    for (int s = filterstackdetail::kStageCount - 1; s >= 0; --s) {
-        if (!queues[s].empty()) {
-            last = queues[s].back()->outputPixelFormat();
-            break;
-        }
-    }
+    const formatnegotiation::Chain chain = describeChain();
+    const int last = formatnegotiation::chainOutput(chain);
     if (last != userOutputFormat)
         qCWarning(lcFilters).noquote() << QStringLiteral("Output of stage POST_FILTERING doesn't match userOuputFormat %1 %2")
                                     .arg(filterstackdetail::formatName(last), filterstackdetail::formatName(userOutputFormat));
-
-    int first = userOutputFormat;
-    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
-        if (!queues[s].empty()) {
-            first = queues[s].front()->inputPixelFormat();
-            break;
-        }
-    }
-    if (first != userInputFormat) {
+    const int first = formatnegotiation::chainInput(chain);
+    if (first != userInputFormat)
         qCWarning(lcFilters).noquote() << QStringLiteral("Input of stage PRE_FILTERING doesn't match m_userInputFormat %1 %2")
                                     .arg(filterstackdetail::formatName(first), filterstackdetail::formatName(userInputFormat));
-        pushFront(makeColorConvert(userInputFormat, first, ImageFilter::PRE_FILTERING), ImageFilter::PRE_FILTERING);
-    }
-
-    mergeAdjacentConversions();
-    dropIdentityConversions();
-}
-
-void FilterStackPrivate::mergeAdjacentConversions()
-{
-    // The conversion on the row just before the current one, if that row holds one; it
-    // carries over from the end of one queue to the start of the next.
-    Place kept;
-    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
-        Queue& queue = queues[s];
-        for (int i = 0; i < int(queue.size());) {
-            const std::shared_ptr<ImageFilter>& current = queue[i];
-            if (!filterstackdetail::isConversion(*current)) {
-                kept = {};
-                ++i;
-                continue;
-            }
-            if (!kept.valid()) {
-                kept = {s, i};
-                ++i;
-                continue;
-            }
-            const int row = rowsBefore(s) + i;
-            qCDebug(lcFilters).noquote() << QStringLiteral("remove filter %1 at position %2")
-                                        .arg(filterstackdetail::enumName(current->id()))
-                                        .arg(row);
-            std::shared_ptr<ImageFilter> merged =
-                makeColorConvert(at(kept)->inputPixelFormat(), current->outputPixelFormat(), ImageFilter::FilterStage(s));
-            queues[kept.stage][kept.position] = merged;
-            const int keptRow = rowsBefore(kept.stage) + kept.position;
-            // The edited row keeps pointing at the node that stands there now.
-            if (keptRow == editIndex)
-                editedFilter = merged.get();
-            announceRow(keptRow, {});
-            removeAt({s, i});
-            // The row that now follows the merged node is at i again.
-        }
-    }
-}
-
-void FilterStackPrivate::dropIdentityConversions()
-{
-    for (int s = 0; s < filterstackdetail::kStageCount; ++s) {
-        Queue& queue = queues[s];
-        for (int i = 0; i < int(queue.size());) {
-            const ImageFilter& filter = *queue[i];
-            if (filterstackdetail::isConversion(filter) && filter.inputPixelFormat() == filter.outputPixelFormat())
-                removeAt({s, i});
-            else
-                ++i;
-        }
-    }
+    for (const formatnegotiation::Edit& edit : formatnegotiation::normalize(chain))
+        applyEdit(edit);
 }
 
 void FilterStackPrivate::removeAt(Place place)
@@ -342,8 +270,8 @@ void FilterStackPrivate::emitEditIndexIfPending()
 
 void FilterStackPrivate::putUserConversion()
 {
-    if (userInputFormat != userOutputFormat)
-        pushFront(makeColorConvert(userInputFormat, userOutputFormat, ImageFilter::FILTERING), ImageFilter::FILTERING);
+    if (const auto convert = formatnegotiation::userConversion(userInputFormat, userOutputFormat))
+        applyEdit(*convert);
 }
 
 void FilterStackPrivate::beginInsertRow(int row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filters/formatnegotiation.h"
 #include "filters/imagefilter.h"
 
 #include <QAbstractListModel>
@@ -85,6 +86,3 @@ private:
     friend class FilterStackPrivate;
     std::unique_ptr<FilterStackPrivate> d;
 };
-
-// True when the list holds the format or -1 (any format). Traces every element it looks at.
-bool isFormatCompatible(const QList<int>& supported, int format);

@@ -1,6 +1,7 @@
 #include "view/paintervideowidget.h"
 
 #include "view/logging.h"
+#include "view/surfaceimages.h"
 #include "view/viewgeometry.h"
 
 #include <QPainter>

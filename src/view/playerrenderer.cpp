@@ -7,6 +7,7 @@
 #include "view/playerlink.h"
 #include "view/renderer_p.h"
 #include "view/videosurface.h"
+#include "view/videosurfacefactory.h"
 #include "view/viewgeometry.h"
 
 #include <QCoreApplication>

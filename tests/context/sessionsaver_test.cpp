@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -248,6 +249,37 @@ TEST_F(SessionSaverTest, TaintedFollowsChangesAndSaves)
                                   .arg(dir.filePath("missing/a.holvik"), dir.filePath("missing")));
     EXPECT_TRUE(saver.tainted());
     EXPECT_EQ(tainted.count(), 3);
+}
+
+// A saver needs no context: a chain of its own and the media path, read when it writes.
+TEST_F(SessionSaverTest, SavesAChainOfItsOwnWithTheMediaPathOfTheMoment)
+{
+    FilterStack stack;
+    stack.setUserFormats(28, 28);
+    QString media = dir.filePath("first.mkv");
+    SessionSaver saver(&stack, [&media] { return media; });
+    EXPECT_FALSE(saver.tainted());
+
+    ASSERT_TRUE(stack.addFilter(ImageFilter::EXPOSURE));
+    stack.filterAtRow(stack.editIndex())->setIsApplied(true);
+    EXPECT_TRUE(saver.tainted());
+
+    media = dir.filePath("second.mkv");
+    const QString path = dir.filePath("own.holvik");
+    ASSERT_TRUE(saver.save(path).has_value());
+    EXPECT_FALSE(saver.tainted());
+    const QJsonObject root = QJsonDocument::fromJson(sessionRead(path)).object();
+    EXPECT_EQ(root.value("media").toString(), media);
+    const QJsonArray saved = root.value("filters").toArray();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.at(0).toObject(), stack.filterAtRow(0)->toJson());
+
+    // The media path of the moment is also the one a save refuses to go over.
+    QFile file(media);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(saver.save(media).has_value());
+    EXPECT_EQ(QFileInfo(media).size(), 0);
 }
 
 TEST_F(SessionSaverTest, AcceptedDocuments)

@@ -7,7 +7,7 @@
 #include "view/glvideowidget.h"
 #include "view/paintervideowidget.h"
 #include "view/playerrenderer.h"
-#include "view/videosurface.h"
+#include "view/videosurfacefactory.h"
 #include "viewtestsupport.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "view/quadtool.h"
 #include "view/rectangletool.h"
 #include "view/rotatetool.h"
-#include "view/videosurface.h"
+#include "view/videosurfacefactory.h"
 #include "view/viewgeometry.h"
 #include "viewtestsupport.h"
 

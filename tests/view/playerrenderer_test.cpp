@@ -4,7 +4,7 @@
 #include "player/player.h"
 #include "toolrecorder.h"
 #include "view/playerrenderer.h"
-#include "view/videosurface.h"
+#include "view/videosurfacefactory.h"
 #include "view/viewgeometry.h"
 #include "viewtestsupport.h"
 

@@ -1,4 +1,4 @@
-#include "view/videosurface.h"
+#include "view/videosurfacefactory.h"
 
 #include "view/glvideowidget.h"
 #include "view/paintervideowidget.h"
@@ -25,19 +25,3 @@ VideoSurface* createVideoSurface(VideoSurfaceKind kind, QWidget* parent)
         return new GLVideoWidget(parent);
     return new PainterVideoWidget(parent);
 }
-
-namespace videosurface_detail {
-
-QImage asBgra32(const QImage& image, QImage::Format wanted)
-{
-    if (image.isNull() || image.format() == wanted || image.format() == QImage::Format_RGB32)
-        return image;
-    return image.convertToFormat(wanted);
-}
-
-bool imageChanged(const QImage& current, const QImage& next)
-{
-    return next.isNull() != current.isNull() || next.cacheKey() != current.cacheKey();
-}
-
-} // namespace videosurface_detail
