@@ -29,7 +29,7 @@ QString formatName(int format)
     return name ? QString::fromUtf8(name) : QStringLiteral("none");
 }
 
-int arrivingFormat(const Chain& chain, int stage)
+int outputFormatOfStage(const Chain& chain, int stage)
 {
     if (stage < 0 || stage >= kStageCount)
         return chain.userInput;
@@ -40,7 +40,7 @@ int arrivingFormat(const Chain& chain, int stage)
     return chain.userInput;
 }
 
-int expectedFormat(const Chain& chain, int stage)
+int inputFormatOfStage(const Chain& chain, int stage)
 {
     for (int s = std::max(stage, 0); s < kStageCount; ++s) {
         if (!chain.queues[s].empty())
@@ -51,17 +51,17 @@ int expectedFormat(const Chain& chain, int stage)
 
 int chainOutput(const Chain& chain)
 {
-    return arrivingFormat(chain, kLastStage);
+    return outputFormatOfStage(chain, kLastStage);
 }
 
 int chainInput(const Chain& chain)
 {
-    return expectedFormat(chain, 0);
+    return inputFormatOfStage(chain, 0);
 }
 
 InputChoice negotiateInput(const Chain& chain, int stage, const QList<int>& supported)
 {
-    const int arriving = arrivingFormat(chain, stage);
+    const int arriving = outputFormatOfStage(chain, stage);
     if (supported.isEmpty() || isFormatCompatible(supported, arriving))
         return {arriving, std::nullopt};
     const int wanted = supported.first();
@@ -91,7 +91,7 @@ std::optional<Edit> closeStage(const Chain& chain, int stage)
     // The conversion opens the next queue and carries its stage, even when that queue is empty
     // and the expected format comes from a later one or from the user output.
     const int next = stage + 1;
-    const int expected = expectedFormat(chain, next);
+    const int expected = inputFormatOfStage(chain, next);
     if (output == expected)
         return std::nullopt;
     convert.kind = Edit::PushFront;
@@ -112,26 +112,26 @@ std::optional<Edit> userConversion(int userInput, int userOutput)
     return convert;
 }
 
-std::vector<Edit> normalize(const Chain& chain)
+namespace {
+
+// The edits made so far, each also made on a working copy of the chain.
+struct EditLog
 {
+    Chain work;
     std::vector<Edit> edits;
-    Chain work = chain;
-    const auto make = [&](const Edit& edit) {
+
+    void make(const Edit& edit)
+    {
         edits.push_back(edit);
         apply(work, edit);
-    };
-
-    // Only the input is repaired: the end of the chain is closed by closeStage.
-    const int first = chainInput(work);
-    if (first != work.userInput) {
-        Edit convert;
-        convert.kind = Edit::PushFront;
-        convert.stage = 0;
-        convert.input = work.userInput;
-        convert.output = first;
-        make(convert);
     }
+};
 
+} // namespace
+
+std::vector<Edit> mergeAdjacentConversions(const Chain& chain)
+{
+    EditLog log{chain, {}};
     // The conversion on the row just before the current one, if that row holds one; it
     // carries over from the end of one queue to the start of the next, so a run of any length
     // collapses into its first place.
@@ -139,8 +139,8 @@ std::vector<Edit> normalize(const Chain& chain)
     int keptStage = 0;
     int keptPosition = 0;
     for (int s = 0; s < kStageCount; ++s) {
-        for (int i = 0; i < int(work.queues[s].size());) {
-            const Row& current = work.queues[s][i];
+        for (int i = 0; i < int(log.work.queues[s].size());) {
+            const Row& current = log.work.queues[s][i];
             if (!current.conversion) {
                 kept = false;
                 ++i;
@@ -159,28 +159,54 @@ std::vector<Edit> normalize(const Chain& chain)
             merge.position = i;
             merge.keptStage = keptStage;
             merge.keptPosition = keptPosition;
-            merge.input = work.queues[keptStage][keptPosition].input;
+            merge.input = log.work.queues[keptStage][keptPosition].input;
             merge.output = current.output;
-            make(merge);
+            log.make(merge);
             // The row that now follows the merged one is at i again.
         }
     }
+    return log.edits;
+}
 
+std::vector<Edit> dropIdentityConversions(const Chain& chain)
+{
+    EditLog log{chain, {}};
     for (int s = 0; s < kStageCount; ++s) {
-        for (int i = 0; i < int(work.queues[s].size());) {
-            const Row& row = work.queues[s][i];
+        for (int i = 0; i < int(log.work.queues[s].size());) {
+            const Row& row = log.work.queues[s][i];
             if (row.conversion && row.input == row.output) {
                 Edit drop;
                 drop.kind = Edit::Drop;
                 drop.stage = s;
                 drop.position = i;
-                make(drop);
+                log.make(drop);
             } else {
                 ++i;
             }
         }
     }
-    return edits;
+    return log.edits;
+}
+
+std::vector<Edit> normalize(const Chain& chain)
+{
+    EditLog log{chain, {}};
+    // Only the input is repaired: the end of the chain is closed by closeStage.
+    const int first = chainInput(log.work);
+    if (first != log.work.userInput) {
+        Edit convert;
+        convert.kind = Edit::PushFront;
+        convert.stage = 0;
+        convert.input = log.work.userInput;
+        convert.output = first;
+        log.make(convert);
+    }
+
+    for (const Edit& edit : mergeAdjacentConversions(log.work))
+        log.make(edit);
+    for (const Edit& edit : dropIdentityConversions(log.work))
+        log.make(edit);
+    return log.edits;
 }
 
 void apply(Chain& chain, const Edit& edit)

@@ -57,10 +57,10 @@ struct Edit {
 };
 
 // The format leaving the queue of stage: the last output at or before it, else the user input.
-int arrivingFormat(const Chain& chain, int stage);
+int outputFormatOfStage(const Chain& chain, int stage);
 // The format expected from the queue of stage onwards: the first input at or after it, else the
 // user output.
-int expectedFormat(const Chain& chain, int stage);
+int inputFormatOfStage(const Chain& chain, int stage);
 // The output of the chain's last row, the user input for an empty chain.
 int chainOutput(const Chain& chain);
 // The input of the chain's first row, the user output for an empty chain.
@@ -87,6 +87,9 @@ std::optional<Edit> userConversion(int userInput, int userOutput);
 // the user input, then runs of neighbouring conversions merged into their first place (also
 // across queues), then conversions that change nothing dropped.
 std::vector<Edit> normalize(const Chain& chain);
+// The two steps of normalize after the input repair, each on its own.
+std::vector<Edit> mergeAdjacentConversions(const Chain& chain);
+std::vector<Edit> dropIdentityConversions(const Chain& chain);
 
 // Makes an edit on a chain, as the stack makes it on its rows.
 void apply(Chain& chain, const Edit& edit);

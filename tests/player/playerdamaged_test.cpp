@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,30 +52,7 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A copy of a fixture with a share of its bytes flipped at seeded places in [from, end), made
-// once in the fixture folder (atomically, as tests run in parallel).
-QString flippedCopy(const QString& source, const QString& name, double share, quint32 seed, double from = 0.0)
-{
-    const QString target = fixtures::directory() + QLatin1Char('/') + name;
-    if (QFileInfo::exists(target))
-        return target;
-    QByteArray bytes = readAll(source);
-    if (bytes.isEmpty()) {
-        ADD_FAILURE() << "empty fixture " << source.toStdString();
-        return {};
-    }
-    QRandomGenerator generator(seed);
-    const qsizetype start = qsizetype(bytes.size() * from);
-    const qsizetype flips = std::max<qsizetype>(1, qsizetype((bytes.size() - start) * share));
-    for (qsizetype i = 0; i < flips; ++i) {
-        const qsizetype at = start + qsizetype(generator.bounded(quint32(bytes.size() - start)));
-        bytes[at] = char(bytes[at] ^ (1 << generator.bounded(8)));
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        ADD_FAILURE() << "cannot write " << target.toStdString();
-    return target;
-}
+using fixtures::flippedCopy;
 
 QByteArray digestOf(const QString& path)
 {
