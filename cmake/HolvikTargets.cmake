@@ -13,6 +13,7 @@ function(holvik_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   _holvik_header_check(${name} ${A_DIR})
+  _holvik_source_check(${name})
 endfunction()
 
 # Every header compiles on its own: one generated translation unit per header of a library,
@@ -47,6 +48,49 @@ function(_holvik_header_check name dir)
   add_dependencies(holvik_header_check ${name}_headers)
 endfunction()
 
+# Every source compiles on its own: in a unity batch an include of the file before it would
+# hide a missing one. Each source of a library or test is parsed alone with its target's flags,
+# but no code is made, which costs a fraction of a build without batches. The targets are
+# noted as they are declared and checked once every folder has added what it adds to them.
+# Not part of the normal build; the test script builds holvik_source_check.
+function(_holvik_source_check name)
+  set_property(GLOBAL APPEND PROPERTY HOLVIK_SOURCE_CHECKED ${name})
+endfunction()
+
+# Called at the end of the top-level list, when the targets are complete.
+function(holvik_source_checks)
+  add_custom_target(holvik_source_check)
+  get_property(_targets GLOBAL PROPERTY HOLVIK_SOURCE_CHECKED)
+  foreach(name ${_targets})
+    get_target_property(_srcs ${name} SOURCES)
+    get_target_property(_dir ${name} SOURCE_DIR)
+    set(_units)
+    foreach(_src ${_srcs})
+      if(_src MATCHES "\\.cpp$")
+        if(NOT IS_ABSOLUTE ${_src})
+          set(_src ${_dir}/${_src})
+        endif()
+        list(APPEND _units ${_src})
+      endif()
+    endforeach()
+    if(NOT _units)
+      continue()
+    endif()
+    add_library(${name}_sources OBJECT EXCLUDE_FROM_ALL ${_units})
+    set_target_properties(${name}_sources PROPERTIES
+      UNITY_BUILD OFF
+      CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/syntax-only.sh)
+    get_target_property(_libs ${name} LINK_LIBRARIES)
+    if(_libs)
+      target_link_libraries(${name}_sources PRIVATE ${_libs})
+    endif()
+    target_compile_definitions(${name}_sources PRIVATE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name}_sources PRIVATE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_options(${name}_sources PRIVATE $<TARGET_PROPERTY:${name},COMPILE_OPTIONS>)
+    add_dependencies(holvik_source_check ${name}_sources)
+  endforeach()
+endfunction()
+
 function(_holvik_test_executable name label)
   add_executable(${name} ${ARGN})
   # On-screen tests use the X display and fail without one, rather than skip.
@@ -54,6 +98,7 @@ function(_holvik_test_executable name label)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/display/needsdisplay.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${_deps} holvik_testsupport)
+  _holvik_source_check(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

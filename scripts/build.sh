@@ -13,9 +13,14 @@ case "$kind" in
 esac
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/holvik-ccache}
-# Relative paths in the cache keys let every checkout of the tree share one cache.
+# Relative paths in the cache keys, and no working folder in them (ccache adds it for builds
+# with debug information), let every checkout of the tree share one cache: a fresh clone,
+# such as CI's, then compiles only what changed.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${flags[@]}" >/dev/null
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# HOLVIK_UNITY=OFF compiles every source on its own, which shows an include that a unity
+# batch would otherwise supply from the file before it.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=${HOLVIK_UNITY:-ON} -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${flags[@]}" >/dev/null
 targets=()
 for t in "${@:3}"; do targets+=(--target "$t"); done
 cmake --build "$dir" --parallel "${HOLVIK_JOBS:-$(nproc)}" "${targets[@]}"

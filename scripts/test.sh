@@ -11,8 +11,10 @@ scripts/check-layers.py || status=1
 dir=build-asan
 # The build is quiet unless it fails; then its end says why.
 if ! scripts/build.sh asan "$dir" > "$dir.log" 2>&1; then tail -n 60 "$dir.log"; exit 1; fi
-# Every header compiles on its own: the unity build would hide a missing include.
-if ! out=$(cmake --build "$dir" --target holvik_header_check --parallel "${HOLVIK_JOBS:-$(nproc)}" 2>&1); then
+# Every header and every source compiles on its own: a unity batch would supply a missing
+# include from the file before it. Parsing each alone costs far less than a build without
+# batches.
+if ! out=$(cmake --build "$dir" --target holvik_header_check holvik_source_check --parallel "${HOLVIK_JOBS:-$(nproc)}" 2>&1); then
   echo "$out" >&2
   status=1
 fi

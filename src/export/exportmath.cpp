@@ -54,7 +54,7 @@ bool isImageFileNameInRange(const QString& fileName, const QString& prefix, cons
     const QStringView middle = QStringView(fileName).mid(prefix.size(), fileName.size() - prefix.size() - suffix.size());
     if (middle.startsWith(u"-1_pts")) {
         bool ok = false;
-        middle.mid(6).toLongLong(&ok);
+        (void)middle.mid(6).toLongLong(&ok);
         return ok;
     }
     // Only the canonical decimal form is a name the export writes ("010" is not).

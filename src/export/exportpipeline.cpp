@@ -11,10 +11,10 @@
 
 ExportPipeline::ExportPipeline(const PacketIndex* index, ExportChain chain, const ExportRange& range)
     : m_index(index)
-    , m_chain(std::move(chain))
-    , m_range(range)
     , m_indexUrl(index ? index->url() : QString())
     , m_indexTrack(index ? index->track() : -1)
+    , m_chain(std::move(chain))
+    , m_range(range)
 {
 }
 

@@ -79,8 +79,9 @@ void writeUnderFault(writefaults::Fault fault)
 {
     const QString folder = writefaults::childFolder();
     ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk)
+    if (fault == writefaults::Fault::FullDisk) {
         ASSERT_TRUE(writefaults::fillUp(folder));
+    }
     const QStringList before = writefaults::namesIn(folder);
     for (Writer writer : {Writer::Csv, Writer::GopReport}) {
         const std::optional<QString> failure = writeTo(writer, QDir(folder).filePath(QStringLiteral("out.csv")));

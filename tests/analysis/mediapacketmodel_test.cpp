@@ -54,8 +54,9 @@ void expectRowsEqualFfprobe(const MediaPacketModel& model, const QString& file, 
         EXPECT_EQ(valueAt(model, row, MediaPacketModel::PktSize).toLongLong(), jsonInteger(frame, "pkt_size").value_or(-1));
         EXPECT_EQ(valueAt(model, row, MediaPacketModel::PktPos).toLongLong(), jsonInteger(frame, "pkt_pos").value_or(-1));
         EXPECT_EQ(valueAt(model, row, MediaPacketModel::KeyFrame).toBool(), jsonInteger(frame, "key_frame").value_or(-1) == 1);
-        if (video)
+        if (video) {
             EXPECT_EQ(valueAt(model, row, MediaPacketModel::PictType).toString(), frame.value("pict_type").toString());
+        }
     }
 }
 

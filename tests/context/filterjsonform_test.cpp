@@ -186,8 +186,9 @@ TEST_F(FilterJsonFormTest, ASavedSessionReadsBackUnchanged)
             SCOPED_TRACE(read.at(i)->name().toStdString());
             EXPECT_FALSE(read.at(i)->enabled());
             // A parameter whose value writes nothing (an on-screen guide) has only its flag.
-            if (valueOnly(defaults.at(i)).size() > 1)
+            if (valueOnly(defaults.at(i)).size() > 1) {
                 EXPECT_NE(text(valueOnly(read.at(i))), text(valueOnly(defaults.at(i))));
+            }
         }
     }
 }

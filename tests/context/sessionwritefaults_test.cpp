@@ -33,8 +33,9 @@ void saveUnderFault(writefaults::Fault fault)
 {
     const QString folder = writefaults::childFolder();
     ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk)
+    if (fault == writefaults::Fault::FullDisk) {
         ASSERT_TRUE(writefaults::fillUp(folder));
+    }
     const QStringList before = writefaults::namesIn(folder);
     const QString failure = saveTo(QDir(folder).filePath(QStringLiteral("s.holvik")), mediaBeside(folder));
     EXPECT_TRUE(failure.contains(writefaults::reasonOf(fault))) << failure.toStdString();

@@ -49,8 +49,9 @@ void dumpUnderFault(writefaults::Fault fault)
 {
     const QString folder = writefaults::childFolder();
     ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk)
+    if (fault == writefaults::Fault::FullDisk) {
         ASSERT_TRUE(writefaults::fillUp(folder));
+    }
     const QStringList before = writefaults::namesIn(folder);
     const DumpEnd end = dump(mediaBeside(folder), QDir(folder).filePath(QStringLiteral("hex.txt")));
     EXPECT_EQ(end.state, AsyncModel::FAILED);

@@ -317,7 +317,7 @@ TEST(PlayerLoad, BadInputCorpus)
                 ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
                 // The last picture may still be on its way from the display thread when the
                 // pause is reported.
-                QTest::qWaitFor(
+                (void)QTest::qWaitFor(
                     [&] { return !shown.pictures.empty() && uint64_t(shown.pictures.back()->frameNumber) == player.lastFrameMax(); },
                     5000);
                 // Frames are numbered as the file holds them: past the cut, frames whose packets

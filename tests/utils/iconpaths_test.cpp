@@ -84,10 +84,11 @@ TEST(IconPaths, ThemeIconsComeInFourColourSetsReachableThroughTheSearchPrefix)
             ASSERT_FALSE(image.isNull());
             EXPECT_FALSE(image.size().isEmpty());
             EXPECT_TRUE(drawsSomething(image));
-            if (set == sets.first())
+            if (set == sets.first()) {
                 first = image;
-            else if (!name.contains(QLatin1String("_invert")))
+            } else if (!name.contains(QLatin1String("_invert"))) {
                 EXPECT_NE(image, first); // each set has its own colour (inverted ones are drawn dark)
+            }
         }
     }
     for (const QString& set : sets)

@@ -56,8 +56,9 @@ void exportUnderFault(writefaults::Fault fault)
 {
     const QString folder = writefaults::childFolder();
     ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk)
+    if (fault == writefaults::Fault::FullDisk) {
         ASSERT_TRUE(writefaults::fillUp(folder));
+    }
     const QStringList before = writefaults::namesIn(folder);
     const QString warning = exportTo(QDir(folder).filePath(QStringLiteral("speed.csv")), mediaBeside(folder));
     EXPECT_TRUE(warning.contains(writefaults::reasonOf(fault))) << warning.toStdString();
