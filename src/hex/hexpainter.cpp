@@ -37,14 +37,6 @@ void appendCell(HexPageLine& line, const QString& text, const QTextCharFormat& f
 
 } // namespace
 
-QString HexPageLine::text() const
-{
-    QString s;
-    for (const HexPageCell& cell : cells)
-        s += cell.text;
-    return s;
-}
-
 HexPainter::HexPainter(const HexWidget& view)
     : m_view(view)
     , m_options(view.options())
@@ -74,7 +66,6 @@ void HexPainter::drawHeader(QList<HexPageLine>& page) const
     HexPageLine line;
     QTextCharFormat headerFormat;
     headerFormat.setForeground(m_options.headerColor);
-    const QPalette& pal = m_palette;
     const auto labelFormat = [&](const QString& text, int part) {
         QTextCharFormat f = headerFormat;
         if (m_delegate)
@@ -82,8 +73,8 @@ void HexPainter::drawHeader(QList<HexPageLine>& page) const
         return f;
     };
     const auto highlighted = [&](QTextCharFormat f) {
-        f.setBackground(pal.color(QPalette::Active, QPalette::Highlight));
-        f.setForeground(pal.color(QPalette::Active, QPalette::HighlightedText));
+        f.setBackground(m_palette.color(QPalette::Active, QPalette::Highlight));
+        f.setForeground(m_palette.color(QPalette::Active, QPalette::HighlightedText));
         return f;
     };
     const qint64 caretColumn = m_cursor->column();
@@ -136,7 +127,7 @@ void HexPainter::drawHeader(QList<HexPageLine>& page) const
     }
 
     if (m_options.hasFlag(HexOptions::StyledHeader))
-        line.block.setBackground(pal.color(QPalette::Window));
+        line.block.setBackground(m_palette.color(QPalette::Window));
     if (m_delegate)
         m_delegate->formatHeaderBlock(line.block, &m_view);
     page.append(line);
@@ -144,15 +135,11 @@ void HexPainter::drawHeader(QList<HexPageLine>& page) const
 
 void HexPainter::drawLines(QList<HexPageLine>& page) const
 {
-    const QPalette& pal = m_palette;
     const unsigned length = m_options.lineLength;
     const unsigned group = std::max(m_options.groupLength, 1u);
     const qint64 count = m_view.lineCount();
     const qint64 visible = m_view.visibleLines(false);
     const unsigned aw = m_view.addressWidth();
-    // The caret is drawn strongly in the column keyboard input goes to.
-    const bool caretInHex = m_view.currentArea() == HexWidget::Hex;
-    const bool caretInAscii = m_view.currentArea() == HexWidget::Ascii;
     for (qint64 drawn = 0, lineNo = m_view.firstLine(); drawn < std::max<qint64>(visible, 1); ++drawn, ++lineNo) {
         if (lineNo >= count && !(count == 0 && lineNo == 0))
             break;
@@ -161,12 +148,12 @@ void HexPainter::drawLines(QList<HexPageLine>& page) const
         QTextCharFormat addressFormat;
         addressFormat.setForeground(m_options.headerColor);
         if (m_options.hasFlag(HexOptions::StyledAddress))
-            addressFormat.setBackground(pal.color(QPalette::Window));
+            addressFormat.setBackground(m_palette.color(QPalette::Window));
         if (m_delegate)
             m_delegate->formatAddress(address, addressFormat, &m_view);
         if (m_options.hasFlag(HexOptions::HighlightAddress) && lineNo == m_cursor->line()) {
-            addressFormat.setBackground(pal.color(QPalette::Active, QPalette::Highlight));
-            addressFormat.setForeground(pal.color(QPalette::Active, QPalette::HighlightedText));
+            addressFormat.setBackground(m_palette.color(QPalette::Active, QPalette::Highlight));
+            addressFormat.setForeground(m_palette.color(QPalette::Active, QPalette::HighlightedText));
         }
         const QString digits = QString::number(address, 16).toUpper().rightJustified(aw, QLatin1Char('0'));
         appendCell(line, QStringLiteral(" ") + digits + QStringLiteral(" "), addressFormat);
@@ -185,7 +172,7 @@ void HexPainter::drawLines(QList<HexPageLine>& page) const
                 text = QString(2, m_options.invalidChar);
             else
                 text = QString::fromLatin1(hex.constData() + 2 * j, 2);
-            const QTextCharFormat space = drawCell(line, b, text, caretInHex, lineNo, j, inData);
+            const QTextCharFormat space = drawCell(line, b, text, HexWidget::Hex, lineNo, j, inData);
             if ((j + 1) % group == 0 || j + 1 == length)
                 appendCell(line, QStringLiteral(" "), space);
         }
@@ -201,7 +188,7 @@ void HexPainter::drawLines(QList<HexPageLine>& page) const
                 text = QString(m_options.invalidChar);
             else
                 text = b >= 0x20 && b <= 0x7e ? QString(QLatin1Char(char(b))) : QString(m_options.unprintableChar);
-            drawCell(line, b, text, caretInAscii, lineNo, j, inData);
+            drawCell(line, b, text, HexWidget::Ascii, lineNo, j, inData);
         }
         const QColor background = lineNo % 2 ? m_options.oddLineBackground : m_options.evenLineBackground;
         if (background.isValid())
@@ -210,10 +197,9 @@ void HexPainter::drawLines(QList<HexPageLine>& page) const
     }
 }
 
-QTextCharFormat HexPainter::drawCell(HexPageLine& line, uchar b, const QString& text, bool caretArea, qint64 lineNo,
-                                    qint64 column, bool inData) const
+QTextCharFormat HexPainter::drawCell(HexPageLine& line, uchar b, const QString& text, HexWidget::Area area,
+                                     qint64 lineNo, qint64 column, bool inData) const
 {
-    const QPalette& pal = m_palette;
     QTextCharFormat cellFormat;
     QTextCharFormat spaceFormat;
     const qint64 offset = m_cursor->positionToOffset({lineNo, column});
@@ -238,16 +224,19 @@ QTextCharFormat HexPainter::drawCell(HexPageLine& line, uchar b, const QString& 
                         cellFormat.setForeground(item.foreground);
                     if (item.background.isValid()) {
                         cellFormat.setBackground(item.background);
-                        if (!item.foreground.isValid())
-                            cellFormat.setForeground(isLight(item.background)
-                                                         ? pal.color(QPalette::Active, QPalette::WindowText)
-                                                         : pal.color(QPalette::Active, QPalette::HighlightedText));
+                        // Text that reads on the range's colour.
+                        if (!item.foreground.isValid()) {
+                            const QPalette::ColorRole role =
+                                isLight(item.background) ? QPalette::WindowText : QPalette::HighlightedText;
+                            cellFormat.setForeground(m_palette.color(QPalette::Active, role));
+                        }
                     }
                 }
                 if (!item.comment.isEmpty()) {
                     cellFormat.setFontUnderline(true);
-                    cellFormat.setUnderlineColor(m_options.commentColor.isValid() ? m_options.commentColor
-                                                                                   : pal.color(QPalette::WindowText));
+                    cellFormat.setUnderlineColor(m_options.commentColor.isValid()
+                                                     ? m_options.commentColor
+                                                     : m_palette.color(QPalette::WindowText));
                 }
                 if (offset == item.begin) {
                     if (item.comment.isEmpty())
@@ -265,15 +254,17 @@ QTextCharFormat HexPainter::drawCell(HexPageLine& line, uchar b, const QString& 
             spaceFormat = cellFormat;
     }
     if (m_cursor->isSelected(lineNo, column)) {
-        cellFormat.setBackground(pal.color(QPalette::Active, QPalette::Highlight));
-        cellFormat.setForeground(pal.color(QPalette::Active, QPalette::HighlightedText));
+        cellFormat.setBackground(m_palette.color(QPalette::Active, QPalette::Highlight));
+        cellFormat.setForeground(m_palette.color(QPalette::Active, QPalette::HighlightedText));
         if (offset < m_cursor->selectionEndOffset() && !lastColumnOfLine)
             spaceFormat = cellFormat;
     }
     if (m_cursor->position() == HexPosition{lineNo, column}) {
-        const QPalette::ColorGroup group = caretArea && m_view.hasFocus() ? QPalette::Active : QPalette::Disabled;
-        const QColor text = pal.color(group, QPalette::WindowText);
-        const QColor base = pal.color(group, QPalette::Base);
+        // Strong in the column keyboard input goes to, dim in the other.
+        const QPalette::ColorGroup group =
+            area == m_view.currentArea() && m_view.hasFocus() ? QPalette::Active : QPalette::Disabled;
+        const QColor text = m_palette.color(group, QPalette::WindowText);
+        const QColor base = m_palette.color(group, QPalette::Base);
         if (m_cursor->mode() == HexCursor::Overwrite) {
             cellFormat.setBackground(text);
             cellFormat.setForeground(base);

@@ -1,35 +1,19 @@
 #pragma once
 
 #include "hex/hexoptions.h"
+#include "hex/hexwidget.h"
 
 #include <QFontMetricsF>
 #include <QList>
 #include <QPalette>
 #include <QString>
-#include <QTextBlockFormat>
 #include <QTextCharFormat>
 
 class HexCursor;
 class HexDelegate;
 class HexDocument;
 class HexMetadata;
-class HexWidget;
 class QPainter;
-
-// One laid-out page of the view: a line of cells, each one character wide in the fixed font,
-// so the columns line up. The painter draws it; tests read its text.
-struct HexPageCell
-{
-    QString text;
-    QTextCharFormat format;
-};
-
-struct HexPageLine
-{
-    QList<HexPageCell> cells;
-    QTextBlockFormat block;
-    QString text() const;
-};
 
 // Lays out and draws the page of a hex view as the view stands: the header and the lines in
 // view, each cell in the format that the byte colours, the metadata, the delegate, the selection
@@ -48,9 +32,9 @@ public:
 private:
     void drawHeader(QList<HexPageLine>& page) const;
     void drawLines(QList<HexPageLine>& page) const;
-    // Appends one cell of a byte and returns the format of the space after it. `caretArea`:
-    // the cell is in the column keyboard input goes to, where the caret is drawn strongly.
-    QTextCharFormat drawCell(HexPageLine& line, uchar b, const QString& text, bool caretArea, qint64 lineNo,
+    // Appends the cell of one byte in the Hex or Ascii area and returns the format of the space
+    // after it.
+    QTextCharFormat drawCell(HexPageLine& line, uchar b, const QString& text, HexWidget::Area area, qint64 lineNo,
                              qint64 column, bool inData) const;
     void drawSeparators(QPainter* painter) const;
 

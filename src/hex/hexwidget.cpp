@@ -12,7 +12,6 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -20,6 +19,14 @@
 
 #include <algorithm>
 #include <cmath>
+
+QString HexPageLine::text() const
+{
+    QString s;
+    for (const HexPageCell& cell : cells)
+        s += cell.text;
+    return s;
+}
 
 HexWidget::HexWidget(QWidget* parent)
     : QAbstractScrollArea(parent)

@@ -2,7 +2,6 @@
 
 #include "hex/hexdocument.h"
 #include "hex/hexoptions.h"
-#include "hex/hexpainter.h"
 #include "hex/hexsearch.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +9,8 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 
 #include <memory>
 
@@ -22,6 +23,21 @@ class HexMetadata;
 namespace hexlayout {
 struct Grid;
 }
+
+// One laid-out page of the view: a line of cells, each one character wide in the fixed font,
+// so the columns line up. The painter draws it; tests read its text.
+struct HexPageCell
+{
+    QString text;
+    QTextCharFormat format;
+};
+
+struct HexPageLine
+{
+    QList<HexPageCell> cells;
+    QTextBlockFormat block;
+    QString text() const;
+};
 
 // A scrolling hex dump of a document: a header line, then one line per `lineLength` bytes with
 // the address, the bytes in hexadecimal and the bytes as characters. Only the lines in view are
