@@ -2,69 +2,23 @@
 
 #include "hex/hexcursor.h"
 #include "hex/hexdelegate.h"
+#include "hex/hexinput.h"
+#include "hex/hexlayout.h"
 #include "hex/hexmetadata.h"
+#include "hex/hexpainter.h"
 #include "hex/hextools.h"
 #include "hex/memorybuffer.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLocale>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-
-namespace {
-
-constexpr unsigned kMaxAddressWidth = 16; // every 64-bit address fits
-
-QString fitText(const QString& text, qint64 width)
-{
-    if (width <= 0)
-        return {};
-    if (text.size() > width)
-        return text.left(width - 1) + QChar(0x2026);
-    return text.leftJustified(width, QLatin1Char(' '));
-}
-
-bool isLight(const QColor& c)
-{
-    const double r = c.red(), g = c.green(), b = c.blue();
-    return std::sqrt(0.299 * r * r + 0.587 * g * g + 0.114 * b * b) > 127.5;
-}
-
-unsigned hexDigits(quint64 value)
-{
-    unsigned digits = 1;
-    while (value >>= 4)
-        ++digits;
-    return digits;
-}
-
-// The largest power of two at or below `value` (at least 1).
-unsigned floorPowerOfTwo(unsigned value)
-{
-    unsigned p = 1;
-    while (p <= value / 2)
-        p *= 2;
-    return p;
-}
-
-void appendCell(HexPageLine& line, const QString& text, const QTextCharFormat& format = {})
-{
-    line.cells.append({text, format});
-}
-
-} // namespace
 
 QString HexPageLine::text() const
 {
@@ -76,6 +30,7 @@ QString HexPageLine::text() const
 
 HexWidget::HexWidget(QWidget* parent)
     : QAbstractScrollArea(parent)
+    , m_input(std::make_unique<HexInput>(*this))
     , m_fontMetrics(font())
 {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -91,9 +46,8 @@ HexWidget::HexWidget(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_syncingScrollBar)
             return;
-        // The scroll bar's end always reaches the last page, whatever the mapping's rounding.
-        const qint64 line = value >= verticalScrollBar()->maximum() ? maxFirstLine() : qint64(value) * m_linesPerScrollStep;
-        m_firstLine = std::clamp<qint64>(line, 0, maxFirstLine());
+        m_firstLine =
+            hexlayout::lineAtScrollValue(value, verticalScrollBar()->maximum(), m_linesPerScrollStep, maxFirstLine());
         viewport()->update();
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
@@ -101,12 +55,12 @@ HexWidget::HexWidget(QWidget* parent)
     connect(m_metadata, &HexMetadata::changed, viewport(), qOverload<>(&QWidget::update));
     m_cursor = new HexCursor(&m_options, this);
     connect(m_cursor, &HexCursor::positionChanged, this, [this] {
-        m_nibblePending = false;
+        m_input->forgetNibble();
         ensureVisible();
         emit positionChanged();
     });
     connect(m_cursor, &HexCursor::modeChanged, this, [this] {
-        m_nibblePending = false;
+        m_input->forgetNibble();
         viewport()->update();
         emit modeChanged();
     });
@@ -122,6 +76,8 @@ HexWidget::~HexWidget()
 
 HexCursor* HexWidget::hexCursor() const { return m_document ? m_cursor : nullptr; }
 
+HexWidget::Area HexWidget::currentArea() const { return m_input->currentArea(); }
+
 void HexWidget::setDocument(HexDocument* document)
 {
     // Each "no document" gets a fresh empty one; the one it replaces goes, so a view that is
@@ -134,7 +90,7 @@ void HexWidget::setDocument(HexDocument* document)
     }
     if (!document->parent())
         document->setParent(this);
-    m_nibblePending = false;
+    m_input->forgetNibble();
     m_metadata->removeAll();
     if (m_document)
         m_document->disconnect(this);
@@ -142,7 +98,7 @@ void HexWidget::setDocument(HexDocument* document)
     m_firstLine = 0;
     m_cursor->move(0);
     connect(m_document, &HexDocument::reset, this, [this] {
-        m_nibblePending = false;
+        m_input->forgetNibble();
         m_cursor->move(0);
         relayout(true);
     });
@@ -260,9 +216,7 @@ qint64 HexWidget::lineCount() const
 {
     if (!m_document)
         return 0;
-    const qint64 length = m_document->length();
-    const qint64 l = m_options.lineLength;
-    return length <= 0 ? 0 : (length + l - 1) / l;
+    return hexlayout::lineCount(m_document->length(), m_options.lineLength);
 }
 
 qint64 HexWidget::lastLine() const { return std::max<qint64>(lineCount() - 1, 0); }
@@ -278,36 +232,22 @@ qint64 HexWidget::lastColumn(qint64 line) const { return lineData(line).size() -
 
 qint64 HexWidget::visibleLines(bool absolute) const
 {
-    const qreal h = lineHeight();
-    qint64 v = h > 0 ? static_cast<qint64>(std::ceil(viewport()->height() / h)) : 0;
-    if (!m_options.hasFlag(HexOptions::NoHeader))
-        --v;
-    v = std::max<qint64>(v, 0);
+    const qint64 v = hexlayout::visibleLines(grid(), viewport()->height());
     return absolute ? v : std::min(v, lineCount());
 }
 
-qint64 HexWidget::wholeVisibleLines() const
-{
-    const qreal h = lineHeight();
-    if (h <= 0)
-        return 1;
-    qreal room = viewport()->height();
-    if (!m_options.hasFlag(HexOptions::NoHeader))
-        room -= h;
-    return std::max<qint64>(static_cast<qint64>(std::floor(room / h)), 1);
-}
+qint64 HexWidget::wholeVisibleLines() const { return hexlayout::wholeVisibleLines(grid(), viewport()->height()); }
 
 unsigned HexWidget::computedAddressWidth() const
 {
-    const quint64 end = m_options.baseAddress + quint64(m_document ? m_document->length() : 0);
-    return end <= 0xFFFFFFFFull ? 8 : hexDigits(end);
+    return hexlayout::computedAddressWidth(m_options.baseAddress, m_document ? m_document->length() : 0);
 }
 
 unsigned HexWidget::addressWidth() const
 {
     if (m_options.addressWidth == 0 && m_document)
         return computedAddressWidth();
-    return std::min(m_options.addressWidth, kMaxAddressWidth);
+    return std::min(m_options.addressWidth, hexlayout::kMaxAddressWidth);
 }
 
 qint64 HexWidget::offsetAt(qint64 line, qint64 column) const
@@ -317,18 +257,19 @@ qint64 HexWidget::offsetAt(qint64 line, qint64 column) const
     return std::min(line * m_options.lineLength + column, m_document->length());
 }
 
-qreal HexWidget::hexColumnX() const { return cellWidth() * (addressWidth() + 2); }
-
-qreal HexWidget::hexColumnWidth() const
+hexlayout::Grid HexWidget::grid() const
 {
-    const unsigned group = std::max(m_options.groupLength, 1u);
-    const unsigned groups = (m_options.lineLength + group - 1) / group;
-    return cellWidth() * (2 * group + 1) * groups;
+    return {cellWidth(), lineHeight(), addressWidth(), m_options.lineLength, m_options.groupLength,
+            !m_options.hasFlag(HexOptions::NoHeader)};
 }
 
-qreal HexWidget::asciiColumnX() const { return hexColumnX() + hexColumnWidth() + cellWidth(); }
+qreal HexWidget::hexColumnX() const { return hexlayout::hexColumnX(grid()); }
 
-qreal HexWidget::endColumnX() const { return asciiColumnX() + cellWidth() * (m_options.lineLength + 1) + cellWidth(); }
+qreal HexWidget::hexColumnWidth() const { return hexlayout::hexColumnWidth(grid()); }
+
+qreal HexWidget::asciiColumnX() const { return hexlayout::asciiColumnX(grid()); }
+
+qreal HexWidget::endColumnX() const { return hexlayout::endColumnX(grid()); }
 
 QRectF HexWidget::headerRect() const
 {
@@ -349,12 +290,7 @@ QRectF HexWidget::asciiRect() const
     return {asciiColumnX(), h, endColumnX() - asciiColumnX(), height() - h};
 }
 
-qint64 HexWidget::maxFirstLine() const
-{
-    const qint64 n = lineCount();
-    const qint64 v = visibleLines(true);
-    return n >= v ? n - v + 1 : 0;
-}
+qint64 HexWidget::maxFirstLine() const { return hexlayout::maxFirstLine(lineCount(), visibleLines(true)); }
 
 // --- layout and scrolling -------------------------------------------------------------------
 
@@ -370,10 +306,9 @@ void HexWidget::normalizeOptions()
 {
     if (m_options.lineLength == 0)
         m_options.lineLength = 16;
-    if (m_options.groupLength > m_options.lineLength)
-        m_options.groupLength = m_options.lineLength;
-    m_options.addressWidth = std::min(std::max(m_options.addressWidth, computedAddressWidth()), kMaxAddressWidth);
-    m_options.groupLength = floorPowerOfTwo(std::max(m_options.groupLength, 1u));
+    m_options.addressWidth =
+        std::min(std::max(m_options.addressWidth, computedAddressWidth()), hexlayout::kMaxAddressWidth);
+    m_options.groupLength = hexlayout::normalizedGroupLength(m_options.groupLength, m_options.lineLength);
     if (!m_options.headerColor.isValid())
         m_options.headerColor = palette().color(QPalette::Active, QPalette::Highlight);
 }
@@ -384,10 +319,10 @@ void HexWidget::updateScrollBars()
         return;
     normalizeOptions();
     const qint64 maxFirst = maxFirstLine();
-    m_linesPerScrollStep = std::max<qint64>(1, (maxFirst + INT_MAX - 1) / INT_MAX);
+    m_linesPerScrollStep = hexlayout::linesPerScrollStep(maxFirst);
     QScrollBar* vbar = verticalScrollBar();
     m_syncingScrollBar = true;
-    vbar->setRange(0, static_cast<int>((maxFirst + m_linesPerScrollStep - 1) / m_linesPerScrollStep));
+    vbar->setRange(0, hexlayout::scrollMaximum(maxFirst, m_linesPerScrollStep));
     vbar->setPageStep(static_cast<int>(std::max<qint64>(visibleLines(true) - 1, 0) / m_linesPerScrollStep));
     vbar->setSingleStep(std::max(1, m_options.scrollSteps));
     m_syncingScrollBar = false;
@@ -407,16 +342,7 @@ void HexWidget::rebuildHexColumns()
 {
     if (!m_document)
         return;
-    m_hexColumns.clear();
-    const qreal cw = cellWidth();
-    const unsigned group = std::max(m_options.groupLength, 1u);
-    qreal x = hexColumnX();
-    for (unsigned j = 0; j < m_options.lineLength; ++j) {
-        m_hexColumns.append(QRectF(std::trunc(x), 0, std::trunc(2 * cw), 0));
-        x += 2 * cw;
-        if ((j + 1) % group == 0)
-            x += cw;
-    }
+    m_hexColumns = hexlayout::hexColumns(grid());
 }
 
 void HexWidget::setFirstLine(qint64 line)
@@ -429,9 +355,7 @@ void HexWidget::setFirstLine(qint64 line)
 void HexWidget::syncScrollBar()
 {
     QScrollBar* vbar = verticalScrollBar();
-    const int value = m_firstLine >= maxFirstLine() && m_firstLine > 0
-                          ? vbar->maximum()
-                          : static_cast<int>(m_firstLine / m_linesPerScrollStep);
+    const int value = hexlayout::scrollValueOfLine(m_firstLine, maxFirstLine(), m_linesPerScrollStep, vbar->maximum());
     m_syncingScrollBar = true;
     vbar->setValue(value);
     m_syncingScrollBar = false;
@@ -454,15 +378,7 @@ void HexWidget::ensureVisible()
 
 // --- painting -------------------------------------------------------------------------------
 
-QList<HexPageLine> HexWidget::buildPage() const
-{
-    QList<HexPageLine> page;
-    if (!m_document)
-        return page;
-    drawHeader(page);
-    drawLines(page);
-    return page;
-}
+QList<HexPageLine> HexWidget::buildPage() const { return HexPainter(*this).buildPage(); }
 
 QStringList HexWidget::pageText() const
 {
@@ -472,284 +388,7 @@ QStringList HexWidget::pageText() const
     return lines;
 }
 
-void HexWidget::drawHeader(QList<HexPageLine>& page) const
-{
-    if (m_options.hasFlag(HexOptions::NoHeader))
-        return;
-    HexPageLine line;
-    QTextCharFormat headerFormat;
-    headerFormat.setForeground(m_options.headerColor);
-    const QPalette& pal = palette();
-    const auto labelFormat = [&](const QString& text, int part) {
-        QTextCharFormat f = headerFormat;
-        if (m_delegate)
-            m_delegate->formatHeaderLabel(text, part, f, this);
-        return f;
-    };
-    const auto highlighted = [&](QTextCharFormat f) {
-        f.setBackground(pal.color(QPalette::Active, QPalette::Highlight));
-        f.setForeground(pal.color(QPalette::Active, QPalette::HighlightedText));
-        return f;
-    };
-    const qint64 caretColumn = m_cursor->column();
-    const unsigned length = m_options.lineLength;
-    const unsigned group = std::max(m_options.groupLength, 1u);
-
-    QString addressLabel = m_delegate ? m_delegate->addressHeaderLabel(this) : QString();
-    if (addressLabel.isEmpty() && !m_options.addressLabel.isEmpty())
-        addressLabel = m_options.addressLabel;
-    const QString address = fitText(addressLabel, addressWidth());
-    appendCell(line, QStringLiteral(" ") + address + QStringLiteral(" "), labelFormat(address, 1));
-
-    QString hexLabel = m_delegate ? m_delegate->hexHeaderLabel(this) : QString();
-    if (hexLabel.isEmpty())
-        hexLabel = m_options.hexLabel;
-    if (hexLabel.isNull()) {
-        appendCell(line, QStringLiteral(" "));
-        for (unsigned s = 0; s < length; s += group) {
-            const QString text = QString::number(s, 16).toUpper().rightJustified(2 * group, QLatin1Char('0'));
-            QTextCharFormat f = labelFormat(text, 2);
-            if (m_options.hasFlag(HexOptions::HighlightColumn) && qint64(s) == caretColumn)
-                f = highlighted(f);
-            appendCell(line, text, f);
-            appendCell(line, QStringLiteral(" "));
-        }
-    } else {
-        const QString text = fitText(hexLabel, static_cast<qint64>(std::lround(hexColumnWidth() / cellWidth())) - 1);
-        appendCell(line, QStringLiteral(" ") + text + QStringLiteral(" "), labelFormat(text, 2));
-    }
-
-    QString asciiLabel = m_delegate ? m_delegate->asciiHeaderLabel(this) : QString();
-    if (asciiLabel.isEmpty())
-        asciiLabel = m_options.asciiLabel;
-    if (asciiLabel.isNull()) {
-        appendCell(line, QStringLiteral(" "));
-        for (unsigned i = 0; i < length; ++i) {
-            const QString text = QString::number(i, 16).toUpper();
-            QTextCharFormat f = labelFormat(text, 3);
-            if (m_options.hasFlag(HexOptions::HighlightColumn) && qint64(i) == caretColumn)
-                f = highlighted(f);
-            appendCell(line, text, f);
-        }
-        appendCell(line, QStringLiteral(" "));
-    } else {
-        const qint64 cells = std::lround((endColumnX() - asciiColumnX() - cellWidth()) / cellWidth()) - 1;
-        const QString text = fitText(asciiLabel, cells);
-        appendCell(line, QStringLiteral(" ") + text + QStringLiteral(" "), labelFormat(text, 3));
-    }
-
-    if (m_options.hasFlag(HexOptions::StyledHeader))
-        line.block.setBackground(pal.color(QPalette::Window));
-    if (m_delegate)
-        m_delegate->formatHeaderBlock(line.block, this);
-    page.append(line);
-}
-
-void HexWidget::drawLines(QList<HexPageLine>& page) const
-{
-    const QPalette& pal = palette();
-    const unsigned length = m_options.lineLength;
-    const unsigned group = std::max(m_options.groupLength, 1u);
-    const qint64 count = lineCount();
-    const qint64 visible = visibleLines(false);
-    const unsigned aw = addressWidth();
-    for (qint64 drawn = 0, lineNo = m_firstLine; drawn < std::max<qint64>(visible, 1); ++drawn, ++lineNo) {
-        if (lineNo >= count && !(count == 0 && lineNo == 0))
-            break;
-        HexPageLine line;
-        const quint64 address = m_options.baseAddress + quint64(lineNo) * length;
-        QTextCharFormat addressFormat;
-        addressFormat.setForeground(m_options.headerColor);
-        if (m_options.hasFlag(HexOptions::StyledAddress))
-            addressFormat.setBackground(pal.color(QPalette::Window));
-        if (m_delegate)
-            m_delegate->formatAddress(address, addressFormat, this);
-        if (m_options.hasFlag(HexOptions::HighlightAddress) && lineNo == m_cursor->line()) {
-            addressFormat.setBackground(pal.color(QPalette::Active, QPalette::Highlight));
-            addressFormat.setForeground(pal.color(QPalette::Active, QPalette::HighlightedText));
-        }
-        const QString digits = QString::number(address, 16).toUpper().rightJustified(aw, QLatin1Char('0'));
-        appendCell(line, QStringLiteral(" ") + digits + QStringLiteral(" "), addressFormat);
-        appendCell(line, QStringLiteral(" "));
-
-        const QByteArray data = lineData(lineNo);
-        const QByteArray hex = HexTools::toHexDigits(data).toUpper();
-        for (unsigned j = 0; j < length; ++j) {
-            const bool inData = qint64(j) < data.size();
-            const bool accepted = !inData || m_document->accept(offsetAt(lineNo, j));
-            const uchar b = inData && accepted ? uchar(data.at(j)) : 0;
-            QString text;
-            if (!inData)
-                text = QStringLiteral("  ");
-            else if (!accepted)
-                text = QString(2, m_options.invalidChar);
-            else
-                text = QString::fromLatin1(hex.constData() + 2 * j, 2);
-            const QTextCharFormat space = drawCell(line, b, text, Hex, lineNo, j, inData);
-            if ((j + 1) % group == 0 || j + 1 == length)
-                appendCell(line, QStringLiteral(" "), space);
-        }
-        appendCell(line, QStringLiteral(" "));
-        for (unsigned j = 0; j < length; ++j) {
-            const bool inData = qint64(j) < data.size();
-            const bool accepted = !inData || m_document->accept(offsetAt(lineNo, j));
-            const uchar b = inData && accepted ? uchar(data.at(j)) : 0;
-            QString text;
-            if (!inData)
-                text = QStringLiteral(" ");
-            else if (!accepted)
-                text = QString(m_options.invalidChar);
-            else
-                text = b >= 0x20 && b <= 0x7e ? QString(QLatin1Char(char(b))) : QString(m_options.unprintableChar);
-            drawCell(line, b, text, Ascii, lineNo, j, inData);
-        }
-        const QColor background = lineNo % 2 ? m_options.oddLineBackground : m_options.evenLineBackground;
-        if (background.isValid())
-            line.block.setBackground(background);
-        page.append(line);
-    }
-}
-
-QTextCharFormat HexWidget::drawCell(HexPageLine& line, uchar b, const QString& text, Area area, qint64 lineNo,
-                                    qint64 column, bool inData) const
-{
-    const QPalette& pal = palette();
-    QTextCharFormat cellFormat;
-    QTextCharFormat spaceFormat;
-    const qint64 offset = m_cursor->positionToOffset({lineNo, column});
-    const bool lastColumnOfLine = column == qint64(m_options.lineLength) - 1;
-    if (inData) {
-        const bool handled = m_delegate && m_delegate->formatCell(offset, b, cellFormat, this);
-        if (!handled) {
-            const auto it = m_options.byteColors.constFind(b);
-            if (it != m_options.byteColors.constEnd()) {
-                if (it->background.isValid())
-                    cellFormat.setBackground(it->background);
-                if (it->foreground.isValid())
-                    cellFormat.setForeground(it->foreground);
-            }
-        }
-        if (const HexMetadata::ItemList* items = m_metadata->lineItems(lineNo)) {
-            for (const HexMetadataItem& item : *items) {
-                if (offset < item.begin || offset >= item.end)
-                    continue;
-                if (!handled) {
-                    if (item.foreground.isValid())
-                        cellFormat.setForeground(item.foreground);
-                    if (item.background.isValid()) {
-                        cellFormat.setBackground(item.background);
-                        if (!item.foreground.isValid())
-                            cellFormat.setForeground(isLight(item.background)
-                                                         ? pal.color(QPalette::Active, QPalette::WindowText)
-                                                         : pal.color(QPalette::Active, QPalette::HighlightedText));
-                    }
-                }
-                if (!item.comment.isEmpty()) {
-                    cellFormat.setFontUnderline(true);
-                    cellFormat.setUnderlineColor(m_options.commentColor.isValid() ? m_options.commentColor
-                                                                                   : pal.color(QPalette::WindowText));
-                }
-                if (offset == item.begin) {
-                    if (item.comment.isEmpty())
-                        spaceFormat.setFontUnderline(false);
-                    if (!item.foreground.isValid())
-                        spaceFormat.setForeground(QColor(Qt::color1));
-                    if (!item.background.isValid())
-                        spaceFormat.setBackground(Qt::transparent);
-                }
-                if (offset < item.end - 1 && !lastColumnOfLine)
-                    spaceFormat = cellFormat;
-            }
-        }
-        if (handled && !lastColumnOfLine)
-            spaceFormat = cellFormat;
-    }
-    if (m_cursor->isSelected(lineNo, column)) {
-        cellFormat.setBackground(pal.color(QPalette::Active, QPalette::Highlight));
-        cellFormat.setForeground(pal.color(QPalette::Active, QPalette::HighlightedText));
-        if (offset < m_cursor->selectionEndOffset() && !lastColumnOfLine)
-            spaceFormat = cellFormat;
-    }
-    if (m_cursor->position() == HexPosition{lineNo, column}) {
-        const QPalette::ColorGroup group = area == m_currentArea && hasFocus() ? QPalette::Active : QPalette::Disabled;
-        const QColor text = pal.color(group, QPalette::WindowText);
-        const QColor base = pal.color(group, QPalette::Base);
-        if (m_cursor->mode() == HexCursor::Overwrite) {
-            cellFormat.setBackground(text);
-            cellFormat.setForeground(base);
-        } else {
-            cellFormat.setFontUnderline(true);
-            cellFormat.setUnderlineColor(text);
-        }
-    }
-    appendCell(line, text, cellFormat);
-    return spaceFormat;
-}
-
-void HexWidget::paint(QPainter* painter)
-{
-    const QList<HexPageLine> page = buildPage();
-    const qreal cw = cellWidth();
-    const qreal lh = lineHeight();
-    const qreal ascent = m_fontMetrics.ascent();
-    const qreal underline = ascent + m_fontMetrics.underlinePos();
-    const QColor defaultText = palette().color(QPalette::Text);
-    painter->save();
-    painter->translate(-horizontalScrollBar()->value(), 0);
-    painter->setFont(font());
-    qreal y = 0;
-    for (const HexPageLine& line : page) {
-        if (line.block.background().style() != Qt::NoBrush)
-            painter->fillRect(QRectF(0, y, std::max<qreal>(endColumnX(), viewport()->width()), lh), line.block.background());
-        qreal x = 0;
-        // Runs of cells in one format are drawn as one string: one text call per run, not per cell.
-        for (qsizetype i = 0; i < line.cells.size();) {
-            const QTextCharFormat& format = line.cells[i].format;
-            QString run = line.cells[i].text;
-            qsizetype j = i + 1;
-            while (j < line.cells.size() && line.cells[j].format == format)
-                run += line.cells[j++].text;
-            const qreal w = run.size() * cw;
-            if (format.background().style() != Qt::NoBrush)
-                painter->fillRect(QRectF(x, y, w, lh), format.background());
-            const QColor fg = format.foreground().style() != Qt::NoBrush ? format.foreground().color() : defaultText;
-            painter->setPen(fg);
-            painter->drawText(QPointF(x, y + ascent), run);
-            if (format.fontUnderline()) {
-                painter->setPen(format.underlineColor().isValid() ? format.underlineColor() : fg);
-                painter->drawLine(QPointF(x, y + underline), QPointF(x + w, y + underline));
-            }
-            x += w;
-            i = j;
-        }
-        y += lh;
-    }
-    drawSeparators(painter);
-    painter->restore();
-}
-
-void HexWidget::drawSeparators(QPainter* painter) const
-{
-    const bool header = m_options.hasFlag(HexOptions::HeaderSeparator);
-    const bool columns = m_options.hasFlag(HexOptions::ColumnSeparators);
-    if (!header && !columns)
-        return;
-    const QPen previous = painter->pen();
-    painter->setPen(m_options.separatorColor.isValid() ? m_options.separatorColor : palette().color(QPalette::Dark));
-    const auto draw = [&](QLineF line) {
-        if (!m_delegate || !m_delegate->drawSeparator(painter, line, this))
-            painter->drawLine(line);
-    };
-    if (header) {
-        const qreal y = m_fontMetrics.lineSpacing();
-        draw(QLineF(0, y, endColumnX(), y));
-    }
-    if (columns) {
-        draw(QLineF(hexColumnX(), 0, hexColumnX(), height()));
-        draw(QLineF(asciiColumnX(), 0, asciiColumnX(), height()));
-    }
-    painter->setPen(previous);
-}
+void HexWidget::paint(QPainter* painter) { HexPainter(*this).paint(painter); }
 
 void HexWidget::paintEvent(QPaintEvent*)
 {
@@ -766,50 +405,15 @@ void HexWidget::paintEvent(QPaintEvent*)
 
 QPoint HexWidget::contentPoint(QPoint p) const { return {p.x() + horizontalScrollBar()->value(), p.y()}; }
 
-HexWidget::Area HexWidget::areaAt(QPoint p) const
-{
-    const QPoint c = contentPoint(p);
-    if (!m_options.hasFlag(HexOptions::NoHeader) && std::floor(c.y() / lineHeight()) == 0)
-        return Header;
-    if (c.x() < hexColumnX())
-        return Address;
-    if (c.x() < asciiColumnX())
-        return Hex;
-    if (c.x() < endColumnX())
-        return Ascii;
-    return Outside;
-}
+HexWidget::Area HexWidget::areaAt(QPoint p) const { return hexlayout::areaAt(grid(), contentPoint(p)); }
 
 HexPosition HexWidget::positionAt(QPoint p) const
 {
-    const Area area = areaAt(p);
-    if (area == Header)
-        return {-1, -1};
-    const QPoint c = contentPoint(p);
-    qint64 column = -1;
-    switch (area) {
-    case Address:
-        column = 0;
-        break;
-    case Hex:
-        for (qsizetype i = 0; i < m_hexColumns.size(); ++i) {
-            if (m_hexColumns[i].left() <= c.x())
-                column = i;
-        }
-        break;
-    case Ascii:
-        column = std::max<qint64>(static_cast<qint64>(std::floor((c.x() - asciiColumnX()) / cellWidth())) - 1, 0);
-        break;
-    default:
-        break;
-    }
-    qint64 line = static_cast<qint64>(c.y() / lineHeight()) + m_firstLine;
-    line = std::min(line, lineCount());
-    if (!m_options.hasFlag(HexOptions::NoHeader))
-        line = std::max<qint64>(line - 1, 0);
-    if (column >= 0)
-        column = std::min<qint64>(column, lineData(line).size());
-    return {line, column};
+    HexPosition pos = hexlayout::positionAt(grid(), m_hexColumns, contentPoint(p), m_firstLine, lineCount());
+    // Right of a short last line is just after its last byte.
+    if (pos.column >= 0)
+        pos.column = std::min<qint64>(pos.column, lineData(pos.line).size());
+    return pos;
 }
 
 HexPosition HexWidget::position() const { return m_cursor->position(); }
@@ -837,26 +441,7 @@ qint64 HexWidget::selectionEndOffset() const { return m_cursor->selectionEndOffs
 
 // --- selection, editing and the clipboard ---------------------------------------------------
 
-QByteArray HexWidget::selectedBytes() const
-{
-    if (!m_document || !m_cursor->hasSelection())
-        return {};
-    // The document reads at most INT_MAX bytes at a time: longer selections in parts.
-    const qint64 start = m_cursor->selectionStartOffset();
-    const qint64 length = m_cursor->selectionLength();
-    if (length <= INT_MAX)
-        return m_document->read(start, static_cast<int>(length));
-    QByteArray bytes;
-    bytes.reserve(length);
-    for (qint64 done = 0; done < length;) {
-        const QByteArray part = m_document->read(start + done, static_cast<int>(std::min<qint64>(length - done, INT_MAX)));
-        if (part.isEmpty())
-            break;
-        bytes += part;
-        done += part.size();
-    }
-    return bytes;
-}
+QByteArray HexWidget::selectedBytes() const { return m_input->selectedBytes(); }
 
 bool HexWidget::isModified() const { return m_document && m_document->isModified(); }
 bool HexWidget::canUndo() const { return m_document && m_document->canUndo(); }
@@ -882,155 +467,12 @@ void HexWidget::clearModified()
 
 void HexWidget::switchMode() { m_cursor->switchMode(); }
 
-void HexWidget::selectAll()
-{
-    if (!m_document)
-        return;
-    m_cursor->move(0);
-    // Ends on the last byte: the highlight, the copy and a removal then agree.
-    if (m_document->length() > 1)
-        m_cursor->select(m_document->length() - 1);
-}
-
-void HexWidget::removeSelection()
-{
-    if (!m_document || !m_cursor->hasSelection())
-        return;
-    const qint64 start = m_cursor->selectionStartOffset();
-    // The document removes at most INT_MAX bytes at a time: a longer selection goes in parts.
-    if (!m_readOnly) {
-        for (qint64 left = m_cursor->selectionLength(); left > 0;) {
-            const int part = static_cast<int>(std::min<qint64>(left, INT_MAX));
-            m_document->remove(start, part);
-            left -= part;
-        }
-    }
-    m_cursor->clearSelection();
-}
-
-std::optional<QByteArray> HexWidget::copyBytes()
-{
-    if (!m_document)
-        return std::nullopt;
-    if (!m_cursor->hasSelection())
-        return m_document->read(m_cursor->offset(), 1);
-    const qint64 length = m_cursor->selectionLength();
-    if (length > kMaxCopyBytes) {
-        const QLocale locale;
-        emit copyRefused(tr("%1 are selected; Copy takes at most %2. Use Export to save the bytes to a file.")
-                             .arg(locale.formattedDataSize(length), locale.formattedDataSize(kMaxCopyBytes)));
-        return std::nullopt;
-    }
-    return selectedBytes();
-}
-
-void HexWidget::putOnClipboard(const QByteArray& bytes, bool hex) const
-{
-    auto* mime = new QMimeData;
-    if (hex) {
-        mime->setText(QString::fromLatin1(HexTools::toHexDigits(bytes, ' ').toUpper()));
-    } else {
-        // The raw bytes travel unchanged; the text form gives one character per byte.
-        mime->setData(QStringLiteral("application/octet-stream"), bytes);
-        mime->setText(QString::fromLatin1(bytes));
-    }
-    QGuiApplication::clipboard()->setMimeData(mime);
-}
-
-bool HexWidget::copy(bool hex)
-{
-    const std::optional<QByteArray> bytes = copyBytes();
-    if (!bytes)
-        return false;
-    putOnClipboard(*bytes, hex);
-    return true;
-}
-
-void HexWidget::cut(bool hex)
-{
-    if (!m_document)
-        return;
-    // Nothing is removed that did not reach the clipboard.
-    if (!copy(hex) || m_readOnly)
-        return;
-    if (m_cursor->hasSelection())
-        removeSelection();
-    else
-        m_document->remove(m_cursor->offset(), 1);
-}
-
-void HexWidget::paste(bool hex)
-{
-    if (m_readOnly || !m_document)
-        return;
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime)
-        return;
-    QByteArray bytes;
-    if (!hex && mime->hasFormat(QStringLiteral("application/octet-stream")))
-        bytes = mime->data(QStringLiteral("application/octet-stream"));
-    else
-        bytes = mime->text().toUtf8();
-    if (hex)
-        bytes = QByteArray::fromHex(bytes);
-    // Decoded before anything is removed: text that gives no bytes changes nothing.
-    if (bytes.isEmpty())
-        return;
-    removeSelection();
-    if (m_cursor->mode() == HexCursor::Insert)
-        m_document->insert(m_cursor->offset(), bytes);
-    else
-        m_document->replace(m_cursor->offset(), bytes);
-}
-
-QString HexWidget::formatCopy(const QByteArray& bytes, CopyMode mode) const
-{
-    const qsizetype l = m_options.lineLength;
-    const auto digits = [](uchar b) { return QString::number(b, 16).toUpper(); };
-    QString out;
-    switch (mode) {
-    case Visual: {
-        const qsizetype group = std::max(m_options.groupLength, 1u);
-        for (qsizetype i = 0; i < bytes.size(); i += group) {
-            if (i > 0) {
-                out += QStringLiteral(", ");
-                if (m_options.copyAsLineBreaks && i % l == 0)
-                    out += QLatin1Char('\n');
-            }
-            out += QStringLiteral("0x");
-            for (qsizetype k = i; k < std::min(i + group, bytes.size()); ++k)
-                out += QString::number(uchar(bytes[k]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        }
-        return out;
-    }
-    case HexArraySquare:
-    case HexArrayCurly: {
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            if (i > 0) {
-                out += QStringLiteral(", ");
-                if (m_options.copyAsLineBreaks && i % l == 0)
-                    out += QLatin1Char('\n');
-            }
-            out += QStringLiteral("0x") + digits(uchar(bytes[i]));
-        }
-        return (mode == HexArraySquare ? QStringLiteral("[%1]") : QStringLiteral("{%1}")).arg(out);
-    }
-    case HexArrayChar:
-        for (char c : bytes)
-            out += QStringLiteral("\\x") + digits(uchar(c));
-        return QStringLiteral("\"%1\"").arg(out);
-    }
-    return out;
-}
-
-bool HexWidget::copyAs(CopyMode mode)
-{
-    const std::optional<QByteArray> bytes = copyBytes();
-    if (!bytes)
-        return false;
-    QGuiApplication::clipboard()->setText(formatCopy(*bytes, mode));
-    return true;
-}
+void HexWidget::selectAll() { m_input->selectAll(); }
+void HexWidget::removeSelection() { m_input->removeSelection(); }
+bool HexWidget::copy(bool hex) { return m_input->copy(hex); }
+bool HexWidget::copyAs(CopyMode mode) { return m_input->copyAs(mode); }
+void HexWidget::cut(bool hex) { m_input->cut(hex); }
+void HexWidget::paste(bool hex) { m_input->paste(hex); }
 
 qint64 HexWidget::find(const QVariant& value, qint64 startOffset, HexSearchMode mode, unsigned options,
                        HexSearchDirection direction)
@@ -1059,7 +501,7 @@ void HexWidget::setAddressWidth(uint w)
 {
     if (w == m_options.addressWidth)
         return;
-    m_options.addressWidth = std::min(w, kMaxAddressWidth);
+    m_options.addressWidth = std::min(w, hexlayout::kMaxAddressWidth);
     updateScrollBars();
 }
 
@@ -1117,40 +559,13 @@ bool HexWidget::event(QEvent* e)
 void HexWidget::mousePressEvent(QMouseEvent* e)
 {
     QAbstractScrollArea::mousePressEvent(e);
-    if (!m_document || e->button() != Qt::LeftButton)
-        return;
-    e->accept();
-    const QPoint p = e->position().toPoint();
-    const HexPosition pos = positionAt(p);
-    if (!pos.isValid())
-        return;
-    const Area area = areaAt(p);
-    if (area == Address) {
-        m_cursor->move(pos.line, 0);
-    } else if (area == Hex || area == Ascii) {
-        m_currentArea = area;
-        m_cursor->move(pos);
-    }
-    viewport()->update();
+    m_input->mousePress(e);
 }
 
 void HexWidget::mouseMoveEvent(QMouseEvent* e)
 {
     QAbstractScrollArea::mouseMoveEvent(e);
-    if (!m_document)
-        return;
-    e->accept();
-    const QPoint p = e->position().toPoint();
-    const Area area = areaAt(p);
-    viewport()->setCursor(area == Header || area == Address ? Qt::ArrowCursor : Qt::IBeamCursor);
-    if (e->buttons() != Qt::LeftButton)
-        return;
-    const HexPosition pos = positionAt(p);
-    if (!pos.isValid())
-        return;
-    if (area == Hex || area == Ascii)
-        m_currentArea = area;
-    m_cursor->select(pos);
+    m_input->mouseMove(e);
 }
 
 void HexWidget::wheelEvent(QWheelEvent* e)
@@ -1167,7 +582,7 @@ void HexWidget::wheelEvent(QWheelEvent* e)
 
 void HexWidget::keyPressEvent(QKeyEvent* e)
 {
-    if (m_document && (keyPressMove(e) || keyPressAction(e) || keyPressTextInput(e))) {
+    if (m_document && m_input->keyPress(e)) {
         e->accept();
         return;
     }
@@ -1198,172 +613,4 @@ void HexWidget::showEvent(QShowEvent* e)
 {
     QAbstractScrollArea::showEvent(e);
     relayout(true);
-}
-
-void HexWidget::moveTo(HexPosition p, bool select)
-{
-    if (select)
-        m_cursor->select(p);
-    else
-        m_cursor->move(p);
-}
-
-void HexWidget::moveNext(bool select)
-{
-    const qint64 l = m_options.lineLength;
-    HexPosition target = m_cursor->column() >= l - 1 ? HexPosition{m_cursor->line() + 1, 0}
-                                                     : HexPosition{m_cursor->line(), m_cursor->column() + 1};
-    target.line = std::min(target.line, lineCount());
-    const qint64 limit = lastColumn(target.line) + (m_cursor->mode() == HexCursor::Insert ? 1 : 0);
-    // No cell to go to: in overwrite mode the caret stays on the last byte.
-    if (limit < 0)
-        return;
-    target.column = std::min(target.column, limit);
-    moveTo(target, select);
-}
-
-void HexWidget::movePrevious(bool select)
-{
-    const HexPosition p = m_cursor->position();
-    if (p.line == 0 && p.column == 0)
-        return;
-    HexPosition target;
-    if (p.column == 0) {
-        target.line = std::min(p.line - 1, lineCount());
-        target.column = lineData(target.line).size() - 1;
-    } else {
-        target.line = std::min(p.line, lineCount());
-        target.column = std::min(p.column - 1, lastColumn(target.line));
-    }
-    moveTo(target, select);
-}
-
-bool HexWidget::keyPressMove(QKeyEvent* e)
-{
-    const auto is = [e](QKeySequence::StandardKey key) { return e->matches(key); };
-    const qint64 line = m_cursor->line();
-    const qint64 column = m_cursor->column();
-    const qint64 last = lastLine();
-    const qint64 page = visibleLines(false);
-    if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
-        moveNext(is(QKeySequence::SelectNextChar));
-    } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
-        movePrevious(is(QKeySequence::SelectPreviousChar));
-    } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
-        if (line < last)
-            moveTo({line + 1, column}, is(QKeySequence::SelectNextLine));
-    } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
-        if (line > 0)
-            moveTo({line - 1, column}, is(QKeySequence::SelectPreviousLine));
-    } else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
-        if (line < last)
-            moveTo({std::min(line + page, last), column}, is(QKeySequence::SelectNextPage));
-    } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
-        if (line > 0)
-            moveTo({std::max<qint64>(line - page, 0), column}, is(QKeySequence::SelectPreviousPage));
-    } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument)) {
-        if (line > 0)
-            moveTo({0, 0}, is(QKeySequence::SelectStartOfDocument));
-    } else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument)) {
-        if (line < last)
-            moveTo({last, lastColumn(last)}, is(QKeySequence::SelectEndOfDocument));
-    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine)) {
-        moveTo({line, 0}, is(QKeySequence::SelectStartOfLine));
-    } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
-        moveTo({line, lastColumn(line)}, is(QKeySequence::SelectEndOfLine));
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool HexWidget::keyPressAction(QKeyEvent* e)
-{
-    const bool hex = m_currentArea == Hex;
-    if (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier) {
-        if (e->matches(QKeySequence::SelectAll)) {
-            selectAll();
-        } else if (e->matches(QKeySequence::Copy)) {
-            copy(hex);
-        } else if (m_readOnly) {
-            return false;
-        } else if (e->matches(QKeySequence::Undo)) {
-            undo();
-        } else if (e->matches(QKeySequence::Redo)) {
-            redo();
-        } else if (e->matches(QKeySequence::Cut)) {
-            cut(hex);
-        } else if (e->matches(QKeySequence::Paste)) {
-            paste(hex);
-        } else {
-            return false;
-        }
-        return true;
-    }
-    if (m_readOnly)
-        return false;
-    switch (e->key()) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: {
-        const bool backspace = e->key() == Qt::Key_Backspace;
-        if (m_cursor->hasSelection()) {
-            const qint64 start = m_cursor->selectionStartOffset();
-            removeSelection();
-            m_cursor->move(start);
-        } else if (backspace) {
-            if (m_cursor->offset() > 0) {
-                m_document->remove(m_cursor->offset() - 1, 1);
-                movePrevious(false);
-            }
-        } else {
-            m_document->remove(m_cursor->offset(), 1);
-        }
-        m_nibblePending = false;
-        return true;
-    }
-    case Qt::Key_Insert:
-        m_nibblePending = false;
-        m_cursor->switchMode();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool HexWidget::keyPressTextInput(QKeyEvent* e)
-{
-    if (m_readOnly || e->text().isEmpty() || (e->modifiers() & Qt::ControlModifier))
-        return false;
-    const bool insert = m_cursor->mode() == HexCursor::Insert;
-    if (!insert && m_cursor->offset() >= m_document->length())
-        return false;
-    const char c = e->text().at(0).toLatin1();
-    if (m_currentArea == Hex) {
-        if (!HexTools::isHexDigit(c))
-            return false;
-        const int v = QByteArray(1, c).toInt(nullptr, 16);
-        removeSelection();
-        const qint64 offset = m_cursor->offset();
-        const uchar current = offset < m_document->length() ? m_document->at(offset) : 0;
-        const bool pending = m_nibblePending;
-        if (pending)
-            m_document->replace(offset, uchar((current * 16 + v) % 256));
-        else if (insert)
-            m_document->insert(offset, uchar(v));
-        else
-            m_document->replace(offset, uchar(v));
-        m_nibblePending = !pending;
-        if (pending)
-            moveNext(false);
-        return true;
-    }
-    if (uchar(c) < 0x20 || uchar(c) > 0x7e)
-        return false;
-    removeSelection();
-    if (insert)
-        m_document->insert(m_cursor->offset(), uchar(c));
-    else
-        m_document->replace(m_cursor->offset(), uchar(c));
-    moveNext(false);
-    return true;
 }

@@ -12,12 +12,17 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
-#include <optional>
+#include <memory>
 
 class HexBuffer;
 class HexCursor;
 class HexDelegate;
+class HexInput;
 class HexMetadata;
+
+namespace hexlayout {
+struct Grid;
+}
 
 // One laid-out page of the view: a line of cells, each one character wide in the fixed font,
 // so the columns line up. The painter draws it; tests read its text.
@@ -38,7 +43,9 @@ struct HexPageLine
 // the address, the bytes in hexadecimal and the bytes as characters. Only the lines in view are
 // read, so a file of any size scrolls without being loaded. Line numbers are 64-bit; the 32-bit
 // scroll bar is mapped onto them for documents with more lines than it can count.
-// GUI thread only.
+// The view keeps the document, the options and the scrolling; the geometry is the pure
+// arithmetic of hexlayout, the page is drawn by a HexPainter, and keys, mouse, selection and
+// clipboard go to its HexInput. GUI thread only.
 class HexWidget : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -69,7 +76,7 @@ public:
     void setCursorMode(int mode);
     bool isReadOnly() const { return m_readOnly; }
     bool autoWidth() const { return m_autoWidth; }
-    Area currentArea() const { return m_currentArea; }
+    Area currentArea() const;
 
     // Metadata, forwarded; its own changed() repaints.
     void addRange(qint64 begin, qint64 end, const QColor& fg, const QColor& bg, const QString& comment);
@@ -195,6 +202,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The geometry's inputs as the font and the options stand.
+    hexlayout::Grid grid() const;
     void relayout(bool rebuildColumns);
     void normalizeOptions();
     void updateScrollBars();
@@ -203,30 +212,13 @@ private:
     void syncScrollBar();
     void ensureVisible();
     unsigned computedAddressWidth() const;
-    // The bytes a copy takes, or none (copyRefused emitted) when there are too many.
-    std::optional<QByteArray> copyBytes();
-    QString formatCopy(const QByteArray& bytes, CopyMode mode) const;
-    void putOnClipboard(const QByteArray& bytes, bool hex) const;
-
-    void drawHeader(QList<HexPageLine>& page) const;
-    void drawLines(QList<HexPageLine>& page) const;
-    QTextCharFormat drawCell(HexPageLine& line, uchar b, const QString& text, Area area, qint64 lineNo,
-                             qint64 column, bool inData) const;
-    void drawSeparators(QPainter* painter) const;
-
-    bool keyPressMove(QKeyEvent* e);
-    bool keyPressAction(QKeyEvent* e);
-    bool keyPressTextInput(QKeyEvent* e);
-    void moveNext(bool select);
-    void movePrevious(bool select);
-    void moveTo(HexPosition p, bool select);
     // Puts the caret on a match and selects it; the match's offset.
     qint64 selectMatch(const HexMatch& match);
 
+    // Keys, mouse, selection and clipboard; holds the column typed into and a half-typed byte.
+    std::unique_ptr<HexInput> m_input;
     bool m_readOnly = false;
-    bool m_nibblePending = false;
     bool m_autoWidth = false;
-    Area m_currentArea = Ascii;
     QList<QRectF> m_hexColumns;
     QFontMetricsF m_fontMetrics;
     HexOptions m_options;
