@@ -10,6 +10,7 @@
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
 #include "context/holvikfilterfactory.h"
+#include "filterfactory/filterfactoryenvironment.h"
 #include "context/trimfilter.h"
 #include "filters/deinterlacefilter.h"
 #include "filters/exposurefilter.h"
@@ -36,14 +37,13 @@
 #include "view/viewgeometry.h"
 #include "widgets/labelbody.h"
 #include "widgets/toolbox.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QMouseEvent>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,25 +60,6 @@
 #include <memory>
 
 namespace editorsxvfbtest {
-
-HolvikFilterFactory g_factory;
-
-class FactoryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { FilterFactory::setInstance(&g_factory); }
-    void TearDown() override { FilterFactory::setInstance(nullptr); }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
-
-void applyStyle()
-{
-    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-    QFile sheet(QStringLiteral(":/css/style.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-}
 
 void clickRow(QTreeView* view, const QModelIndex& index)
 {
@@ -125,12 +106,10 @@ protected:
     {
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs an X display";
-        applyStyle();
-        g_factory.setMainCtx(q.ctx.get());
+        ASSERT_TRUE(testsupport::applyProgramStyleSheet());
+        testsupport::registeredFilterFactory().setMainCtx(q.ctx.get());
         window = std::make_unique<MainWindow>(q.ctx);
-        window->resize(1600, 1000);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        ASSERT_TRUE(testsupport::showExposed(*window, QSize(1600, 1000)));
         const QString clip = fixtures::path(fixtures::Media::IndexedH264);
         ASSERT_FALSE(clip.isEmpty());
         q.ctx->openVideo(clip);
@@ -145,7 +124,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        g_factory.setMainCtx(nullptr);
+        testsupport::registeredFilterFactory().setMainCtx(nullptr);
     }
 
     bool waitLoaded() { return editorstest::waitLoaded(q.ctx->player()); }
@@ -164,20 +143,18 @@ protected:
         return stack->editIndex() >= 0 ? stack->filterAtRow(stack->editIndex()).get() : nullptr;
     }
 
-    // Leaves a picture of the editor in the build tree.
+    // Leaves a picture of the editor in the artefact folder.
     void capture(const QString& name)
     {
         QApplication::processEvents();
-        const QString dir = QStringLiteral(HOLVIK_ARTEFACT_DIR);
-        EXPECT_TRUE(editor()->grab().save(dir + QStringLiteral("/editor-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(editor()->grab().save(fixtures::artefactPath(QStringLiteral("editor-") + name + QStringLiteral(".png"))));
     }
 
-    // Leaves a picture of the whole window, the editor beside the picture, in the build tree.
+    // Leaves a picture of the whole window, the editor beside the picture, in the artefact folder.
     void captureWindow(const QString& name)
     {
         QApplication::processEvents();
-        const QString dir = QStringLiteral(HOLVIK_ARTEFACT_DIR);
-        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/editor-window-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(window->grab().save(fixtures::artefactPath(QStringLiteral("editor-window-") + name + QStringLiteral(".png"))));
     }
 
     // Opens the editor of a filter from the menu and waits for the picture made through the

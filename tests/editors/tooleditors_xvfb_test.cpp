@@ -9,6 +9,7 @@
 #include "editors/lutviewer.h"
 #include "editors/lutviewermath.h"
 #include "context/holvikfilterfactory.h"
+#include "filterfactory/filterfactoryenvironment.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/cropfilter.h"
@@ -30,9 +31,9 @@
 #include "view/rectangletool.h"
 #include "view/rotatetool.h"
 #include "widgets/toolbox.h"
+#include "shownwidget.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -48,14 +49,6 @@
 #include <memory>
 
 namespace tooleditorsxvfbtest {
-
-void applyToolEditorsStyle()
-{
-    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-    QFile sheet(QStringLiteral(":/css/style.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-}
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -78,14 +71,10 @@ protected:
     {
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs an X display";
-        applyToolEditorsStyle();
-        previousFactory = FilterFactory::instance();
-        FilterFactory::setInstance(&factory);
-        factory.setMainCtx(q.ctx.get());
+        ASSERT_TRUE(testsupport::applyProgramStyleSheet());
+        testsupport::registeredFilterFactory().setMainCtx(q.ctx.get());
         window = std::make_unique<MainWindow>(q.ctx);
-        window->resize(1600, 1000);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        ASSERT_TRUE(testsupport::showExposed(*window, QSize(1600, 1000)));
         const QString clip = fixtures::path(fixtures::Media::IndexedH264);
         ASSERT_FALSE(clip.isEmpty());
         q.ctx->openVideo(clip);
@@ -97,8 +86,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        factory.setMainCtx(nullptr);
-        FilterFactory::setInstance(previousFactory);
+        testsupport::registeredFilterFactory().setMainCtx(nullptr);
     }
 
     ToolBox* editor() const { return window->privatePart()->currentToolbox; }
@@ -144,12 +132,10 @@ protected:
         const QPoint origin = window->mapToGlobal(QPoint(0, 0));
         const QImage shot =
             window->screen()->grabWindow(0, origin.x(), origin.y(), window->width(), window->height()).toImage();
-        EXPECT_TRUE(shot.save(QStringLiteral(HOLVIK_ARTEFACT_DIR) + QStringLiteral("/editor-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(shot.save(fixtures::artefactPath(QStringLiteral("editor-") + name + QStringLiteral(".png"))));
     }
 
     QuietContext q;
-    HolvikFilterFactory factory;
-    FilterFactory* previousFactory = nullptr;
     std::unique_ptr<MainWindow> window;
 };
 

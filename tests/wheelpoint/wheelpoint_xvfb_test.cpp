@@ -21,10 +21,9 @@
 #include "wheelpoint/wheelpointtool.h"
 #include "wheelpoint/wheelpointtoolbox.h"
 #include "wheelpoint/wheelpointtoolbox_p.h"
+#include "shownwidget.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableView>
@@ -55,16 +54,11 @@ protected:
     {
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs an X display";
-        QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-        QFile sheet(QStringLiteral(":/css/style.qss"));
-        if (sheet.open(QIODevice::ReadOnly))
-            qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+        ASSERT_TRUE(testsupport::applyProgramStyleSheet());
         FilterFactory::setInstance(&g_factory);
         g_factory.setMainCtx(q.ctx.get());
         window = std::make_unique<MainWindow>(q.ctx);
-        window->resize(1600, 1000);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        ASSERT_TRUE(testsupport::showExposed(*window, QSize(1600, 1000)));
         const QString clip = fixtures::path(fixtures::Media::IndexedH264);
         ASSERT_FALSE(clip.isEmpty());
         q.ctx->openVideo(clip);
@@ -196,7 +190,7 @@ TEST_F(WheelPointOnScreen, WheelsMarkedOnThePictureBecomeKeyPointsOfTheFramesSho
     EXPECT_EQ(spin->index(), 0);
     EXPECT_EQ(d->rearXEdit->text(), QString::number(points[0].rearX, 'f', 2));
     QApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QStringLiteral(HOLVIK_ARTEFACT_DIR) + QStringLiteral("/wheelpoint-window.png")));
+    EXPECT_TRUE(window->grab().save(fixtures::artefactPath(QStringLiteral("wheelpoint-window.png"))));
 }
 
 } // namespace wheelpointxvfbtest
