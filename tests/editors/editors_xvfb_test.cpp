@@ -99,49 +99,13 @@ W* widgetWithText(QWidget* root, const QString& text)
     return nullptr;
 }
 
-class EditorsOnScreen : public ::testing::Test
+class EditorsOnScreen : public editorstest::EditorWindowOnScreen
 {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs an X display";
-        ASSERT_TRUE(testsupport::applyProgramStyleSheet());
-        testsupport::registeredFilterFactory().setMainCtx(q.ctx.get());
-        window = std::make_unique<MainWindow>(q.ctx);
-        ASSERT_TRUE(testsupport::showExposed(*window, QSize(1600, 1000)));
-        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
-        ASSERT_FALSE(clip.isEmpty());
-        q.ctx->openVideo(clip);
-        ASSERT_TRUE(waitLoaded());
-        showBusyFrame();
-    }
-
-    // Frame 0 of the clip is black, which flips and sharpens to itself: show frame 37, whose
-    // bars (bits 0, 2 and 5) are neither symmetric nor flat.
+    // Frame 37 again, after a step that left it.
     void showBusyFrame() { ASSERT_TRUE(editorstest::showFrame(q.ctx->player(), 37)); }
 
-    void TearDown() override
-    {
-        window.reset();
-        testsupport::registeredFilterFactory().setMainCtx(nullptr);
-    }
-
     bool waitLoaded() { return editorstest::waitLoaded(q.ctx->player()); }
-
-    ToolBox* editor() const { return window->privatePart()->currentToolbox; }
-
-    QImage copied() const
-    {
-        const PictureDataPtr picture = q.ctx->player()->currentPicture();
-        return picture ? frameWithOverlay(*picture) : QImage();
-    }
-
-    ImageFilter* edited() const
-    {
-        FilterStack* stack = q.ctx->filterStack();
-        return stack->editIndex() >= 0 ? stack->filterAtRow(stack->editIndex()).get() : nullptr;
-    }
 
     // Leaves a picture of the editor in the artefact folder.
     void capture(const QString& name)
@@ -174,9 +138,6 @@ protected:
     {
         return QTest::qWaitFor([&] { return copied() != before; }, 10000);
     }
-
-    QuietContext q;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(EditorsOnScreen, MenuFiltersOpenTheirEditorsWhichDriveTheFilters)

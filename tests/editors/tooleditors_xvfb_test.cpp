@@ -64,45 +64,10 @@ void dragOn(QWidget* widget, QPointF from, QPointF to)
     sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
-class ToolEditorsOnScreen : public ::testing::Test
+class ToolEditorsOnScreen : public editorstest::EditorWindowOnScreen
 {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs an X display";
-        ASSERT_TRUE(testsupport::applyProgramStyleSheet());
-        testsupport::registeredFilterFactory().setMainCtx(q.ctx.get());
-        window = std::make_unique<MainWindow>(q.ctx);
-        ASSERT_TRUE(testsupport::showExposed(*window, QSize(1600, 1000)));
-        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
-        ASSERT_FALSE(clip.isEmpty());
-        q.ctx->openVideo(clip);
-        ASSERT_TRUE(editorstest::waitLoaded(q.ctx->player()));
-        // Frame 37 has bars of several greys, so every filter here visibly changes it.
-        ASSERT_TRUE(editorstest::showFrame(q.ctx->player(), 37));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        testsupport::registeredFilterFactory().setMainCtx(nullptr);
-    }
-
-    ToolBox* editor() const { return window->privatePart()->currentToolbox; }
     PlayerRenderer* renderer() const { return window->privatePart()->renderer; }
-
-    ImageFilter* edited() const
-    {
-        FilterStack* stack = q.ctx->filterStack();
-        return stack->editIndex() >= 0 ? stack->filterAtRow(stack->editIndex()).get() : nullptr;
-    }
-
-    QImage copied() const
-    {
-        const PictureDataPtr picture = q.ctx->player()->currentPicture();
-        return picture ? frameWithOverlay(*picture) : QImage();
-    }
 
     // Opens the editor of `id` from the menu and waits for the picture made through the chain
     // that holds the new filter.
@@ -134,9 +99,6 @@ protected:
             window->screen()->grabWindow(0, origin.x(), origin.y(), window->width(), window->height()).toImage();
         EXPECT_TRUE(shot.save(fixtures::artefactPath(QStringLiteral("editor-") + name + QStringLiteral(".png"))));
     }
-
-    QuietContext q;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(ToolEditorsOnScreen, DraggingTheBlackHandleChangesTheFrame)
