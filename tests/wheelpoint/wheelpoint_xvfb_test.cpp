@@ -4,6 +4,7 @@
 #include "windowtestsupport.h"
 
 #include "context/holvikfilterfactory.h"
+#include "filterfactory/filterfactoryenvironment.h"
 #include "context/mainctx.h"
 #include "context/menumodel.h"
 #include "context/wheelpointfilter.h"
@@ -39,8 +40,6 @@ namespace wheelpointxvfbtest {
 
 using std::chrono::milliseconds;
 
-HolvikFilterFactory g_factory;
-
 // What the picture on screen is: the number its pixels carry and its presentation time.
 struct Shown {
     int64_t frame = -1;
@@ -55,8 +54,7 @@ protected:
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs an X display";
         ASSERT_TRUE(testsupport::applyProgramStyleSheet());
-        FilterFactory::setInstance(&g_factory);
-        g_factory.setMainCtx(q.ctx.get());
+        testsupport::registeredFilterFactory().setMainCtx(q.ctx.get());
         window = std::make_unique<MainWindow>(q.ctx);
         ASSERT_TRUE(testsupport::showExposed(*window, QSize(1600, 1000)));
         const QString clip = fixtures::path(fixtures::Media::IndexedH264);
@@ -73,8 +71,7 @@ protected:
         window.reset();
         q.ctx->close();
         (void)QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED; }, 10000);
-        g_factory.setMainCtx(nullptr);
-        FilterFactory::setInstance(nullptr);
+        testsupport::registeredFilterFactory().setMainCtx(nullptr);
     }
 
     bool showFrame(uint64_t frame)
