@@ -9,8 +9,6 @@
 #include "filters/aspectratiofilter.h"
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
-#include "context/holvikfilterfactory.h"
-#include "filterfactory/filterfactoryenvironment.h"
 #include "context/trimfilter.h"
 #include "filters/deinterlacefilter.h"
 #include "filters/exposurefilter.h"
@@ -37,7 +35,6 @@
 #include "view/viewgeometry.h"
 #include "widgets/labelbody.h"
 #include "widgets/toolbox.h"
-#include "shownwidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,8 +101,6 @@ class EditorsOnScreen : public editorstest::EditorWindowOnScreen
 protected:
     // Frame 37 again, after a step that left it.
     void showBusyFrame() { ASSERT_TRUE(editorstest::showFrame(q.ctx->player(), 37)); }
-
-    bool waitLoaded() { return editorstest::waitLoaded(q.ctx->player()); }
 
     // Leaves a picture of the editor in the artefact folder.
     void capture(const QString& name)

@@ -8,8 +8,6 @@
 #include "context/menumodel.h"
 #include "editors/lutviewer.h"
 #include "editors/lutviewermath.h"
-#include "context/holvikfilterfactory.h"
-#include "filterfactory/filterfactoryenvironment.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/cropfilter.h"
@@ -31,10 +29,8 @@
 #include "view/rectangletool.h"
 #include "view/rotatetool.h"
 #include "widgets/toolbox.h"
-#include "shownwidget.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>

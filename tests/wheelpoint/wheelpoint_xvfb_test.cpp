@@ -1,10 +1,9 @@
 // Needs a real X display: the main window with the indexed clip open, the speed filter added
 // from the menu, and the wheels marked with clicks on the picture as an analyst marks them.
 #include "menuleaf.h"
+#include "mainwindowonscreen.h"
 #include "windowtestsupport.h"
 
-#include "context/holvikfilterfactory.h"
-#include "filterfactory/filterfactoryenvironment.h"
 #include "context/mainctx.h"
 #include "context/menumodel.h"
 #include "context/wheelpointfilter.h"
@@ -22,10 +21,8 @@
 #include "wheelpoint/wheelpointtool.h"
 #include "wheelpoint/wheelpointtoolbox.h"
 #include "wheelpoint/wheelpointtoolbox_p.h"
-#include "shownwidget.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -46,32 +43,15 @@ struct Shown {
     std::optional<milliseconds> time;
 };
 
-class WheelPointOnScreen : public ::testing::Test
+class WheelPointOnScreen : public MainWindowOnScreen
 {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs an X display";
-        ASSERT_TRUE(testsupport::applyProgramStyleSheet());
-        testsupport::registeredFilterFactory().setMainCtx(q.ctx.get());
-        window = std::make_unique<MainWindow>(q.ctx);
-        ASSERT_TRUE(testsupport::showExposed(*window, QSize(1600, 1000)));
-        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
-        ASSERT_FALSE(clip.isEmpty());
-        q.ctx->openVideo(clip);
-        Player* player = q.ctx->player();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
-            30000));
-    }
-
     void TearDown() override
     {
         window.reset();
         q.ctx->close();
         (void)QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED; }, 10000);
-        testsupport::registeredFilterFactory().setMainCtx(nullptr);
+        MainWindowOnScreen::TearDown();
     }
 
     bool showFrame(uint64_t frame)
@@ -119,9 +99,6 @@ protected:
         QLineEdit* x = wheel == WheelPointTool::Front ? d->frontXEdit : d->rearXEdit;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !x->text().isEmpty(); }, 5000));
     }
-
-    QuietContext q;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(WheelPointOnScreen, WheelsMarkedOnThePictureBecomeKeyPointsOfTheFramesShown)
