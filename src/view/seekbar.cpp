@@ -3,7 +3,6 @@
 #include "player/player.h"
 #include "widgets/paramloopctx.h"
 
-#include <QPointer>
 #include <QSignalBlocker>
 
 #include <cstdint>
@@ -19,8 +18,8 @@ public:
     // Takes the range from the player and shows its frame, without seeking.
     void updateRange()
     {
-        firstFrame = int64_t(player->firstFrame());
-        lastFrame = int64_t(player->lastFrame());
+        firstFrame = int64_t(q->player()->firstFrame());
+        lastFrame = int64_t(q->player()->lastFrame());
         // Frame numbers past the int range are not provided for.
         q->setRange(int(firstFrame), int(lastFrame));
         syncValue();
@@ -34,9 +33,6 @@ public:
     }
 
     SeekBar* q;
-    // Guarded: a player destroyed first must not be disconnected later.
-    QPointer<Player> player;
-    QPointer<ParamLoopCtx> loop;
     int64_t firstFrame = 0;
     int64_t lastFrame = 0;
     // The player's frame as last reported; its change signals arrive in order, so this is
@@ -45,7 +41,7 @@ public:
 };
 
 SeekBar::SeekBar(QWidget* parent)
-    : JumpSlider(parent)
+    : PlayerSlider(parent)
     , d(std::make_unique<SeekBarPrivate>(this))
 {
     setRange(0, 1);
@@ -54,30 +50,9 @@ SeekBar::SeekBar(QWidget* parent)
 
 SeekBar::~SeekBar() = default;
 
-Player* SeekBar::player() const
+void SeekBar::bindPlayer(Player* player, ParamLoopCtx* loop)
 {
-    return d->player;
-}
-
-void SeekBar::setPlayer(Player* player)
-{
-    if (player == d->player)
-        return;
-    if (d->player) {
-        disconnect(d->player, nullptr, this, nullptr);
-        disconnect(this, nullptr, d->player, nullptr);
-    }
-    delete d->loop;
-    d->player = player;
-    if (player)
-        d->frameNumber = player->frameNumber();
-    emit playerChanged(player);
-    emit playerChanged();
-    if (!player)
-        return;
-
-    auto* loop = new ParamLoopCtx(this);
-    d->loop = loop;
+    d->frameNumber = player->frameNumber();
     const auto onRange = [this, loop] {
         if (const ParamLoopGuard guard = loop->enter())
             d->updateRange();
@@ -112,7 +87,7 @@ void SeekBar::setPlayer(Player* player)
 // Snaps back to the player's frame, which it did not follow while the handle was held.
 void SeekBar::handleReleased()
 {
-    if (d->player)
+    if (player())
         d->syncValue();
 }
 

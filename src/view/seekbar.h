@@ -1,10 +1,9 @@
 #pragma once
 
-#include "view/jumpslider.h"
+#include "view/playerslider.h"
 
 #include <memory>
 
-class Player;
 class SeekBarPrivate;
 
 // The slider under the picture: shows the frame on screen within the player's frame range and
@@ -13,22 +12,15 @@ class SeekBarPrivate;
 // frame. Changes coming from the player never echo back as seeks.
 //
 // GUI thread only.
-class SeekBar : public JumpSlider
+class SeekBar : public PlayerSlider
 {
     Q_OBJECT
-    Q_PROPERTY(Player* player READ player WRITE setPlayer NOTIFY playerChanged)
 public:
     explicit SeekBar(QWidget* parent = nullptr);
     ~SeekBar() override;
 
-    Player* player() const;
-    void setPlayer(Player* player);
-
-signals:
-    void playerChanged(Player* player);
-    void playerChanged();
-
 protected:
+    void bindPlayer(Player* player, ParamLoopCtx* loop) override;
     void handleReleased() override;
 
 private:

@@ -6,7 +6,6 @@
 #include "widgets/paramloopctx.h"
 
 #include <QFontMetrics>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
@@ -33,15 +32,11 @@ public:
     }
 
     VolumeSlider* q;
-    // Guarded: a player destroyed first must not be disconnected later.
-    QPointer<Player> player;
-    // Shared by both directions of the binding to the player's volume.
-    QPointer<ParamLoopCtx> loop;
     LabelCaption* valueLabel = nullptr;
 };
 
 VolumeSlider::VolumeSlider(QWidget* parent)
-    : JumpSlider(parent)
+    : PlayerSlider(parent)
     , d(std::make_unique<VolumeSliderPrivate>(this))
 {
     setRange(0, 100);
@@ -60,28 +55,8 @@ VolumeSlider::VolumeSlider(QWidget* parent)
 
 VolumeSlider::~VolumeSlider() = default;
 
-Player* VolumeSlider::player() const
+void VolumeSlider::bindPlayer(Player* player, ParamLoopCtx* loop)
 {
-    return d->player;
-}
-
-void VolumeSlider::setPlayer(Player* player)
-{
-    if (player == d->player)
-        return;
-    if (d->player) {
-        disconnect(d->player, nullptr, this, nullptr);
-        disconnect(this, nullptr, d->player, nullptr);
-    }
-    delete d->loop;
-    d->player = player;
-    emit playerChanged(player);
-    emit playerChanged();
-    if (!player)
-        return;
-
-    auto* loop = new ParamLoopCtx(this);
-    d->loop = loop;
     {
         // Showing the player's volume is not a new volume.
         const ParamLoopGuard guard = loop->enter();
@@ -102,7 +77,7 @@ void VolumeSlider::setPlayer(Player* player)
 
 void VolumeSlider::resizeEvent(QResizeEvent* event)
 {
-    JumpSlider::resizeEvent(event);
+    PlayerSlider::resizeEvent(event);
     d->placeLabel();
 }
 

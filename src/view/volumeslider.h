@@ -1,10 +1,9 @@
 #pragma once
 
-#include "view/jumpslider.h"
+#include "view/playerslider.h"
 
 #include <memory>
 
-class Player;
 class VolumeSliderPrivate;
 
 // The volume slider of the control bar: 0 ... 100 with the number written under the handle,
@@ -12,22 +11,15 @@ class VolumeSliderPrivate;
 // reported by the player never echoes back as a new volume command.
 //
 // GUI thread only.
-class VolumeSlider : public JumpSlider
+class VolumeSlider : public PlayerSlider
 {
     Q_OBJECT
-    Q_PROPERTY(Player* player READ player WRITE setPlayer NOTIFY playerChanged)
 public:
     explicit VolumeSlider(QWidget* parent = nullptr);
     ~VolumeSlider() override;
 
-    Player* player() const;
-    void setPlayer(Player* player);
-
-signals:
-    void playerChanged(Player* player);
-    void playerChanged();
-
 protected:
+    void bindPlayer(Player* player, ParamLoopCtx* loop) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -307,7 +307,7 @@ TEST(ProgramOnScreen, ShowsItsWindowAndQuitsThroughItsCloseButtonAndSavePrompt)
     // The window as it stands, kept for a person to look at.
     shot = screen->grabWindow(0, window.rect.x(), window.rect.y(), window.rect.width(), window.rect.height()).toImage();
     EXPECT_TRUE(isDrawn(shot, shot.rect()));
-    const QString shotPath = QStringLiteral(HOLVIK_ARTEFACT_DIR "/program-screenshot.png");
+    const QString shotPath = fixtures::artefactPath(QStringLiteral("program-screenshot.png"));
     EXPECT_TRUE(shot.save(shotPath)) << shotPath.toStdString();
 
     // Closing the window with the clip open asks whether to save the session first. The prompt

@@ -9,7 +9,6 @@
 #include "filters/aspectratiofilter.h"
 #include "filters/cropfilter.h"
 #include "filters/croprectfilterparameter.h"
-#include "context/holvikfilterfactory.h"
 #include "context/trimfilter.h"
 #include "filters/deinterlacefilter.h"
 #include "filters/exposurefilter.h"
@@ -42,8 +41,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMouseEvent>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,25 +57,6 @@
 #include <memory>
 
 namespace editorsxvfbtest {
-
-HolvikFilterFactory g_factory;
-
-class FactoryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { FilterFactory::setInstance(&g_factory); }
-    void TearDown() override { FilterFactory::setInstance(nullptr); }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
-
-void applyStyle()
-{
-    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-    QFile sheet(QStringLiteral(":/css/style.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-}
 
 void clickRow(QTreeView* view, const QModelIndex& index)
 {
@@ -118,66 +96,24 @@ W* widgetWithText(QWidget* root, const QString& text)
     return nullptr;
 }
 
-class EditorsOnScreen : public ::testing::Test
+class EditorsOnScreen : public editorstest::EditorWindowOnScreen
 {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs an X display";
-        applyStyle();
-        g_factory.setMainCtx(q.ctx.get());
-        window = std::make_unique<MainWindow>(q.ctx);
-        window->resize(1600, 1000);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
-        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
-        ASSERT_FALSE(clip.isEmpty());
-        q.ctx->openVideo(clip);
-        ASSERT_TRUE(waitLoaded());
-        showBusyFrame();
-    }
-
-    // Frame 0 of the clip is black, which flips and sharpens to itself: show frame 37, whose
-    // bars (bits 0, 2 and 5) are neither symmetric nor flat.
+    // Frame 37 again, after a step that left it.
     void showBusyFrame() { ASSERT_TRUE(editorstest::showFrame(q.ctx->player(), 37)); }
 
-    void TearDown() override
-    {
-        window.reset();
-        g_factory.setMainCtx(nullptr);
-    }
-
-    bool waitLoaded() { return editorstest::waitLoaded(q.ctx->player()); }
-
-    ToolBox* editor() const { return window->privatePart()->currentToolbox; }
-
-    QImage copied() const
-    {
-        const PictureDataPtr picture = q.ctx->player()->currentPicture();
-        return picture ? frameWithOverlay(*picture) : QImage();
-    }
-
-    ImageFilter* edited() const
-    {
-        FilterStack* stack = q.ctx->filterStack();
-        return stack->editIndex() >= 0 ? stack->filterAtRow(stack->editIndex()).get() : nullptr;
-    }
-
-    // Leaves a picture of the editor in the build tree.
+    // Leaves a picture of the editor in the artefact folder.
     void capture(const QString& name)
     {
         QApplication::processEvents();
-        const QString dir = QStringLiteral(HOLVIK_ARTEFACT_DIR);
-        EXPECT_TRUE(editor()->grab().save(dir + QStringLiteral("/editor-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(editor()->grab().save(fixtures::artefactPath(QStringLiteral("editor-") + name + QStringLiteral(".png"))));
     }
 
-    // Leaves a picture of the whole window, the editor beside the picture, in the build tree.
+    // Leaves a picture of the whole window, the editor beside the picture, in the artefact folder.
     void captureWindow(const QString& name)
     {
         QApplication::processEvents();
-        const QString dir = QStringLiteral(HOLVIK_ARTEFACT_DIR);
-        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/editor-window-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(window->grab().save(fixtures::artefactPath(QStringLiteral("editor-window-") + name + QStringLiteral(".png"))));
     }
 
     // Opens the editor of a filter from the menu and waits for the picture made through the
@@ -197,9 +133,6 @@ protected:
     {
         return QTest::qWaitFor([&] { return copied() != before; }, 10000);
     }
-
-    QuietContext q;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(EditorsOnScreen, MenuFiltersOpenTheirEditorsWhichDriveTheFilters)

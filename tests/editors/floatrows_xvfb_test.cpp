@@ -8,17 +8,15 @@
 #include "filters/sharpenfilter.h"
 #include "filters/tonefilter.h"
 #include "widgets/installembeddedfonts.h"
+#include "shownwidget.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDoubleValidator>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,10 +45,7 @@ struct ProgramLook {
         (void)installEmbeddedFonts();
         QApplication::setFont(QFont(QStringLiteral("Roboto")));
         QApplication::setStyle(QStringLiteral("Windows"));
-        QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-        QFile sheet(QStringLiteral(":/css/style.qss"));
-        if (sheet.open(QIODevice::ReadOnly))
-            qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        EXPECT_TRUE(testsupport::applyProgramStyleSheet());
     }
     ~ProgramLook()
     {
@@ -99,9 +94,7 @@ TEST(FloatRowsOnScreen, EveryValueOfTheRangeShowsWhole)
         SCOPED_TRACE(c.editor);
         std::unique_ptr<ImageFilter> filter;
         Made made = c.make(filter);
-        made.editor->resize(360, 400); // the side panel's width
-        made.editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(made.editor.get(), 5000));
+        ASSERT_TRUE(testsupport::showExposed(*made.editor, QSize(360, 400))); // the side panel's width
         for (FilterParameterFloatRange* param : made.rows) {
             for (const float value : {param->min, param->max}) {
                 param->setValue(value);

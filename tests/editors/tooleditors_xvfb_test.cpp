@@ -8,7 +8,6 @@
 #include "context/menumodel.h"
 #include "editors/lutviewer.h"
 #include "editors/lutviewermath.h"
-#include "context/holvikfilterfactory.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/filterparameterintrange.h"
 #include "filters/cropfilter.h"
@@ -32,8 +31,6 @@
 #include "widgets/toolbox.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -49,14 +46,6 @@
 
 namespace tooleditorsxvfbtest {
 
-void applyToolEditorsStyle()
-{
-    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-    QFile sheet(QStringLiteral(":/css/style.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-}
-
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent e(type, pos, pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
@@ -71,50 +60,10 @@ void dragOn(QWidget* widget, QPointF from, QPointF to)
     sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
-class ToolEditorsOnScreen : public ::testing::Test
+class ToolEditorsOnScreen : public editorstest::EditorWindowOnScreen
 {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs an X display";
-        applyToolEditorsStyle();
-        previousFactory = FilterFactory::instance();
-        FilterFactory::setInstance(&factory);
-        factory.setMainCtx(q.ctx.get());
-        window = std::make_unique<MainWindow>(q.ctx);
-        window->resize(1600, 1000);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
-        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
-        ASSERT_FALSE(clip.isEmpty());
-        q.ctx->openVideo(clip);
-        ASSERT_TRUE(editorstest::waitLoaded(q.ctx->player()));
-        // Frame 37 has bars of several greys, so every filter here visibly changes it.
-        ASSERT_TRUE(editorstest::showFrame(q.ctx->player(), 37));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        factory.setMainCtx(nullptr);
-        FilterFactory::setInstance(previousFactory);
-    }
-
-    ToolBox* editor() const { return window->privatePart()->currentToolbox; }
     PlayerRenderer* renderer() const { return window->privatePart()->renderer; }
-
-    ImageFilter* edited() const
-    {
-        FilterStack* stack = q.ctx->filterStack();
-        return stack->editIndex() >= 0 ? stack->filterAtRow(stack->editIndex()).get() : nullptr;
-    }
-
-    QImage copied() const
-    {
-        const PictureDataPtr picture = q.ctx->player()->currentPicture();
-        return picture ? frameWithOverlay(*picture) : QImage();
-    }
 
     // Opens the editor of `id` from the menu and waits for the picture made through the chain
     // that holds the new filter.
@@ -144,13 +93,8 @@ protected:
         const QPoint origin = window->mapToGlobal(QPoint(0, 0));
         const QImage shot =
             window->screen()->grabWindow(0, origin.x(), origin.y(), window->width(), window->height()).toImage();
-        EXPECT_TRUE(shot.save(QStringLiteral(HOLVIK_ARTEFACT_DIR) + QStringLiteral("/editor-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(shot.save(fixtures::artefactPath(QStringLiteral("editor-") + name + QStringLiteral(".png"))));
     }
-
-    QuietContext q;
-    HolvikFilterFactory factory;
-    FilterFactory* previousFactory = nullptr;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(ToolEditorsOnScreen, DraggingTheBlackHandleChangesTheFrame)

@@ -32,19 +32,6 @@
 
 namespace {
 
-// The exporters copy the chain through the registered factory, as in the program.
-class FilterFactoryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { FilterFactory::setInstance(&m_factory); }
-    void TearDown() override { FilterFactory::setInstance(nullptr); }
-
-private:
-    HolvikFilterFactory m_factory;
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FilterFactoryEnvironment);
-
 const QStringList kH264 = {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-keyint_min", "12",
                            "-sc_threshold", "0", "-bf", "2", "-pix_fmt", "yuv420p"};
 

@@ -1,5 +1,5 @@
 // Needs a real X display: Analyze -> Macroblock is chosen in the main window's menu over the
-// H.264 fixture, and the view is captured (kept as "macroblock-view.png" in the working folder).
+// H.264 fixture, and the view is captured (kept as "macroblock-view.png" in the artefact folder).
 #include "windowtestsupport.h"
 
 #include "context/menumodel.h"
@@ -12,9 +12,9 @@
 #include "utils/picturedata.h"
 #include "player/player.h"
 #include "view/playerrenderer.h"
+#include "shownwidget.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -61,9 +61,7 @@ TEST(MacroblockOnScreen, TheMenuTurnsThePausedPictureGreyWithColouredBlocks)
     {
         QuietContext q;
         MainWindow window(q.ctx);
-        window.resize(1200, 700);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+        ASSERT_TRUE(testsupport::showExposed(window, QSize(1200, 700)));
 
         Player* player = q.ctx->player();
         q.ctx->openVideo(fixtures::path(fixtures::Media::IndexedH264));
@@ -106,7 +104,7 @@ TEST(MacroblockOnScreen, TheMenuTurnsThePausedPictureGreyWithColouredBlocks)
             },
             10000);
         ASSERT_FALSE(shot.isNull());
-        shot.save(QDir::currentPath() + QStringLiteral("/macroblock-view.png"));
+        shot.save(fixtures::artefactPath(QStringLiteral("macroblock-view.png")));
         EXPECT_TRUE(drawn) << "the blocks are on the screen: " << colouredPixels(shot.toImage()) << " coloured pixels";
     }
     FilterFactory::setInstance(nullptr);

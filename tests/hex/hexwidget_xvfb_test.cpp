@@ -2,6 +2,9 @@
 #include "hex/hexdocument.h"
 #include "hex/hexwidget.h"
 
+#include "fixtures.h"
+#include "shownwidget.h"
+
 #include <QFile>
 #include <QScrollBar>
 #include <QStyle>
@@ -46,9 +49,7 @@ TEST(HexWidgetOnScreen, AFortyGibibyteFileShowsItsLastLine)
     HexWidget view;
     view.setDocument(document);
     view.setReadOnly(true);
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(testsupport::showExposed(view, QSize(900, 600)));
     view.setFocus();
 
     QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
@@ -69,5 +70,5 @@ TEST(HexWidgetOnScreen, AFortyGibibyteFileShowsItsLastLine)
     EXPECT_TRUE(page.last().startsWith(QStringLiteral(" 9FFFFFFF0 ")));
 
     QTest::qWait(50);
-    view.grab().save(QStringLiteral(HOLVIK_ARTEFACT_DIR "/hexwidget-forty-gibibytes.png"));
+    view.grab().save(fixtures::artefactPath(QStringLiteral("hexwidget-forty-gibibytes.png")));
 }

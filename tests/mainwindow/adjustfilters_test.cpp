@@ -13,6 +13,7 @@
 #include "mainwindow/menutreeview.h"
 #include "utils/picturedata.h"
 #include "player/player.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QFile>
@@ -99,8 +100,7 @@ class AdjustFiltersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        ASSERT_TRUE(testsupport::showExposed(*window));
     }
 
     bool waitLoaded()

@@ -8,6 +8,7 @@
 #include "mainwindow/historyview.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menutreeview.h"
+#include "shownwidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,9 +59,7 @@ TEST(MainWindowFilterHistoryOnScreen, MenuAddsToTheChainAndTheHistoryRemovesFrom
         GTEST_SKIP() << "needs an X display";
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1200, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1200, 700)));
     auto* menu = window.findChild<MenuTreeView*>(QStringLiteral("menu"));
     auto* history = window.findChild<HistoryView*>(QStringLiteral("history"));
     ASSERT_NE(menu, nullptr);

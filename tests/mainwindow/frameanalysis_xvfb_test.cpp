@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
 #include "player/player.h"
+#include "shownwidget.h"
 
 #include <QAction>
 #include <QFile>
@@ -64,9 +65,7 @@ TEST(FrameAnalysisPageOnScreen, ExportedTableEqualsFfprobe)
 
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1200, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1200, 700)));
     auto* page = window.findChild<PacketAnalysisView*>();
     ASSERT_NE(page, nullptr);
     MediaPacketModel* model = q.ctx->videoPacketModel();

@@ -10,6 +10,7 @@
 #include "mainwindow/mainwindow.h"
 #include "player/player.h"
 #include "widgets/innerprogressdialog.h"
+#include "shownwidget.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -49,9 +50,7 @@ TEST(GopPageOnScreen, AnalysedFromTheGopTabExportsExactlyAndFillsTheFrameAnalysi
 
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1200, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1200, 700)));
 
     auto* page = window.findChild<GopAnalysisView*>();
     ASSERT_NE(page, nullptr);

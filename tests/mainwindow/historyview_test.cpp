@@ -2,6 +2,7 @@
 #include "filters/imagefilter.h"
 #include "mainwindow/historyproxymodel.h"
 #include "mainwindow/historyview.h"
+#include "shownwidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,9 +35,7 @@ protected:
         chain.setEditIndex(-1);
         view.setModel(&chain);
         view.setShowLoadVideo(true);
-        view.resize(300, 300);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
+        ASSERT_TRUE(testsupport::showExposed(view, QSize(300, 300)));
         QApplication::processEvents();
     }
 

@@ -3,6 +3,7 @@
 #include "context/menumodel.h"
 #include "mainwindow/historyview.h"
 #include "mainwindow/menutreeview.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,9 +34,7 @@ TEST(LeftColumnOnScreen, FilterChosenInTheMenuAppearsInTheHistoryAndLeavesWithIt
     QObject::connect(menu, &MenuTreeView::addFilter, &chain, [&](ImageFilter::ImageFilterId id) {
         chain.setApplied(chain.addFilter(QStringLiteral("Filter %1").arg(int(id)), id), true);
     });
-    column.resize(320, 700);
-    column.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column, 5000));
+    ASSERT_TRUE(testsupport::showExposed(column, QSize(320, 700)));
 
     const auto click = [](QAbstractItemView* view, const QModelIndex& index) {
         QApplication::processEvents();

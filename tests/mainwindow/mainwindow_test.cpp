@@ -21,6 +21,7 @@
 #include "wheelpoint/wheelpointspeedview.h"
 #include "widgets/innerprogressdialog.h"
 #include "widgets/toolbox.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,8 +98,7 @@ TEST_F(MainWindowTest, BuildsTheNamedWidgetTreeAtTheFirstStartSize)
 
 TEST_F(MainWindowTest, NavigationBarIsTheCaptionWithTheWindowButtons)
 {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(testsupport::showExposed(*window));
     NavigationBar* bar = d()->navigationBar;
     ASSERT_TRUE(bar);
     const auto at = [&](QWidget* widget, QPoint point) { return window->hitTest(widget->mapTo(window.get(), point)); };

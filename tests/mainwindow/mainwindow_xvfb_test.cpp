@@ -13,6 +13,7 @@
 #include "view/ui/multistreamselectorview.h"
 #include "view/viewgeometry.h"
 #include "widgets/labelcaption.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -34,24 +34,16 @@
 
 namespace {
 
-void applyStyle()
-{
-    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-    QFile sheet(QStringLiteral(":/css/style.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-}
-
 // The frame number the video view shows, read off the screen: the letterboxed picture is cut
 // out of a grab of the view and scaled back to the clip's pixels, whose grey bars carry the
-// number. The grab is kept in the build tree as `artefact`.
+// number. The grab is kept in the artefact folder as `artefact`.
 int frameOnScreen(QWidget* view, const QSize& clipSize, const QString& artefact)
 {
     const QPoint origin = view->mapToGlobal(QPoint(0, 0));
     const QPixmap shot = view->screen()->grabWindow(0, origin.x(), origin.y(), view->width(), view->height());
     if (shot.isNull())
         return -2;
-    shot.save(QDir::currentPath() + QLatin1Char('/') + artefact);
+    shot.save(fixtures::artefactPath(artefact));
     const QRect picture = fitImageRect(QRectF(view->rect()), clipSize).toRect();
     const QImage luma = shot.toImage()
                             .copy(picture)
@@ -64,12 +56,10 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs an X display";
-    applyStyle();
+    ASSERT_TRUE(testsupport::applyProgramStyleSheet());
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1200, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1200, 700)));
 
     Player* player = q.ctx->player();
     QSignalSpy loading(player, &Player::loadingStateChanged);
@@ -117,7 +107,7 @@ TEST(MainWindowOnScreen, OpensAFixturePlaysStepsAsksOnCloseAndIsCaptured)
     const QPixmap shot = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
     ASSERT_FALSE(shot.isNull());
     ASSERT_EQ(shot.size(), window.size());
-    ASSERT_TRUE(shot.save(QDir::currentPath() + QStringLiteral("/mainwindow-screenshot.png")));
+    ASSERT_TRUE(shot.save(fixtures::artefactPath(QStringLiteral("mainwindow-screenshot.png"))));
     const QColor painted = window.grab().toImage().pixelColor(window.rect().center());
     EXPECT_EQ(shot.toImage().pixelColor(window.rect().center()).name().toStdString(), painted.name().toStdString());
 
@@ -151,7 +141,7 @@ TEST(MainWindowOnScreen, AGoodFileAfterAFailedOneShowsOnThePlayerPage)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs an X display";
-    applyStyle();
+    ASSERT_TRUE(testsupport::applyProgramStyleSheet());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // Paths with spaces and letters outside ASCII, as analysts' case folders have.
@@ -170,9 +160,7 @@ TEST(MainWindowOnScreen, AGoodFileAfterAFailedOneShowsOnThePlayerPage)
 
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1280, 720);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1280, 720)));
     MainWindowPrivate* d = window.privatePart();
     auto* stack = window.findChild<QStackedWidget*>(QStringLiteral("tabWidget"));
     ASSERT_NE(stack, nullptr);
@@ -222,7 +210,7 @@ TEST(MainWindowOnScreen, AGoodFileAfterAFailedOneShowsOnThePlayerPage)
         player->nextFrame();
         QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(view, clip, QStringLiteral("after-failed-open-frame1.png")), 1, 10000);
         // The window on a laptop-sized screen, kept for a person to look at.
-        window.grab().save(QDir::currentPath() + QStringLiteral("/mainwindow-1280.png"));
+        window.grab().save(fixtures::artefactPath(QStringLiteral("mainwindow-1280.png")));
 
         // "New" leaves nothing behind either: the read-outs go back to their empty state.
         q.ctx->close();
@@ -242,8 +230,7 @@ TEST(MainWindowOnScreen, TheSmallestWindowFitsALaptopScreen)
     appearance::apply(); // the program's font and style too: they set the sizes
     QuietContext q;
     MainWindow window(q.ctx);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window));
     const auto fits = [&] {
         QCoreApplication::processEvents();
         const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());

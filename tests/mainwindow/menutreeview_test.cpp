@@ -1,5 +1,6 @@
 #include "context/menumodel.h"
 #include "mainwindow/menutreeview.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -16,9 +17,7 @@ protected:
     {
         model = new MenuModel(&view);
         view.setModel(model);
-        view.resize(300, 600);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
+        ASSERT_TRUE(testsupport::showExposed(view, QSize(300, 600)));
     }
 
     // The category with that title, and its child row.

@@ -9,6 +9,7 @@
 #include "mainwindow/mainwindow.h"
 #include "player/player.h"
 #include "widgets/asyncmodelfilesaver.h"
+#include "shownwidget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,9 +55,7 @@ TEST(MetadataPageOnScreen, ReportMadeWhileThePlayerIsShownIsThereAndExportsExact
 
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1200, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1200, 700)));
 
     auto* page = window.findChild<MetadataView*>();
     ASSERT_NE(page, nullptr);

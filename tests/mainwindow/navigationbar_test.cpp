@@ -4,6 +4,7 @@
 #include "mainwindow/navigationbar.h"
 #include "toolboxes/actiontoolbox.h"
 #include "widgets/styleclasses.h"
+#include "shownwidget.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -89,9 +90,7 @@ TEST_F(NavigationBarTest, ShowTabSelectsItsTabAndOneWithoutTabChangesNothing)
 TEST_F(NavigationBarTest, ClickingTheCurrentTabShowsItsPageAgain)
 {
     emit q.ctx->sessionStateChanged(MainCtx::LOADED);
-    bar.resize(1200, 60);
-    bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(testsupport::showExposed(bar, QSize(1200, 60)));
     emit q.ctx->actionModel()->showTab(ActionModel::TabStreamSelect);
     ASSERT_EQ(tabs()->currentIndex(), 0);
     QSignalSpy shown(q.ctx->actionModel(), &ActionModel::showTab);

@@ -18,9 +18,9 @@
 #include "widgets/installembeddedfonts.h"
 #include "widgets/labelcaption.h"
 #include "widgets/vtseparator.h"
+#include "shownwidget.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -157,8 +157,7 @@ TEST_F(ScreenLook, FirstStartFitsTheScreenAndNothingIsCutDownToTheMinimum)
     EXPECT_LE(minimum.width(), 1366);
     EXPECT_LE(minimum.height(), 768);
 
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window));
     ASSERT_TRUE(open(q, fixtures::Media::IndexedH264));
 
     MenuTreeView* menu = window.privatePart()->menuView;
@@ -193,7 +192,7 @@ TEST_F(ScreenLook, FirstStartFitsTheScreenAndNothingIsCutDownToTheMinimum)
         }
         menu->collapseAll();
         if (size == first || size == laptop)
-            window.grab().save(QDir::currentPath() + QStringLiteral("/screenlook-%1x%2.png").arg(size.width()).arg(size.height()));
+            window.grab().save(fixtures::artefactPath(QStringLiteral("screenlook-%1x%2.png").arg(size.width()).arg(size.height())));
     }
     closeWindow(q, window);
 }
@@ -204,9 +203,7 @@ TEST_F(ScreenLook, TheHexPageHasTheThemesBackground)
 {
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1366, 768);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1366, 768)));
     ASSERT_TRUE(open(q, fixtures::Media::IndexedH264));
     emit q.ctx->actionModel()->showTab(ActionModel::TabHex);
     auto* hex = window.findChild<HexWidget*>();
@@ -232,7 +229,7 @@ TEST_F(ScreenLook, TheHexPageHasTheThemesBackground)
         if (!colours.empty())
             r.common = QColor::fromRgb(
                 std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first);
-        shot.save(QDir::currentPath() + QStringLiteral("/screenlook-hex.png"));
+        shot.save(fixtures::artefactPath(QStringLiteral("screenlook-hex.png")));
         return r;
     };
     // The window system shows what was painted on a later turn: wait for the dump to be drawn.
@@ -268,9 +265,7 @@ TEST_F(ScreenLook, ColumnViewsAreMonospacedOnEveryFontSet)
 
         QuietContext q;
         MainWindow window(q.ctx);
-        window.resize(1366, 768);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+        ASSERT_TRUE(testsupport::showExposed(window, QSize(1366, 768)));
         QList<QWidget*> views;
         for (const ActionModel::TabId tab : {ActionModel::TabMetadata, ActionModel::TabGOP, ActionModel::TabHex}) {
             emit q.ctx->actionModel()->showTab(tab);
@@ -305,9 +300,7 @@ TEST_F(ScreenLook, TheGopListsColumnsLineUp)
 {
     QuietContext q;
     MainWindow window(q.ctx);
-    window.resize(1366, 768);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window, QSize(1366, 768)));
     ASSERT_TRUE(open(q, fixtures::Media::AnalysisOpenGop));
     emit q.ctx->actionModel()->showTab(ActionModel::TabGOP);
     auto* page = window.findChild<GopAnalysisView*>();
@@ -343,7 +336,7 @@ TEST_F(ScreenLook, TheGopListsColumnsLineUp)
     // one x in the screen's pixels.
     QTest::qWait(100);
     const QImage shot = grabOnScreen(list->viewport());
-    shot.save(QDir::currentPath() + QStringLiteral("/screenlook-goplist.png"));
+    shot.save(fixtures::artefactPath(QStringLiteral("screenlook-goplist.png")));
     QList<int> firstInk;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         QTextCursor at(block);

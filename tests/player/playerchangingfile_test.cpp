@@ -6,6 +6,7 @@
 #include "utils/picturedata.h"
 
 #include "fixtures.h"
+#include "playerruntestsupport.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -21,26 +22,8 @@
 namespace {
 namespace changingfile {
 
-// Every picture the player announces, once each.
-class PictureLog : public QObject
-{
-public:
-    explicit PictureLog(Player* player)
-    {
-        connect(player, &Player::imageReady, this, [this, player] {
-            PictureDataPtr picture = player->currentPicture();
-            if (picture && (pictures.empty() || pictures.back() != picture))
-                pictures.push_back(picture);
-        });
-    }
-    std::vector<PictureDataPtr> pictures;
-};
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using playerrun::PictureLog;
+using playerrun::readAll;
 
 bool writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
 {
@@ -57,22 +40,6 @@ QString transportStream()
                                                      QStringList{"-vf", "noise=alls=30:allf=t", "-c:v", "libx264", "-preset",
                                                                  "veryfast", "-g", "12", "-bf", "0", "-qp", "8", "-pix_fmt",
                                                                  "yuv420p", "-threads", "1", "-f", "mpegts"});
-}
-
-bool loaded(Player& player)
-{
-    return QTest::qWaitFor(
-        [&] { return player.loadingState() == Player::FAILED || (player.state() == Player::PAUSED && player.currentPicture()); },
-        20000);
-}
-
-bool playsToTheEnd(Player& player)
-{
-    player.setSpeed(8.0f);
-    player.play();
-    if (!QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000))
-        return false;
-    return QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000);
 }
 
 // Each picture carries the number the index gives it, which is the one drawn into it.
@@ -103,7 +70,7 @@ TEST(PlayerChangingFile, AFileThatGrowsWhileOpenIsExaminedAsItWasIndexed)
         QSignalSpy errors(&player, &Player::userError);
         player.setUrl(path);
         player.load(0, -1);
-        ASSERT_TRUE(loaded(player));
+        ASSERT_TRUE(playerrun::loadedOrFailed(player));
         ASSERT_EQ(player.loadingState(), Player::LOADED);
         const uint64_t last = player.lastFrameMax();
         ASSERT_GT(last, 10u);
@@ -112,7 +79,7 @@ TEST(PlayerChangingFile, AFileThatGrowsWhileOpenIsExaminedAsItWasIndexed)
         // The rest of the recording arrives while the file is open.
         ASSERT_TRUE(writeFile(path, whole.mid(cut), QIODevice::Append));
 
-        ASSERT_TRUE(playsToTheEnd(player));
+        ASSERT_TRUE(playerrun::playsToTheEnd(player, 8.0f, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == last; }, 5000)) << player.frameNumber();
         ASSERT_FALSE(shown.pictures.empty());
         EXPECT_EQ(uint64_t(shown.pictures.back()->frameNumber), last);
@@ -126,7 +93,7 @@ TEST(PlayerChangingFile, AFileThatGrowsWhileOpenIsExaminedAsItWasIndexed)
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 5000));
         player.seekFrame(int64_t(last) - 3, Player::PRECISE);
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == last - 3; }, 5000)) << player.frameNumber();
-        ASSERT_TRUE(playsToTheEnd(player));
+        ASSERT_TRUE(playerrun::playsToTheEnd(player, 8.0f, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == last; }, 5000)) << player.frameNumber();
         expectNumberedAsShown(shown.pictures, last);
         EXPECT_EQ(errors.count(), 0); // the file did not end early: it grew
@@ -137,7 +104,7 @@ TEST(PlayerChangingFile, AFileThatGrowsWhileOpenIsExaminedAsItWasIndexed)
     Player player(&index);
     player.setUrl(path);
     player.load(0, -1);
-    ASSERT_TRUE(loaded(player));
+    ASSERT_TRUE(playerrun::loadedOrFailed(player));
     ASSERT_EQ(player.loadingState(), Player::LOADED);
     EXPECT_EQ(player.lastFrameMax(), 99u);
 }
@@ -160,7 +127,7 @@ TEST(PlayerChangingFile, AFileCutShortWhileOpenEndsOnItsLastReadableFrameAndSays
         QSignalSpy errors(&player, &Player::userError);
         player.setUrl(path);
         player.load(0, -1);
-        ASSERT_TRUE(loaded(player));
+        ASSERT_TRUE(playerrun::loadedOrFailed(player));
         ASSERT_EQ(player.loadingState(), Player::LOADED);
         ASSERT_EQ(player.lastFrameMax(), 99u);
 
@@ -170,7 +137,7 @@ TEST(PlayerChangingFile, AFileCutShortWhileOpenEndsOnItsLastReadableFrameAndSays
             player.seekFrame(90, Player::PRECISE);
             ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() >= 2; }, 10000)) << errors.count();
         } else {
-            ASSERT_TRUE(playsToTheEnd(player));
+            ASSERT_TRUE(playerrun::playsToTheEnd(player, 8.0f, 20000));
             ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() >= 1; }, 5000));
         }
         QTest::qWait(50); // the last picture may still be on its way to the GUI thread

@@ -8,11 +8,10 @@
 #include "utils/ffmpegholders.h"
 
 #include "fixtures.h"
+#include "playerruntestsupport.h"
 #include "playersettle.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSignalSpy>
@@ -31,33 +30,12 @@ extern "C" {
 
 namespace {
 
-// Every picture the player announces, once each.
-class PictureLog : public QObject
-{
-public:
-    explicit PictureLog(Player* player)
-    {
-        connect(player, &Player::imageReady, this, [this, player] {
-            PictureDataPtr picture = player->currentPicture();
-            if (picture && (pictures.empty() || pictures.back() != picture))
-                pictures.push_back(picture);
-        });
-    }
-    std::vector<PictureDataPtr> pictures;
-};
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 using fixtures::flippedCopy;
-
-QByteArray digestOf(const QString& path)
-{
-    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
-}
+using playerrun::digestOf;
+using playerrun::loadedOrFailed;
+using playerrun::PictureLog;
+using playerrun::playsToTheEnd;
+using playerrun::readAll;
 
 // The main video track, as the program chooses it; 0 when the file cannot say.
 int videoTrackOf(const QString& path)
@@ -81,23 +59,6 @@ void expectLabelledByTheirOwnTimestamps(const PacketIndex& index, const std::vec
             EXPECT_FALSE(index.frameForPts(picture->pts).has_value()) << "unlabelled picture at " << picture->pts;
         }
     }
-}
-
-bool loadedOrFailed(Player& player, int timeoutMs)
-{
-    return QTest::qWaitFor(
-        [&] { return player.loadingState() == Player::FAILED || (player.state() == Player::PAUSED && player.currentPicture()); },
-        timeoutMs);
-}
-
-// Plays at the speed to the end; false when it did not pause again within the bound.
-bool playsToTheEnd(Player& player, float speed, int boundMs)
-{
-    player.setSpeed(speed);
-    player.play();
-    if (!QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000))
-        return false;
-    return QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, boundMs);
 }
 
 QString undecodableMessage(int64_t frame)

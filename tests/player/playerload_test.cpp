@@ -3,11 +3,11 @@
 #include "player/player.h"
 
 #include "fixtures.h"
-#include "playersettle.h"
 #include "logcapture.h"
+#include "playerruntestsupport.h"
+#include "playersettle.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,21 +24,10 @@
 
 namespace {
 
-// Every picture the player announces, once each (an announcement repeats the picture on
-// screen when newer publications were already taken).
-class PictureLog : public QObject
-{
-public:
-    explicit PictureLog(Player* player)
-    {
-        connect(player, &Player::imageReady, this, [this, player] {
-            PictureDataPtr picture = player->currentPicture();
-            if (picture && (pictures.empty() || pictures.back() != picture))
-                pictures.push_back(picture);
-        });
-    }
-    std::vector<PictureDataPtr> pictures;
-};
+using playerrun::digestOf;
+using playerrun::loadedOrFailed;
+using playerrun::PictureLog;
+using playerrun::playsToTheEnd;
 
 bool waitPausedOnAFrame(Player& player, int timeoutMs = 20000)
 {
@@ -77,12 +66,9 @@ TEST(PlayerLoad, AFileWithSoundLoadsPausedOnFrameZeroAndPlaysPictureOnlyToTheEnd
     EXPECT_EQ(player.totalTime().count() / 100, 40); // 4 s
     EXPECT_EQ(player.lastFrameMax(), 99u);
 
-    player.setSpeed(2.0f);
     QElapsedTimer timer;
     timer.start();
-    player.play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000)); // end of stream
+    ASSERT_TRUE(playsToTheEnd(player, 2.0f, 20000));
     EXPECT_GE(timer.elapsed(), 1800); // 100 frames at 25 fps, twice as fast: paced, not rushed
     // The picture on screen has reached the GUI thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.pictures.empty() && shown.pictures.back() == player.currentPicture(); }, 5000));
@@ -167,10 +153,7 @@ TEST(PlayerLoad, AStepBeforeTheFirstLoadLeavesItPausedAndTheNextStepLandsExactly
     expectNumberedAsShown(shown.pictures);
     EXPECT_EQ(player.state(), Player::PAUSED);
 
-    player.setSpeed(4.0f);
-    player.play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
+    ASSERT_TRUE(playsToTheEnd(player, 4.0f, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameNumber() == 99u; }, 2000)) << player.frameNumber();
 }
 
@@ -189,15 +172,10 @@ TEST(PlayerLoad, AnAviWhoseHeaderCountsAnEmptyChunkPlaysToItsLastFrame)
         QSignalSpy errors(&player, &Player::userError);
         player.setUrl(clip);
         player.load(0, 1);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return player.loadingState() == Player::FAILED || (player.state() == Player::PAUSED && player.currentPicture()); },
-            20000));
+        ASSERT_TRUE(loadedOrFailed(player));
         ASSERT_EQ(player.loadingState(), Player::LOADED) << index.failedReason().toStdString();
         EXPECT_EQ(player.lastFrameMax(), 99u);
-        player.setSpeed(4.0f);
-        player.play();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
+        ASSERT_TRUE(playsToTheEnd(player, 4.0f, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.pictures.empty() && shown.pictures.back()->frameNumber == 99; }, 5000));
         EXPECT_EQ(player.frameNumber(), 99u);
         expectNumberedAsShown(shown.pictures);
@@ -293,12 +271,7 @@ TEST(PlayerLoad, BadInputCorpus)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const QFileInfo before(c.path);
-        QByteArray digest;
-        if (before.isFile()) {
-            QFile f(c.path);
-            f.open(QIODevice::ReadOnly);
-            digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-        }
+        const QByteArray digest = before.isFile() ? digestOf(c.path) : QByteArray();
         {
             PacketIndex index;
             Player player(&index);
@@ -306,15 +279,10 @@ TEST(PlayerLoad, BadInputCorpus)
             PictureLog shown(&player);
             player.setUrl(c.path);
             player.load(0, -1);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return player.loadingState() == Player::FAILED || (player.state() == Player::PAUSED && player.currentPicture()); },
-                20000));
+            ASSERT_TRUE(loadedOrFailed(player));
             if (c.plays) {
                 EXPECT_EQ(player.loadingState(), Player::LOADED);
-                player.setSpeed(4.0f);
-                player.play();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PLAYING; }, 5000));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == Player::PAUSED; }, 20000));
+                ASSERT_TRUE(playsToTheEnd(player, 4.0f, 20000));
                 // The last picture may still be on its way from the display thread when the
                 // pause is reported.
                 (void)QTest::qWaitFor(
@@ -350,11 +318,8 @@ TEST(PlayerLoad, BadInputCorpus)
         } // the player's threads are joined here
         const QFileInfo after(c.path);
         EXPECT_EQ(after.lastModified(), before.lastModified());
-        if (before.isFile()) {
-            QFile f(c.path);
-            f.open(QIODevice::ReadOnly);
-            EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), digest);
-        }
+        if (before.isFile())
+            EXPECT_EQ(digestOf(c.path), digest);
     }
 }
 

@@ -128,6 +128,14 @@ QString directory()
     return QStringLiteral(HOLVIK_FIXTURE_DIR);
 }
 
+QString artefactPath(const QString& fileName)
+{
+    const QString folder = QStringLiteral(HOLVIK_ARTEFACT_DIR);
+    if (!QDir().mkpath(folder))
+        ADD_FAILURE() << "cannot make the artefact folder " << folder.toStdString();
+    return folder + QLatin1Char('/') + fileName;
+}
+
 QStringList indexedVideoSource(int frames, int fps)
 {
     // Gray bars: bit k of the frame number N is white in column k (20 px wide), LSB first.

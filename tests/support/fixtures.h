@@ -48,6 +48,11 @@ QString flippedCopy(const QString& source, const QString& fileName, double share
 // The folder fixtures are written to.
 QString directory();
 
+// Where a test leaves what it makes for a person to look at (screenshots): `fileName` in the
+// artefact folder beside the fixture folder in the build tree, which is made when missing. Never
+// the working folder, which is wherever the test was started from.
+QString artefactPath(const QString& fileName);
+
 // ffmpeg input arguments of the indexed picture source (luma bars encode the frame number).
 QStringList indexedVideoSource(int frames, int fps = 25);
 

@@ -1,13 +1,14 @@
 // Needs a real X display: the home toolboxes are shown side by side in the program's look and
-// saved as home-toolboxes.png in the working folder for a look by eye.
+// saved as home-toolboxes.png in the artefact folder for a look by eye.
 #include "../widgets/appearance.h"
+#include "fixtures.h"
 
 #include "toolboxes/actiontoolbox.h"
 #include "context/mainctx.h"
 #include "widgets/labelbody.h"
 #include "widgets/toolbox.h"
+#include "shownwidget.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -41,13 +42,12 @@ TEST(HomeToolboxesOnScreen, ShowTheirWholeContentInTheProgramsLook)
             boxes << box;
         }
         panel.setGeometry(40, 40, 1200, 900);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 5000));
+        ASSERT_TRUE(testsupport::showExposed(panel));
         QTest::qWait(200);
 
         const QPixmap shot = panel.screen()->grabWindow(0, 40, 40, 1200, 900);
         ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(QDir::currentPath() + QStringLiteral("/home-toolboxes.png")));
+        ASSERT_TRUE(shot.save(fixtures::artefactPath(QStringLiteral("home-toolboxes.png"))));
         const QImage image = shot.toImage();
 
         // Every text of every toolbox lies inside the panel: the hotkeys list all its rows and

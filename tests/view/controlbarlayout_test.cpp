@@ -5,6 +5,7 @@
 #include "player/player.h"
 #include "view/captionlabel.h"
 #include "view/playercontrolbar.h"
+#include "shownwidget.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,8 +97,7 @@ TEST(ControlbarLayout, FitsALaptopScreenWithEveryControlInItsOwnPlace)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new PlayerControlbar(&player, &window);
     layout->addWidget(bar);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(testsupport::showExposed(window));
     EXPECT_LE(bar->minimumSizeHint().width(), 1280);
     // Down to the bar's own minimum nothing overlaps and every value can be read; from a
     // laptop's 1280 pixels up every caption is whole too.

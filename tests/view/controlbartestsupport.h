@@ -45,7 +45,9 @@ struct IndexedPlayer {
         bool loaded = false;
         const QMetaObject::Connection watch = QObject::connect(&player, &Player::loadingStateChanged, &player,
                          [&loaded](Player::LoadingState state) { loaded = loaded || state == Player::LOADED; });
-        index.parse(clip, 0);
+        // The player follows only the index reports of the media it loaded: this parse stands
+        // in for its load. The reports reach it through the GUI thread, after this line.
+        PlayerPrivate::get(&player)->indexRequest = index.parse(clip, 0);
         const bool done = QTest::qWaitFor([&] { return loaded; }, 20000);
         QObject::disconnect(watch);
         ASSERT_TRUE(done);

@@ -9,8 +9,8 @@
 #include "view/playerrenderer.h"
 #include "view/videosurfacefactory.h"
 #include "viewtestsupport.h"
+#include "shownwidget.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -30,9 +30,7 @@ protected:
             GTEST_SKIP() << "needs an X display";
         if (preferredVideoSurfaceKind() != VideoSurfaceKind::OpenGL)
             GTEST_SKIP() << "no OpenGL context on this display";
-        widget.resize(200, 200);
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, 5000));
+        ASSERT_TRUE(testsupport::showExposed(widget, QSize(200, 200)));
     }
 
     QImage render() { return widget.grabFramebuffer(); }
@@ -227,7 +225,7 @@ int worstDistance(const QImage& screen, const QImage& picture)
 
 bool saveArtefact(const QImage& image, const QString& name)
 {
-    return image.save(QDir::currentPath() + QLatin1Char('/') + name);
+    return image.save(fixtures::artefactPath(name));
 }
 
 TEST(PlayerRendererOnScreen, ShowsADecodedFixtureFrame)
@@ -246,9 +244,8 @@ TEST(PlayerRendererOnScreen, ShowsADecodedFixtureFrame)
     auto* fake = link.get();
     view.setPlayerLink(std::move(link));
     ASSERT_NE(qobject_cast<GLVideoWidget*>(view.videoWidget()), nullptr);
-    view.resize(320, 240); // the clip's size: one screen pixel per picture pixel
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
+    // The clip's size: one screen pixel per picture pixel.
+    ASSERT_TRUE(testsupport::showExposed(view, QSize(320, 240)));
     fake->publish(picture);
 
     // What is on screen is the decoded picture, pixel for pixel. On a loaded machine the
@@ -280,9 +277,7 @@ TEST(PlayerRendererOnScreen, ShowsTheLoadedPlayersPictureAndItsTool)
     PlayerRenderer view;
     view.setPlayer(player);
     ASSERT_NE(qobject_cast<GLVideoWidget*>(view.videoWidget()), nullptr);
-    view.resize(320, 240);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
+    ASSERT_TRUE(testsupport::showExposed(view, QSize(320, 240)));
     QImage screen;
     EXPECT_TRUE(QTest::qWaitFor([&] { return screenFrameIndex(screen = grabFromScreen(view)) == 0; }, 5000))
         << "reads as " << screenFrameIndex(screen);

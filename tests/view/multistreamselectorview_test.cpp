@@ -1,6 +1,7 @@
 #include "analysis/trackthumbnailextractor.h"
 #include "view/ui/multistreamlistview.h"
 #include "view/ui/multistreamselectorview.h"
+#include "shownwidget.h"
 
 #include <QFontMetrics>
 #include <QPushButton>
@@ -91,8 +92,7 @@ TEST_F(MultistreamPageTest, LoadAnnouncesTheSelectedPairAndCancelAnnouncesCancel
 
 TEST_F(MultistreamPageTest, DoubleClickSelectsAndAnnouncesOpenMedia)
 {
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(testsupport::showExposed(page));
     QSignalSpy open(list, &MultistreamListView::openMedia);
     const QRect rect = list->visualRect(model.index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -108,8 +108,7 @@ TEST_F(MultistreamPageTest, ListIsSetUpForSingleWholeRowSelectionAndPixelScrolli
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
     EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(testsupport::showExposed(page));
     const QRect viewport = list->viewport()->geometry();
     EXPECT_EQ(viewport.topLeft(), QPoint(24, 24));
     EXPECT_EQ(list->width() - viewport.right() - 1, 24 + (list->verticalScrollBar()->isVisible() ? list->verticalScrollBar()->width() : 0));
@@ -133,8 +132,7 @@ TEST_F(MultistreamPageTest, ItemSizeReservesTitleThumbnailAndGap)
 
 TEST_F(MultistreamPageTest, SelectedThumbnailIsFramedOthersAreVeiled)
 {
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(testsupport::showExposed(page));
     select(0);
     const QImage shot = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 

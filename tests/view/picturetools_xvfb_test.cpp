@@ -11,9 +11,9 @@
 #include "view/videosurfacefactory.h"
 #include "view/viewgeometry.h"
 #include "viewtestsupport.h"
+#include "shownwidget.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -44,9 +44,7 @@ protected:
 
     void showAt(QSize size)
     {
-        view.resize(size);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 5000));
+        ASSERT_TRUE(testsupport::showExposed(view, size));
     }
     QRectF viewRect() const { return QRectF(QPointF(0, 0), QSizeF(view.size())); }
     QPointF widgetAt(QPointF image) const
@@ -124,7 +122,7 @@ TEST_F(PictureToolsOnScreen, EachToolOverAFixtureFrameZoomedAndPanned)
         t.use();
         QImage shot;
         const bool drawn = QTest::qWaitFor([&] { return accentPixels(shot = grabFromScreen()) > 40; }, 5000);
-        ASSERT_TRUE(shot.save(QDir::currentPath() + QStringLiteral("/picturetool-%1.png").arg(QLatin1String(t.name))));
+        ASSERT_TRUE(shot.save(fixtures::artefactPath(QStringLiteral("picturetool-%1.png").arg(QLatin1String(t.name)))));
         EXPECT_TRUE(drawn) << accentPixels(shot) << " accent pixels";
     }
     // The rectangle's dimming: the picture outside it is darker than inside.

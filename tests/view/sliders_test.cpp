@@ -3,10 +3,10 @@
 #include "view/seekbar.h"
 #include "view/volumeslider.h"
 #include "widgets/labelcaption.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -298,8 +298,7 @@ TEST(VolumeSlider, ClickJumpsAndTheLabelSitsCentred)
     slider.setOrientation(Qt::Horizontal);
     slider.setPlayer(&player);
     slider.resize(240, slider.minimumHeight());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(testsupport::showExposed(window));
 
     press(&slider, 0.0);
     EXPECT_EQ(slider.value(), 0);
@@ -324,18 +323,17 @@ TEST(VolumeSlider, ClickJumpsAndTheLabelSitsCentred)
 
 TEST(VolumeSlider, TheNumberShowsUnderTheApplicationStyleSheet)
 {
-    QFile sheet(QStringLiteral(":/css/style.qss"));
-    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    const QString sheet = testsupport::programStyleSheet();
+    ASSERT_FALSE(sheet.isEmpty());
     QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
     QWidget window;
-    window.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    window.setStyleSheet(sheet);
     auto* layout = new QHBoxLayout(&window);
     auto* slider = new VolumeSlider(&window);
     slider->setObjectName(QStringLiteral("volumeSlider")); // as the control bar names it
     slider->setOrientation(Qt::Horizontal);
     layout->addWidget(slider);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(testsupport::showExposed(window));
 
     auto* label = slider->findChild<LabelCaption*>();
     ASSERT_NE(label, nullptr);

@@ -3,15 +3,15 @@
 #include "wheelpoint/keypointspinbox.h"
 #include "widgets/installembeddedfonts.h"
 
+#include "fixtures.h"
+#include "shownwidget.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,7 @@ TEST(KeyPointFieldOnScreen, ShowsAssignAndItsPositionWhole)
     (void)installEmbeddedFonts();
     QApplication::setFont(QFont(QStringLiteral("Roboto")));
     QApplication::setStyle(QStringLiteral("Windows"));
-    QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-    QFile sheet(QStringLiteral(":/css/style.qss"));
-    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    ASSERT_TRUE(testsupport::applyProgramStyleSheet());
     {
         QWidget row;
         auto* layout = new QHBoxLayout(&row);
@@ -50,15 +47,13 @@ TEST(KeyPointFieldOnScreen, ShowsAssignAndItsPositionWhole)
         spin->setReadOnly(true);
         layout->addWidget(spin);
         layout->addStretch(1);
-        row.resize(360, 60);
-        row.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row, 5000));
+        ASSERT_TRUE(testsupport::showExposed(row, QSize(360, 60)));
         QApplication::processEvents();
         KeyPointLineEdit* field = spin->keyPointLineEdit();
         EXPECT_EQ(field->text(), QStringLiteral("Assign"));
         EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), textRoom(field)) << "a box " << spin->width() << " px wide";
         EXPECT_GE(spin->width(), 110);
-        row.grab().save(QDir::currentPath() + QStringLiteral("/keypointfield.png"));
+        row.grab().save(fixtures::artefactPath(QStringLiteral("keypointfield.png")));
     }
     qApp->setStyleSheet(QString());
     QApplication::setStyle(style);

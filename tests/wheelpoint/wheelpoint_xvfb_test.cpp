@@ -1,9 +1,9 @@
 // Needs a real X display: the main window with the indexed clip open, the speed filter added
 // from the menu, and the wheels marked with clicks on the picture as an analyst marks them.
 #include "menuleaf.h"
+#include "mainwindowonscreen.h"
 #include "windowtestsupport.h"
 
-#include "context/holvikfilterfactory.h"
 #include "context/mainctx.h"
 #include "context/menumodel.h"
 #include "context/wheelpointfilter.h"
@@ -23,9 +23,6 @@
 #include "wheelpoint/wheelpointtoolbox_p.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -40,47 +37,21 @@ namespace wheelpointxvfbtest {
 
 using std::chrono::milliseconds;
 
-HolvikFilterFactory g_factory;
-
 // What the picture on screen is: the number its pixels carry and its presentation time.
 struct Shown {
     int64_t frame = -1;
     std::optional<milliseconds> time;
 };
 
-class WheelPointOnScreen : public ::testing::Test
+class WheelPointOnScreen : public MainWindowOnScreen
 {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs an X display";
-        QDir::setSearchPaths(QStringLiteral("icons"), {QStringLiteral(":/theme-icons")});
-        QFile sheet(QStringLiteral(":/css/style.qss"));
-        if (sheet.open(QIODevice::ReadOnly))
-            qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-        FilterFactory::setInstance(&g_factory);
-        g_factory.setMainCtx(q.ctx.get());
-        window = std::make_unique<MainWindow>(q.ctx);
-        window->resize(1600, 1000);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
-        const QString clip = fixtures::path(fixtures::Media::IndexedH264);
-        ASSERT_FALSE(clip.isEmpty());
-        q.ctx->openVideo(clip);
-        Player* player = q.ctx->player();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return player->loadingState() == Player::LOADED && player->state() == Player::PAUSED && player->currentPicture(); },
-            30000));
-    }
-
     void TearDown() override
     {
         window.reset();
         q.ctx->close();
         (void)QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED; }, 10000);
-        g_factory.setMainCtx(nullptr);
-        FilterFactory::setInstance(nullptr);
+        MainWindowOnScreen::TearDown();
     }
 
     bool showFrame(uint64_t frame)
@@ -128,9 +99,6 @@ protected:
         QLineEdit* x = wheel == WheelPointTool::Front ? d->frontXEdit : d->rearXEdit;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !x->text().isEmpty(); }, 5000));
     }
-
-    QuietContext q;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(WheelPointOnScreen, WheelsMarkedOnThePictureBecomeKeyPointsOfTheFramesShown)
@@ -196,7 +164,7 @@ TEST_F(WheelPointOnScreen, WheelsMarkedOnThePictureBecomeKeyPointsOfTheFramesSho
     EXPECT_EQ(spin->index(), 0);
     EXPECT_EQ(d->rearXEdit->text(), QString::number(points[0].rearX, 'f', 2));
     QApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QStringLiteral(HOLVIK_ARTEFACT_DIR) + QStringLiteral("/wheelpoint-window.png")));
+    EXPECT_TRUE(window->grab().save(fixtures::artefactPath(QStringLiteral("wheelpoint-window.png"))));
 }
 
 } // namespace wheelpointxvfbtest

@@ -1,6 +1,7 @@
 #include "filters/wheelpointspeedmodel.h"
 #include "wheelpoint/wheelpointspeedview.h"
 #include "widgets/styleclasses.h"
+#include "shownwidget.h"
 
 #include <QAbstractItemDelegate>
 #include <QButtonGroup>
@@ -61,8 +62,7 @@ protected:
     QPoint centre(int row, int column) const { return table->visualRect(table->model()->index(row, column)).center(); }
     void showTable()
     {
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(testsupport::showExposed(view));
         table->resizeRowsToContents();
     }
 

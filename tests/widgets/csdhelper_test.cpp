@@ -1,4 +1,5 @@
 #include "framedwindow.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -84,8 +85,7 @@ struct FrameTest : ::testing::Test
     void SetUp() override
     {
         window.setGeometry(200, 150, 900, 500);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 3000));
+        ASSERT_TRUE(testsupport::showExposed(window));
     }
     QPoint centreOf(QWidget* w) const { return w->mapTo(&window, w->rect().center()); }
 

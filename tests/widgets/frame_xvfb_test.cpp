@@ -2,6 +2,7 @@
 // window there, so the frame does it by hand; the gallery is rendered on screen and saved.
 #include "appearance.h"
 #include "framedwindow.h"
+#include "fixtures.h"
 
 #include "widgets/basedialog.h"
 #include "widgets/hkcombobox.h"
@@ -19,10 +20,10 @@
 #include "widgets/toolbox.h"
 #include "widgets/ui.h"
 #include "widgets/vtseparator.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,8 +54,7 @@ TEST(FrameOnScreen, ManualMoveAndResizeWithoutWindowManager)
         GTEST_SKIP() << "needs an X display";
     FramedWindow window;
     window.setGeometry(100, 100, 800, 450);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(testsupport::showExposed(window));
     QWindow* handle = window.windowHandle();
 
     const QPoint grab = window.titleLabel->mapTo(&window, window.titleLabel->rect().center());
@@ -243,8 +243,7 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
     {
         Gallery gallery;
         gallery.setGeometry(40, 40, 1460, 800);
-        gallery.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery, 5000));
+        ASSERT_TRUE(testsupport::showExposed(gallery));
         // Pinned as the program pins its progress overlays: a window of its own, centred on
         // the parent on screen.
         InnerProgressDialog progress(&gallery);
@@ -253,8 +252,7 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         progress.setProgress(1'300'000'000);
         progress.adjustSize();
         pinToParent(&progress, PinHCenter, PinVCenter);
-        progress.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress, 5000));
+        ASSERT_TRUE(testsupport::showExposed(progress));
 
         // A question in a plain dialog, with the outlined buttons of its lesser answers. Without
         // a parent it stays where it is put: over the empty foot of the toolbox.
@@ -277,8 +275,7 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         question.setLayout(content);
         question.adjustSize();
         question.move(gallery.mapToGlobal(QPoint(gallery.width() - question.width() - 20, gallery.height() - question.height() - 20)));
-        question.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&question, 5000));
+        ASSERT_TRUE(testsupport::showExposed(question));
         QTest::qWait(300);
         // The X server agrees with the widget on where the dialog is.
         const QPoint centre = progress.windowHandle()->mapToGlobal(QPoint(progress.width() / 2, progress.height() / 2));
@@ -294,7 +291,7 @@ TEST(FrameOnScreen, GalleryRendersWithTheStyleSheet)
         const QPixmap shot = gallery.screen()->grabWindow(0, 40, 40, 1460, 800);
         gallery.speed->hidePopup();
         ASSERT_FALSE(shot.isNull());
-        const QString file = QDir::currentPath() + QStringLiteral("/widgets-gallery.png");
+        const QString file = fixtures::artefactPath(QStringLiteral("widgets-gallery.png"));
         ASSERT_TRUE(shot.save(file));
         // The dark theme is on screen: the body background is #2C2C2C.
         const QImage image = shot.toImage();

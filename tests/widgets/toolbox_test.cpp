@@ -4,6 +4,7 @@
 #include "widgets/resizespyeventfilter.h"
 #include "widgets/toolbox.h"
 #include "widgets/unfocuseventfilter.h"
+#include "shownwidget.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -143,8 +144,7 @@ TEST(PinToParent, DialogIsPlacedOverTheParentOnScreen)
     window.setGeometry(300, 200, 800, 600);
     auto* parent = new QWidget(&window);
     parent->setGeometry(100, 50, 600, 500);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(testsupport::showExposed(window));
     auto* dialog = new QDialog(parent);
     dialog->resize(200, 100);
     pinToParent(dialog, PinHCenter, PinVCenter);
