@@ -7,10 +7,10 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowprivate.h"
 #include "mainwindow/statusbar.h"
+#include "pages/multistreamselectorview.h"
 #include "player/player.h"
 #include "playersettle.h"
 #include "view/playerrenderer.h"
-#include "view/ui/multistreamselectorview.h"
 #include "view/viewgeometry.h"
 #include "widgets/labelcaption.h"
 
