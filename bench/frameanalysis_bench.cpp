@@ -11,8 +11,8 @@
 #include "analysis/csvexporter.h"
 #include "analysis/mediapacketmodel.h"
 #include "analysis/mediapacketmodelsnapshot.h"
-#include "analysis/ui/packetanalysisview.h"
 #include "fixtures.h"
+#include "pages/packetanalysisview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,9 +8,9 @@
 // after the block), which the user sees as a delay too.
 #include "analysis/gopanalysis.h"
 #include "analysis/mediapacketmodel.h"
-#include "analysis/ui/gopanalysisview.h"
 #include "fixtures.h"
 #include "goptestsupport.h"
+#include "pages/gopanalysisview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 # holvik_library(NAME DIR <dir> [DEPS ...])
-# A source folder is one static library; its .cpp/.h files are globbed (not its subfolders,
-# which are targets of their own when a folder has to be split to avoid a cycle).
+# A source folder is one static library, one layer; its .cpp/.h files are globbed (not its
+# subfolders'). A folder split to avoid a cycle becomes a folder of its own at its layer.
 function(holvik_library name)
   cmake_parse_arguments(A "" "DIR" "DEPS;EXTRA" ${ARGN})
   foreach(_dep ${A_DEPS})

@@ -15,7 +15,7 @@ if ! scripts/build.sh tsan "$dir" > "$dir.log" 2>&1; then tail -n 60 "$dir.log";
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 status=0
-for test in test_filters test_player test_analysis test_editors; do
+for test in test_filters test_player test_analysis test_pages test_editors; do
   if [ ! -x "$dir/tests/$test" ]; then
     echo "missing test binary $dir/tests/$test" >&2
     status=1

@@ -2,10 +2,10 @@
 #include "windowtestsupport.h"
 
 #include "analysis/mediapacketmodel.h"
-#include "analysis/ui/packetanalysisview.h"
 #include "context/mainctx.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
+#include "pages/packetanalysisview.h"
 #include "player/player.h"
 #include "shownwidget.h"
 

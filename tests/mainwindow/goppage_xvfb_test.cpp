@@ -3,11 +3,11 @@
 
 #include "analysis/gopanalysis.h"
 #include "analysis/mediapacketmodel.h"
-#include "analysis/ui/gopanalysisview.h"
-#include "analysis/ui/packetanalysisview.h"
 #include "context/mainctx.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
+#include "pages/gopanalysisview.h"
+#include "pages/packetanalysisview.h"
 #include "player/player.h"
 #include "widgets/innerprogressdialog.h"
 #include "shownwidget.h"

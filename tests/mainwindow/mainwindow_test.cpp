@@ -17,7 +17,7 @@
 #include "playersettle.h"
 #include "toolboxes/actiontoolbox.h"
 #include "view/playerrenderer.h"
-#include "view/ui/multistreamselectorview.h"
+#include "pages/multistreamselectorview.h"
 #include "wheelpoint/wheelpointspeedview.h"
 #include "widgets/innerprogressdialog.h"
 #include "widgets/toolbox.h"

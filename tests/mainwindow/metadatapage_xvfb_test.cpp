@@ -2,11 +2,11 @@
 #include "windowtestsupport.h"
 
 #include "analysis/externalprocessparser.h"
-#include "analysis/ui/externalprocessparserview.h"
-#include "analysis/ui/metadataview.h"
 #include "context/mainctx.h"
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
+#include "pages/externalprocessparserview.h"
+#include "pages/metadataview.h"
 #include "player/player.h"
 #include "widgets/asyncmodelfilesaver.h"
 #include "shownwidget.h"

@@ -4,7 +4,6 @@
 
 #include "../widgets/appearance.h"
 #include "analysis/mediapacketmodel.h"
-#include "analysis/ui/gopanalysisview.h"
 #include "fixtures.h"
 #include "hex/hexwidget.h"
 #include "mainwindow/mainwindow.h"
@@ -12,6 +11,7 @@
 #include "mainwindow/menutreeview.h"
 #include "mainwindow/statusbar.h"
 #include "mainwindow/windowsizemath.h"
+#include "pages/gopanalysisview.h"
 #include "player/player.h"
 #include "view/captionlabel.h"
 #include "view/playercontrolbar.h"

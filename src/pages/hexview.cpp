@@ -1,4 +1,4 @@
-#include "hex/ui/hexview.h"
+#include "pages/hexview.h"
 
 #include "context/mainctx.h"
 #include "hex/filehashing.h"

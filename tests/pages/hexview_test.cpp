@@ -1,10 +1,10 @@
+#include "../hex/hexsupport.h"
 #include "context/mainctx.h"
 #include "fixtures.h"
 #include "hex/filehashing.h"
 #include "hex/hexdocument.h"
 #include "hex/hexwidget.h"
-#include "hex/ui/hexview.h"
-#include "hexsupport.h"
+#include "pages/hexview.h"
 #include "widgets/asyncmodelfilesaver.h"
 #include "widgets/hkcombobox.h"
 

@@ -4,10 +4,10 @@
 #include "context/mainctx.h"
 #include "fixtures.h"
 #include "player/player.h"
-#include "trackfixtures.h"
+#include "../view/trackfixtures.h"
 #include "analysis/trackthumbnailextractor.h"
-#include "view/ui/multistreamlistview.h"
-#include "view/ui/multistreamselectorview.h"
+#include "pages/multistreamlistview.h"
+#include "pages/multistreamselectorview.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "analysis/ui/tabledelegate.h"
+#include "pages/tabledelegate.h"
 
 #include "analysis/cellvalues.h"
 

@@ -1,8 +1,8 @@
+#include "../analysis/metadatatestsupport.h"
 #include "analysis/externalprocessparser.h"
 #include "analysis/externalprocessparser_p.h"
 #include "analysis/mediainfoparser.h"
-#include "analysis/ui/externalprocessparserview.h"
-#include "metadatatestsupport.h"
+#include "pages/externalprocessparserview.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "analysis/trackthumbnailextractor.h"
-#include "view/ui/multistreamlistview.h"
-#include "view/ui/multistreamselectorview.h"
+#include "pages/multistreamlistview.h"
+#include "pages/multistreamselectorview.h"
 #include "shownwidget.h"
 
 #include <QFontMetrics>

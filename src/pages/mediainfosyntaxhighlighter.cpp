@@ -1,4 +1,4 @@
-#include "analysis/ui/mediainfosyntaxhighlighter.h"
+#include "pages/mediainfosyntaxhighlighter.h"
 
 #include <QBrush>
 #include <QColor>

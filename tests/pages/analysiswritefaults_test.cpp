@@ -1,8 +1,8 @@
 // The table (CSV) and GOP report writers against the faults a write meets: each fails with the
 // system's reason, leaves nothing under the chosen name, and never touches the media file.
+#include "../analysis/goptestsupport.h"
 #include "analysis/csvexporter.h"
-#include "analysis/ui/gopanalysisview.h"
-#include "goptestsupport.h"
+#include "pages/gopanalysisview.h"
 #include "writefaults.h"
 
 #include <QDialog>

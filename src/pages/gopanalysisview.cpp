@@ -1,4 +1,4 @@
-#include "analysis/ui/gopanalysisview.h"
+#include "pages/gopanalysisview.h"
 
 #include "analysis/logging.h"
 #include "analysis/mediapacketmodel.h"

@@ -1,8 +1,8 @@
-#include "analysis/ui/gopanalysisview.h"
+#include "pages/gopanalysisview.h"
 
-#include "analysistestsupport.h"
+#include "../analysis/analysistestsupport.h"
+#include "../analysis/goptestsupport.h"
 #include "fixtures.h"
-#include "goptestsupport.h"
 #include "widgets/innerprogressdialog.h"
 #include "widgets/labelbody.h"
 

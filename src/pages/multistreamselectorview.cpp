@@ -1,7 +1,7 @@
-#include "view/ui/multistreamselectorview.h"
+#include "pages/multistreamselectorview.h"
 
 #include "analysis/trackthumbnailextractor.h"
-#include "view/ui/multistreamlistview.h"
+#include "pages/multistreamlistview.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelheader.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/ui/stickymenu.h"
+#include "pages/stickymenu.h"
 
 #include <QAction>
 #include <QHideEvent>

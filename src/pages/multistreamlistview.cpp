@@ -1,4 +1,4 @@
-#include "view/ui/multistreamlistview.h"
+#include "pages/multistreamlistview.h"
 
 #include "analysis/trackthumbnailextractor.h"
 

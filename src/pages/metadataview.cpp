@@ -1,4 +1,4 @@
-#include "analysis/ui/metadataview.h"
+#include "pages/metadataview.h"
 
 #include "analysis/logging.h"
 
@@ -6,9 +6,9 @@
 #include "analysis/externalprocessparser.h"
 #include "analysis/ffprobeparser.h"
 #include "analysis/mediainfoparser.h"
-#include "analysis/ui/externalprocessparserview.h"
 #include "base/samefile.h"
 #include "base/writefailure.h"
+#include "pages/externalprocessparserview.h"
 #include "widgets/asyncmodelfilesaver.h"
 #include "widgets/hzseparator.h"
 #include "widgets/labelheader.h"

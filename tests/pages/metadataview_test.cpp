@@ -1,7 +1,7 @@
+#include "../analysis/metadatatestsupport.h"
 #include "analysis/externalprocessparser.h"
-#include "analysis/ui/externalprocessparserview.h"
-#include "analysis/ui/metadataview.h"
-#include "metadatatestsupport.h"
+#include "pages/externalprocessparserview.h"
+#include "pages/metadataview.h"
 #include "widgets/asyncmodelfilesaver.h"
 #include "widgets/innerprogressdialog.h"
 

@@ -1,10 +1,10 @@
-#include "analysis/ui/packetanalysisview.h"
+#include "pages/packetanalysisview.h"
 
+#include "../analysis/analysistestsupport.h"
 #include "analysis/csvexporter.h"
 #include "analysis/mediapacketmodel.h"
-#include "analysis/ui/tabledelegate.h"
-#include "analysistestsupport.h"
 #include "fixtures.h"
+#include "pages/tabledelegate.h"
 #include "widgets/innerprogressdialog.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "analysis/ui/externalprocessparserview.h"
+#include "pages/externalprocessparserview.h"
 
 #include "analysis/externalprocessparser.h"
-#include "analysis/ui/mediainfosyntaxhighlighter.h"
+#include "pages/mediainfosyntaxhighlighter.h"
 
 #include <QPointer>
 #include <QShowEvent>
