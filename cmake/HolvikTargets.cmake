@@ -40,10 +40,11 @@ function(_holvik_header_check name dir)
     list(APPEND _units ${_unit})
   endforeach()
   add_library(${name}_headers OBJECT EXCLUDE_FROM_ALL ${_units})
-  set_target_properties(${name}_headers PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
-  # Parsing is the check: without debug information the objects are small and quick to make,
-  # and ninja remakes only those whose header changed.
-  target_compile_options(${name}_headers PRIVATE -g0)
+  # Parsing is the check: no code is made, and ninja remakes only those whose header changed.
+  set_target_properties(${name}_headers PROPERTIES
+    UNITY_BUILD OFF
+    AUTOMOC OFF
+    CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/syntax-only.sh)
   target_link_libraries(${name}_headers PRIVATE ${name})
   add_dependencies(holvik_header_check ${name}_headers)
 endfunction()
@@ -77,9 +78,13 @@ function(holvik_source_checks)
       continue()
     endif()
     add_library(${name}_sources OBJECT EXCLUDE_FROM_ALL ${_units})
+    # The meta-object code is the target's own: a source that includes its .moc file finds it
+    # in the target's generated folder, so the target is built first.
     set_target_properties(${name}_sources PROPERTIES
       UNITY_BUILD OFF
+      AUTOMOC OFF
       CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/syntax-only.sh)
+    add_dependencies(${name}_sources ${name})
     get_target_property(_libs ${name} LINK_LIBRARIES)
     if(_libs)
       target_link_libraries(${name}_sources PRIVATE ${_libs})
