@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     }
     const QString out = dir.filePath(QStringLiteral("dump.txt"));
     const auto dump = [&] {
-        QPromise<HexExporter::Error> promise;
+        QPromise<HexExporter::Outcome> promise;
         promise.start();
         HexExporter::runExport(promise, dumpInput, out);
         promise.finish();

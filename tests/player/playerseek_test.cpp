@@ -1,5 +1,6 @@
 #include "player/packetindex.h"
 #include "utils/picturedata.h"
+#include "filters/imagefilter.h"
 #include "filters/motionvectorfilter.h"
 #include "player/player.h"
 #include "player/playerprivate.h"
@@ -9,7 +10,6 @@
 #include "fixtures.h"
 #include "probetestsupport.h"
 
-#include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QStringList>
 #include <QSignalSpy>
@@ -19,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -90,55 +93,141 @@ public:
     bool loaded = false;
 };
 
-// Reads every property of the player, again and again, until `done`; returns the longest
-// single read in milliseconds and counts the rounds.
-qint64 slowestPropertyRead(const Player& player, const std::function<bool()>& done, int& rounds)
+// Holds the thread that arrives at it, once armed (for one frame, or for any arrival), until
+// the test releases it. The limit only
+// ends a hold that something waits behind: a getter stuck behind the held thread lets it pass
+// that way, and the release then reports the hold as not kept.
+class ThreadHold
+{
+public:
+    void arm(int64_t frame = -1)
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+        m_target = frame;
+    }
+    // On the held thread; does nothing unless armed for this frame.
+    void arrive(int64_t frame = -1)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_armed || (m_target >= 0 && frame != m_target))
+            return;
+        m_armed = false;
+        m_held = true;
+        m_frame = frame;
+        m_changed.notify_all();
+        if (!m_changed.wait_for(lock, kLimit, [this] { return m_released; }))
+            m_outlived = true;
+        m_held = false;
+        m_released = false;
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kLimit, [this] { return m_held; });
+    }
+    int64_t heldFrame() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frame;
+    }
+    // True when the thread was still held by the test, not let go by the limit.
+    bool release()
+    {
+        std::lock_guard lock(m_mutex);
+        const bool kept = m_held && !m_outlived;
+        m_released = m_held;
+        m_outlived = false;
+        m_changed.notify_all();
+        return kept;
+    }
+
+private:
+    static constexpr std::chrono::seconds kLimit{30};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;    // guarded by m_mutex
+    bool m_held = false;     // guarded by m_mutex
+    bool m_released = false; // guarded by m_mutex
+    bool m_outlived = false; // guarded by m_mutex
+    int64_t m_target = -1;   // guarded by m_mutex
+    int64_t m_frame = -1;    // guarded by m_mutex
+};
+
+// A pre-filter of any format that passes pictures through, held at its hold once that is armed.
+class HoldingFilter : public ImageFilter
+{
+public:
+    explicit HoldingFilter(ThreadHold& hold)
+        : ImageFilter(u"holding", ImageFilter::DEINTERLACE)
+        , m_hold(hold)
+    {
+        setPixelFormat(-1);
+    }
+    QList<FilterParameter*> parameters() const override { return {}; }
+    FilterStage stage() const override { return PRE_FILTERING; }
+    QList<int> supportedPixelFormats() const override { return {-1}; }
+    QJsonObject paramsToJson() const override { return {}; }
+    bool paramsFromJson(const QJsonObject&) override { return true; }
+    PictureData process(const PictureData& in) override
+    {
+        m_hold.arrive(in.frameNumber);
+        return in;
+    }
+
+private:
+    ThreadHold& m_hold;
+};
+
+// Reads every property of the player once.
+int readEveryProperty(const Player& player)
 {
     const QMetaObject* meta = player.metaObject();
-    qint64 slowest = 0;
-    QElapsedTimer total;
-    total.start();
-    rounds = 0;
-    while (!done() && total.elapsed() < 30000) {
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            const QVariant value = meta->property(i).read(&player);
-            slowest = std::max(slowest, timer.elapsed());
-        }
-        ++rounds;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return slowest;
+    int read = 0;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        read += meta->property(i).read(&player).isValid() ? 1 : 0;
+    return read;
 }
 
 } // namespace
 
-TEST(PlayerSeek, PropertyGettersAnswerAtOnceDuringALoadAndAPreciseSeek)
+TEST(PlayerSeek, PropertyGettersAnswerWhileTheEngineIsHeldInALoadAndAPreciseSeek)
 {
-    // A bound against blocking (a getter waiting for the demuxer or the decoders), not a
-    // speed measure.
-    constexpr qint64 kBoundMs = 100;
+    // The getters never wait for the engine: with the demuxer thread held in the middle of a
+    // load, and the display thread held on the picture of a precise seek, every property
+    // reads on this thread while the hold stands.
     PacketIndex index;
     Player player(&index);
+    const int propertyCount = player.metaObject()->propertyCount() - player.metaObject()->propertyOffset();
+    ThreadHold loadHold;
+    QObject context;
+    // The open announces the duration once its workers run and the index parse is asked for.
+    QObject::connect(&player, &Player::durationChanged, &context, [&] { loadHold.arrive(); }, Qt::DirectConnection);
+    ThreadHold displayHold;
+    player.setFilters({std::make_shared<HoldingFilter>(displayHold)});
     player.setUrl(fixtures::path(fixtures::Media::IndexedH264WithAac));
+    loadHold.arm();
     player.load(0, 1);
-    int rounds = 0;
-    EXPECT_LT(slowestPropertyRead(player, [&] { return player.loadingState() == Player::LOADED && player.currentPicture(); },
-                                  rounds),
-              kBoundMs);
-    EXPECT_GT(rounds, 0);
-    ASSERT_EQ(player.loadingState(), Player::LOADED);
+    ASSERT_TRUE(loadHold.waitUntilHeld());
+    EXPECT_EQ(player.loadingState(), Player::LOADING);
+    EXPECT_EQ(readEveryProperty(player), propertyCount);
+    EXPECT_TRUE(loadHold.release()) << "a getter waited for the demuxer thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.currentPicture(); }, 20000));
 
     for (const uint64_t n : {97u, 3u, 50u}) {
         SCOPED_TRACE(n);
+        ASSERT_TRUE(playertest::settled(player));
+        displayHold.arm(int64_t(n));
         player.seekFrame(int(n), Player::PRECISE);
+        ASSERT_TRUE(displayHold.waitUntilHeld());
+        EXPECT_EQ(displayHold.heldFrame(), int64_t(n));
+        EXPECT_EQ(readEveryProperty(player), propertyCount);
+        EXPECT_TRUE(displayHold.release()) << "a getter waited for the display thread";
         const auto settled = [&] {
             const PictureDataPtr picture = player.currentPicture();
             return player.frameNumber() == n && picture && picture->frameNumber == int64_t(n);
         };
-        EXPECT_LT(slowestPropertyRead(player, settled, rounds), kBoundMs);
-        EXPECT_TRUE(settled());
+        EXPECT_TRUE(QTest::qWaitFor(settled, 10000));
     }
 }
 

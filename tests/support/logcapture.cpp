@@ -13,11 +13,18 @@ std::mutex g_activeMutex;
 std::atomic<LogCapture::Records*> g_active{nullptr};
 }
 
+LogCapture::Records& LogCapture::records()
+{
+    static Records block;
+    return block;
+}
+
 LogCapture::LogCapture()
 {
+    clear(); // what the capture before this one recorded
     {
         std::lock_guard lock(g_activeMutex);
-        g_active.store(m_records.get());
+        g_active.store(&records());
     }
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
@@ -40,8 +47,8 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext&, const QStrin
 
 QList<std::pair<QtMsgType, QString>> LogCapture::messages() const
 {
-    QMutexLocker lock(&m_records->mutex);
-    return m_records->messages;
+    QMutexLocker lock(&records().mutex);
+    return records().messages;
 }
 
 bool LogCapture::contains(QtMsgType type, const QString& text) const
@@ -51,17 +58,17 @@ bool LogCapture::contains(QtMsgType type, const QString& text) const
 
 int LogCapture::count(QtMsgType type, const QString& text) const
 {
-    QMutexLocker lock(&m_records->mutex);
+    QMutexLocker lock(&records().mutex);
     int n = 0;
-    for (const auto& [t, m] : m_records->messages)
+    for (const auto& [t, m] : records().messages)
         n += (t == type && m == text) ? 1 : 0;
     return n;
 }
 
 bool LogCapture::containsSubstring(QtMsgType type, const QString& part) const
 {
-    QMutexLocker lock(&m_records->mutex);
-    for (const auto& [t, m] : m_records->messages)
+    QMutexLocker lock(&records().mutex);
+    for (const auto& [t, m] : records().messages)
         if (t == type && m.contains(part))
             return true;
     return false;
@@ -69,6 +76,6 @@ bool LogCapture::containsSubstring(QtMsgType type, const QString& part) const
 
 void LogCapture::clear()
 {
-    QMutexLocker lock(&m_records->mutex);
-    m_records->messages.clear();
+    QMutexLocker lock(&records().mutex);
+    records().messages.clear();
 }

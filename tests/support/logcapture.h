@@ -5,7 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <memory>
 #include <utility>
 
 // Records every Qt message (type, text) while it lives, so a test can assert exact warning
@@ -24,8 +23,10 @@ public:
     bool containsSubstring(QtMsgType type, const QString& part) const;
     void clear();
 
-    // On the heap, not in the test's stack frame: threads of earlier tests may have touched
-    // that stack memory, and the thread sanitizer would take the reuse for a race.
+    // One static block for every capture, neither on the test's stack nor on the heap: engine
+    // threads that log while a capture is made would otherwise touch memory the test thread
+    // has just allocated (or that threads of earlier tests used), ordered only through the
+    // handler pointer inside Qt, which the thread sanitizer cannot see.
     struct Records
     {
         mutable QMutex mutex; // guards messages
@@ -35,6 +36,6 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    std::unique_ptr<Records> m_records = std::make_unique<Records>();
+    static Records& records();
     QtMessageHandler m_previous = nullptr;
 };

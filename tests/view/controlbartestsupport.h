@@ -38,19 +38,15 @@ struct IndexedPlayer {
     PacketIndex index;
     Player player{&index};
 
+    // Loads the clip in the player and waits for its index: the player follows only the parse
+    // its own load asked for.
     void load()
     {
         const QString clip = fixtures::path(fixtures::Media::IndexedH264);
         ASSERT_FALSE(clip.isEmpty());
-        bool loaded = false;
-        const QMetaObject::Connection watch = QObject::connect(&player, &Player::loadingStateChanged, &player,
-                         [&loaded](Player::LoadingState state) { loaded = loaded || state == Player::LOADED; });
-        // The player follows only the index reports of the media it loaded: this parse stands
-        // in for its load. The reports reach it through the GUI thread, after this line.
-        PlayerPrivate::get(&player)->indexRequest = index.parse(clip, 0);
-        const bool done = QTest::qWaitFor([&] { return loaded; }, 20000);
-        QObject::disconnect(watch);
-        ASSERT_TRUE(done);
+        player.setUrl(clip);
+        player.load(0, -1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::LOADED && player.lastFrame() == 99u; }, 20000));
         ASSERT_EQ(player.firstFrame(), 0u);
         ASSERT_EQ(player.lastFrame(), 99u);
     }

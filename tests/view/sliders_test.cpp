@@ -124,9 +124,11 @@ TEST(SeekBar, RangeChangesClampWithoutSeeking)
     SeekBar bar;
     bar.setPlayer(&p.player);
     settle(p.player);
-    const uint64_t seeks0 = handled<SeekFrameEvent>(p.player); // sent before this point
-    emit p.player.frameNumberChanged(80);
+    p.player.seekFrame(80, Player::PRECISE);
+    ASSERT_TRUE(p.showsFrame(80));
     ASSERT_EQ(bar.value(), 80);
+    settle(p.player);
+    const uint64_t seeks0 = handled<SeekFrameEvent>(p.player); // sent before this point
 
     // The clamp to the narrower range emits valueChanged inside the range update.
     QSignalSpy values(&bar, &QSlider::valueChanged);
@@ -207,7 +209,7 @@ TEST(SeekBar, OtherButtonsAndUnbinding)
 
     // Bound again, it takes the player's state at once.
     bar.setPlayer(&p.player);
-    EXPECT_EQ(bar.value(), 0); // the player's own frame number
+    EXPECT_EQ(bar.value(), int(p.player.frameNumber())); // the player's own frame number
     bar.setValue(12);
     settle(p.player);
     EXPECT_EQ(handled<SeekFrameEvent>(p.player), seeks + 1);
