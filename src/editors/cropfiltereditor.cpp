@@ -68,6 +68,7 @@ using namespace cropfiltereditor_detail;
 CropFilterEditor::CropFilterEditor(CropFilter* filter, Renderer* renderer, QWidget* parent)
     : ImageFilterEditor(filter, parent)
     , m_filter(filter)
+    , m_editHold(filter->cropRectParam(), [param = filter->cropRectParam()] { param->setEdit(false); })
 {
     CropRectFilterParameter* param = filter->cropRectParam();
     param->setEdit(true);
@@ -112,8 +113,7 @@ CropFilterEditor::~CropFilterEditor()
 {
     // Another form's tool, installed before this editor goes, stays.
     m_installedTool.remove();
-    if (m_filter)
-        m_filter->cropRectParam()->setEdit(false);
+    m_editHold.release();
 }
 
 void updateCropAspectRatio(CropRectFilterParameter* param, QComboBox* presets, QAbstractButton* constrain)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/editmodehold.h"
 #include "editors/imagefiltereditor.h"
 #include "view/installedtool.h"
 
@@ -36,6 +37,8 @@ private:
     RectangleTool* m_tool = nullptr; // a Qt child of the editor
     // Holds the renderer; takes the tool off it before the tool is deleted.
     InstalledTool m_installedTool;
+    // Keeps the edit mode on while a newer editor of the filter stands when this one goes.
+    EditModeHold m_editHold;
 };
 
 // The constraint box, the presets ("16:9", "4:3", "1:1", "3:2", "5:4") and the box that turns

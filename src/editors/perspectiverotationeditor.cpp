@@ -1,5 +1,6 @@
 #include "editors/perspectiverotationeditor.h"
 
+#include "editors/editmodehold.h"
 #include "filters/perspectiverotation.h"
 #include "filters/perspectiverotationquadparameter.h"
 #include "view/installedtool.h"
@@ -7,6 +8,7 @@
 #include "view/renderer.h"
 #include "widgets/paramloopctx.h"
 
+#include <optional>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -29,6 +31,8 @@ public:
     // Only while the Draw rows are shown.
     QPointer<QuadTool> tool;
     InstalledTool installedTool;
+    // Keeps the edit mode on while a newer editor of the filter stands when this one goes.
+    std::optional<EditModeHold> editHold;
 };
 
 PerspectiveRotationEditor::PerspectiveRotationEditor(PerspectiveRotation* filter, Renderer* renderer, QWidget* parent)
@@ -37,6 +41,7 @@ PerspectiveRotationEditor::PerspectiveRotationEditor(PerspectiveRotation* filter
 {
     d->filter = filter;
     d->renderer = renderer;
+    d->editHold.emplace(filter->perspectiveEditParam(), [param = filter->perspectiveEditParam()] { param->setEdit(false); });
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     auto* row = new QHBoxLayout;
@@ -57,8 +62,7 @@ PerspectiveRotationEditor::PerspectiveRotationEditor(PerspectiveRotation* filter
 PerspectiveRotationEditor::~PerspectiveRotationEditor()
 {
     d->installedTool.remove();
-    if (d->filter)
-        d->filter->perspectiveEditParam()->setEdit(false);
+    d->editHold.reset();
 }
 
 void PerspectiveRotationEditor::setMethod(int method)

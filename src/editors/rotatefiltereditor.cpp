@@ -1,5 +1,6 @@
 #include "editors/rotatefiltereditor.h"
 
+#include "editors/editmodehold.h"
 #include "editors/paramwidgets.h"
 #include "filters/rotatefilter.h"
 #include "filters/rotatefilterangleparameter.h"
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <optional>
 
 class RotateFilterEditorPrivate
 {
@@ -25,6 +27,8 @@ public:
     QPointer<Renderer> renderer;
     // Goes before the tool, a Qt child of the editor, is deleted.
     InstalledTool installedTool;
+    // Keeps the edit mode on while a newer editor of the filter stands when this one goes.
+    std::optional<EditModeHold> editHold;
 };
 
 RotateFilterEditor::RotateFilterEditor(RotateFilter* filter, Renderer* renderer, QWidget* parent)
@@ -37,6 +41,7 @@ RotateFilterEditor::RotateFilterEditor(RotateFilter* filter, Renderer* renderer,
     auto* tool = new RotateTool(this);
     d->installedTool.reset(renderer, tool);
     angle->setEdit(true);
+    d->editHold.emplace(angle, [angle] { angle->setEdit(false); });
     tool->setAngle(angle->value());
 
     if (renderer) {
@@ -64,8 +69,7 @@ RotateFilterEditor::RotateFilterEditor(RotateFilter* filter, Renderer* renderer,
 RotateFilterEditor::~RotateFilterEditor()
 {
     d->installedTool.remove();
-    if (d->filter)
-        d->filter->angleParam()->setEdit(false);
+    d->editHold.reset();
 }
 
 QWidget* makeRotateEditor(RotateFilterAngleParameter* angle, Renderer* renderer)

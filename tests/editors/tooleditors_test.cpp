@@ -6,6 +6,7 @@
 #include "editors/rotatefiltereditor.h"
 #include "editorstestsupport.h"
 #include "filters/cropfilter.h"
+#include "filters/croprectfilterparameter.h"
 #include "filters/filterparameterfloatrange.h"
 #include "filters/perspectiverotation.h"
 #include "filters/perspectiverotationquadparameter.h"
@@ -373,3 +374,51 @@ TEST(ToolEditorHandover, TheNextEditorsToolStaysWhenTheLastEditorGoes)
 }
 
 } // namespace tooleditorstest
+
+// The window makes a filter's new editor before it deletes the old one: the old one going must
+// leave the edit mode the new one stands on, and the last one going ends it.
+TEST(EditModeHandover, TheOldEditorGoingLeavesTheNewOnesEditMode)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ImageFilter>()> filter;
+        std::function<std::unique_ptr<QWidget>(ImageFilter*, Renderer*)> editor;
+        std::function<bool(ImageFilter*)> edit;
+        // The perspective editor edits its quadrilateral in its Draw method only.
+        std::function<void(QWidget*)> startEditing = [](QWidget*) {};
+    };
+    const auto draw = [](QWidget* editor) {
+        for (QRadioButton* button : editor->findChildren<QRadioButton*>())
+            if (button->text() == QStringLiteral("Draw"))
+                button->click();
+    };
+    const std::vector<Case> cases = {
+        {"crop", [] { return std::make_shared<CropFilter>(); },
+         [](ImageFilter* f, Renderer* r) { return std::make_unique<CropFilterEditor>(static_cast<CropFilter*>(f), r); },
+         [](ImageFilter* f) { return static_cast<CropFilter*>(f)->cropRectParam()->edit(); }},
+        {"rotate", [] { return std::make_shared<RotateFilter>(); },
+         [](ImageFilter* f, Renderer* r) { return std::make_unique<RotateFilterEditor>(static_cast<RotateFilter*>(f), r); },
+         [](ImageFilter* f) { return static_cast<RotateFilter*>(f)->angleParam()->edit(); }},
+        {"perspective", [] { return std::make_shared<PerspectiveRotation>(); },
+         [](ImageFilter* f, Renderer* r) {
+             return std::make_unique<PerspectiveRotationEditor>(static_cast<PerspectiveRotation*>(f), r);
+         },
+         [](ImageFilter* f) { return static_cast<PerspectiveRotation*>(f)->perspectiveEditParam()->edit(); }, draw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRenderer view(nullptr);
+        const std::shared_ptr<ImageFilter> filter = c.filter();
+        std::unique_ptr<QWidget> old = c.editor(filter.get(), &view);
+        c.startEditing(old.get());
+        ASSERT_TRUE(c.edit(filter.get()));
+        std::unique_ptr<QWidget> next = c.editor(filter.get(), &view);
+        c.startEditing(next.get());
+        old.reset();
+        EXPECT_TRUE(c.edit(filter.get()));
+        EXPECT_NE(view.interactiveTool(), nullptr);
+        next.reset();
+        EXPECT_FALSE(c.edit(filter.get()));
+        EXPECT_EQ(view.interactiveTool(), nullptr);
+    }
+}
