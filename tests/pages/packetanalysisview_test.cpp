@@ -435,8 +435,9 @@ TEST(PacketAnalysisView, LargeExportsRunOnAWorkerWhileThePageStaysUsable)
     EXPECT_TRUE(page.warnings.isEmpty());
     EXPECT_TRUE(page.exportButton()->isEnabled());
     EXPECT_FALSE(page.view.exportProgress()->isVisible());
-    if (QFileInfo::exists(cancelled))
+    if (QFileInfo::exists(cancelled)) {
         EXPECT_EQ(readAll(cancelled), expected);
+    }
     EXPECT_TRUE(files() == QStringList({"cancelled.csv", "inline.csv"}) || files() == QStringList({"inline.csv"}))
         << files().join(' ').toStdString();
 
