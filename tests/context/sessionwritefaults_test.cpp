@@ -14,10 +14,7 @@
 
 namespace {
 
-QString mediaBeside(const QString& folder)
-{
-    return QFileInfo(folder).dir().filePath(QStringLiteral("evidence.mp4"));
-}
+using writefaults::mediaBeside;
 
 // Saves the session of a context with the media open; the failure's text, or empty.
 QString saveTo(const QString& target, const QString& media)
@@ -31,11 +28,8 @@ QString saveTo(const QString& target, const QString& media)
 
 void saveUnderFault(writefaults::Fault fault)
 {
-    const QString folder = writefaults::childFolder();
-    ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk) {
-        ASSERT_TRUE(writefaults::fillUp(folder));
-    }
+    const QString folder = writefaults::preparedChildFolder(fault);
+    ASSERT_FALSE(folder.isEmpty());
     const QStringList before = writefaults::namesIn(folder);
     const QString failure = saveTo(QDir(folder).filePath(QStringLiteral("s.holvik")), mediaBeside(folder));
     EXPECT_TRUE(failure.contains(writefaults::reasonOf(fault))) << failure.toStdString();

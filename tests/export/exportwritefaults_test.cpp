@@ -58,10 +58,7 @@ ExportEnd exportTo(MainCtx& ctx, Writer writer, const QString& media, const QStr
     return {exporter.state(), exporter.failedReason()};
 }
 
-QString mediaBeside(const QString& folder)
-{
-    return QFileInfo(folder).dir().filePath(QStringLiteral("evidence.mp4"));
-}
+using writefaults::mediaBeside;
 
 // The target of a writer in a folder.
 QString targetIn(Writer writer, const QString& folder)
@@ -80,11 +77,8 @@ QString targetIn(Writer writer, const QString& folder)
 // In a child: every writer into the faulty folder.
 void exportUnderFault(writefaults::Fault fault)
 {
-    const QString folder = writefaults::childFolder();
-    ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk) {
-        ASSERT_TRUE(writefaults::fillUp(folder));
-    }
+    const QString folder = writefaults::preparedChildFolder(fault);
+    ASSERT_FALSE(folder.isEmpty());
     const QStringList before = writefaults::namesIn(folder);
     const QString media = mediaBeside(folder);
     MainCtx ctx;

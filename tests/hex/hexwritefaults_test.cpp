@@ -41,17 +41,14 @@ QByteArray bytes(int n)
 // that folder in the child, so the media stays outside it).
 QString mediaBeside(const QString& folder)
 {
-    return QFileInfo(folder).dir().filePath(QStringLiteral("evidence.bin"));
+    return writefaults::mediaBeside(folder, QStringLiteral("evidence.bin"));
 }
 
 // In a child: dumps the media into the faulty folder.
 void dumpUnderFault(writefaults::Fault fault)
 {
-    const QString folder = writefaults::childFolder();
-    ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk) {
-        ASSERT_TRUE(writefaults::fillUp(folder));
-    }
+    const QString folder = writefaults::preparedChildFolder(fault);
+    ASSERT_FALSE(folder.isEmpty());
     const QStringList before = writefaults::namesIn(folder);
     const DumpEnd end = dump(mediaBeside(folder), QDir(folder).filePath(QStringLiteral("hex.txt")));
     EXPECT_EQ(end.state, AsyncModel::FAILED);

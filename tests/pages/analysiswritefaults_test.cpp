@@ -70,18 +70,12 @@ std::optional<QString> writeTo(Writer writer, const QString& target)
     return warnings.first().first().toString();
 }
 
-QString mediaBeside(const QString& folder)
-{
-    return QFileInfo(folder).dir().filePath(QStringLiteral("evidence.mp4"));
-}
+using writefaults::mediaBeside;
 
 void writeUnderFault(writefaults::Fault fault)
 {
-    const QString folder = writefaults::childFolder();
-    ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk) {
-        ASSERT_TRUE(writefaults::fillUp(folder));
-    }
+    const QString folder = writefaults::preparedChildFolder(fault);
+    ASSERT_FALSE(folder.isEmpty());
     const QStringList before = writefaults::namesIn(folder);
     for (Writer writer : {Writer::Csv, Writer::GopReport}) {
         const std::optional<QString> failure = writeTo(writer, QDir(folder).filePath(QStringLiteral("out.csv")));

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -69,6 +71,25 @@ ChildRun runChild(const QString& test, Fault fault, const QString& folder, long 
 QString childFolder()
 {
     return qEnvironmentVariable(kFolderVariable);
+}
+
+QString preparedChildFolder(Fault fault)
+{
+    const QString folder = childFolder();
+    if (folder.isEmpty()) {
+        ADD_FAILURE() << "run only by the parent test";
+        return {};
+    }
+    if (fault == Fault::FullDisk && !fillUp(folder)) {
+        ADD_FAILURE() << "cannot fill the file system of " << folder.toStdString();
+        return {};
+    }
+    return folder;
+}
+
+QString mediaBeside(const QString& folder, const QString& fileName)
+{
+    return QFileInfo(folder).dir().filePath(fileName);
 }
 
 bool fillUp(const QString& folder)

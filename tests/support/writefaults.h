@@ -31,6 +31,9 @@ ChildRun runChild(const QString& test, Fault fault, const QString& folder, long 
 
 // In a child started by runChild: the folder it was given; empty in the normal run.
 QString childFolder();
+// In a child started by runChild: its folder, made ready for the fault (filled up for
+// FullDisk). Empty, with the failure added, in the normal run or when it cannot be made ready.
+QString preparedChildFolder(Fault fault);
 // In a FullDisk child: fills the folder's file system, so every further write fails with
 // ENOSPC. False when it could not be filled.
 bool fillUp(const QString& folder);
@@ -45,6 +48,10 @@ struct Stamp {
     bool operator==(const Stamp& other) const { return sha256 == other.sha256 && modified == other.modified; }
 };
 Stamp stampOf(const QString& file);
+
+// The media file under examination, placed beside the output folder: writers must refuse it
+// and leave it as it was.
+QString mediaBeside(const QString& folder, const QString& fileName = QStringLiteral("evidence.mp4"));
 
 // The names in a folder (hidden ones included), sorted.
 QStringList namesIn(const QString& folder);

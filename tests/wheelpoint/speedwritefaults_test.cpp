@@ -22,10 +22,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-QString mediaBeside(const QString& folder)
-{
-    return QFileInfo(folder).dir().filePath(QStringLiteral("evidence.mp4"));
-}
+using writefaults::mediaBeside;
 
 // Exports a table of three key points to target; the warning's text, or empty.
 QString exportTo(const QString& target, const QString& media)
@@ -54,11 +51,8 @@ QString exportTo(const QString& target, const QString& media)
 
 void exportUnderFault(writefaults::Fault fault)
 {
-    const QString folder = writefaults::childFolder();
-    ASSERT_FALSE(folder.isEmpty()) << "run only by the parent test";
-    if (fault == writefaults::Fault::FullDisk) {
-        ASSERT_TRUE(writefaults::fillUp(folder));
-    }
+    const QString folder = writefaults::preparedChildFolder(fault);
+    ASSERT_FALSE(folder.isEmpty());
     const QStringList before = writefaults::namesIn(folder);
     const QString warning = exportTo(QDir(folder).filePath(QStringLiteral("speed.csv")), mediaBeside(folder));
     EXPECT_TRUE(warning.contains(writefaults::reasonOf(fault))) << warning.toStdString();
