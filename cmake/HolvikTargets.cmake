@@ -18,6 +18,8 @@ endfunction()
 
 # Every header compiles on its own: one generated translation unit per header of a library,
 # built outside unity batches (where an earlier file's includes would hide a missing one).
+# A header with a source of its name is left out: scripts/check-layers.py makes that source
+# include it first, so compiling the source alone checks the header too.
 # Not part of the normal build; the test script builds holvik_header_check.
 function(_holvik_header_check name dir)
   if(NOT TARGET holvik_header_check)
@@ -29,6 +31,10 @@ function(_holvik_header_check name dir)
   endif()
   set(_units)
   foreach(_header ${_headers})
+    string(REGEX REPLACE "\\.h$" ".cpp" _own ${PROJECT_SOURCE_DIR}/src/${_header})
+    if(EXISTS ${_own})
+      continue()
+    endif()
     string(REGEX REPLACE "\\.h$" ".cpp" _unit ${CMAKE_BINARY_DIR}/headercheck/${_header})
     set(_text "#include \"${_header}\"\n")
     if(EXISTS ${_unit})
@@ -39,6 +45,9 @@ function(_holvik_header_check name dir)
     endif()
     list(APPEND _units ${_unit})
   endforeach()
+  if(NOT _units)
+    return()
+  endif()
   add_library(${name}_headers OBJECT EXCLUDE_FROM_ALL ${_units})
   # Parsing is the check: no code is made, and ninja remakes only those whose header changed.
   set_target_properties(${name}_headers PROPERTIES
@@ -104,10 +113,7 @@ function(_holvik_test_executable name label)
   endif()
   target_link_libraries(${name} PRIVATE ${_deps} holvik_testsupport)
   _holvik_source_check(${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${label}" TIMEOUT 300)
+  holvik_add_test_suites(${name} ${label})
 endfunction()
 
 # holvik_test(NAME DIR <dir> DEPS ...)

@@ -7,7 +7,10 @@ including one does not link compiles silently. This fails when:
     through the libraries it depends on;
   - a library declares a library it never includes (a stale dependency);
   - a library depends on one declared after it (the declaration order is the layer order,
-    bottom first).
+    bottom first);
+  - a source with a header of its name does not include that header first. Compiled alone,
+    the source then shows that its header compiles on its own, so the header check compiles
+    only the headers without such a source.
 Run from anywhere: scripts/check-layers.py [source-root]
 """
 
@@ -16,6 +19,7 @@ import sys
 from pathlib import Path
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
 LIBRARY = re.compile(r"holvik_library\(([^)]*)\)", re.S)
 
 
@@ -78,6 +82,16 @@ def main():
         for dep in deps:
             if dep not in used:
                 errors.append(f"src/CMakeLists.txt: {name} declares {dep} but includes none of its headers")
+
+    for path in sorted(src.glob("*/*.cpp")):
+        header = path.with_suffix(".h")
+        if not header.is_file():
+            continue
+        first = next((m.group(1) for m in map(ANY_INCLUDE.match, path.read_text(errors="replace").splitlines())
+                      if m), None)
+        if first != str(header.relative_to(src)):
+            errors.append(f"{path.relative_to(root)}: includes \"{first}\" first, not its own header "
+                          f"\"{header.relative_to(src)}\"")
 
     for error in errors:
         print(error, file=sys.stderr)

@@ -6,18 +6,14 @@ cd "$(dirname "$0")/.."
 
 if [ "$(id -u)" = 0 ]; then scripts/install-deps.sh; fi
 status=0
-# Seconds: every include stays within the libraries its own library depends on.
+# Seconds: every include stays within the libraries its own library depends on, and every
+# source includes its own header first.
 scripts/check-layers.py || status=1
 dir=build-asan
-# The build is quiet unless it fails; then its end says why.
-if ! scripts/build.sh asan "$dir" > "$dir.log" 2>&1; then tail -n 60 "$dir.log"; exit 1; fi
-# Every header and every source compiles on its own: a unity batch would supply a missing
-# include from the file before it. Parsing each alone costs far less than a build without
-# batches.
-if ! out=$(cmake --build "$dir" --target holvik_header_check holvik_source_check --parallel "${HOLVIK_JOBS:-$(nproc)}" 2>&1); then
-  echo "$out" >&2
-  status=1
-fi
+# The sanitizer build compiles every source on its own, which shows an include that a unity
+# batch would supply from the file before it; the header check compiles each header that no
+# source of its name includes first. The build is quiet unless it fails; then its end says why.
+if ! scripts/build.sh asan "$dir" all holvik_header_check > "$dir.log" 2>&1; then tail -n 60 "$dir.log"; exit 1; fi
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -39,7 +35,7 @@ if XDG_RUNTIME_DIR="$sound_dir" pulseaudio -D --exit-idle-time=-1 -n \
   # libpulse now and then aborts in its own teardown at process exit, after every check has
   # passed; a second run of that test tells this apart from a real failure.
   HOLVIK_PULSE_SERVER="unix:$sound_dir/pulse/native" \
-    ctest --test-dir "$dir" --output-on-failure -j 1 -R '^SoundPlayback\.' --repeat until-pass:2 || status=1
+    ctest --test-dir "$dir" --output-on-failure -j 1 -R '^SoundPlayback$' --repeat until-pass:2 || status=1
   XDG_RUNTIME_DIR="$sound_dir" pulseaudio --kill 2>/dev/null || true
 else
   echo "could not start a sound server: the sound playback test did not run" >&2

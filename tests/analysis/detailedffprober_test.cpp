@@ -26,7 +26,8 @@ extern "C" {
 
 using Key = MediaPacketModel::Key;
 
-namespace {
+// Named, not anonymous: the suite's fixture is the base of the tests' classes.
+namespace detailedffprobertest {
 
 struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
@@ -92,7 +93,9 @@ protected:
     AVStream* stream = nullptr;
 };
 
-} // namespace
+} // namespace detailedffprobertest
+
+using namespace detailedffprobertest;
 
 TEST_F(SyntheticProbe, BestEffortTimestampsGiveDeltaAndAdjustedTime)
 {

@@ -27,7 +27,8 @@ using analysistest::jsonInteger;
 using analysistest::valueAt;
 using Key = MediaPacketModel::Key;
 
-namespace {
+// Named, not anonymous: the parameter of a suite whose fixture has external linkage.
+namespace mediapacketmodeltest {
 
 struct GoldenCase {
     const char* name;
@@ -36,6 +37,12 @@ struct GoldenCase {
     const char* selector;
     int rows;
 };
+
+} // namespace mediapacketmodeltest
+
+using mediapacketmodeltest::GoldenCase;
+
+namespace {
 
 // Every row equals ffprobe's frame in the fields that do not depend on decoder threads.
 void expectRowsEqualFfprobe(const MediaPacketModel& model, const QString& file, const char* selector)

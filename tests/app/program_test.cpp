@@ -1,5 +1,6 @@
 // Runs the real program binary: command line, settings written at exit, log pattern.
 #include "fixtures.h"
+#include "nonregularfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -176,29 +170,16 @@ TEST_F(ProgramTest, WhatIsNotARegularFileLeavesTheProgramFreeToQuit)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString fifo = dir.filePath(QStringLiteral("pipe.ts"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString socketPath = dir.filePath(QStringLiteral("socket.ts"));
-    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socketFd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketName = QFile::encodeName(socketPath);
-    ASSERT_LT(size_t(socketName.size()), sizeof(address.sun_path));
-    std::copy(socketName.begin(), socketName.end(), address.sun_path);
-    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::listen(socketFd, 1), 0);
-    const QString folder = dir.filePath(QStringLiteral("folder.ts"));
-    ASSERT_TRUE(QDir().mkdir(folder));
+    const NonRegularFiles files(dir.path(), QStringLiteral(".ts"));
+    ASSERT_TRUE(files.isValid());
 
-    for (const QString& path : {fifo, socketPath, folder}) {
+    for (const QString& path : {files.pipe(), files.socket(), files.folder()}) {
         SCOPED_TRACE(path.toStdString());
         const ProgramRun r = run({path}); // fails when the program does not end
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("] holvik.app: about to quit")) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("stop player")) << r.err.toStdString(); // nothing was loaded
     }
-    ::close(socketFd);
 }
 
 TEST_F(ProgramTest, LogLinesFollowThePatternWithThreadNames)

@@ -8,6 +8,7 @@
 #include "context/holvikfilterfactory.h"
 #include "hex/filehashing.h"
 #include "fixtures.h"
+#include "nonregularfiles.h"
 #include "playersettle.h"
 #include "hex/hexdocument.h"
 #include "filters/filterstack.h"
@@ -27,13 +28,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -411,28 +405,17 @@ TEST_F(MainCtxTest, WhatIsNotARegularFileIsRefusedBeforeAnythingOpensIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString fifo = dir.filePath(QStringLiteral("pipe.mp4"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString socketPath = dir.filePath(QStringLiteral("socket.mp4"));
-    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socketFd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketName = QFile::encodeName(socketPath);
-    ASSERT_LT(size_t(socketName.size()), sizeof(address.sun_path));
-    std::copy(socketName.begin(), socketName.end(), address.sun_path);
-    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    const QString folder = dir.filePath(QStringLiteral("folder.mp4"));
-    ASSERT_TRUE(QDir().mkdir(folder));
+    const NonRegularFiles files(dir.path(), QStringLiteral(".mp4"));
+    ASSERT_TRUE(files.isValid());
 
     struct Case {
         QString path;
         QString reason;
     };
-    for (const Case& c : {Case{fifo, QStringLiteral("it is not a regular file (a pipe, socket or device)")},
-                          Case{socketPath, QStringLiteral("it is not a regular file (a pipe, socket or device)")},
+    for (const Case& c : {Case{files.pipe(), QStringLiteral("it is not a regular file (a pipe, socket or device)")},
+                          Case{files.socket(), QStringLiteral("it is not a regular file (a pipe, socket or device)")},
                           Case{QStringLiteral("/dev/null"), QStringLiteral("it is not a regular file (a pipe, socket or device)")},
-                          Case{folder, QStringLiteral("it is a folder, not a file")}}) {
+                          Case{files.folder(), QStringLiteral("it is a folder, not a file")}}) {
         SCOPED_TRACE(c.path.toStdString());
         MainCtx ctx;
         QSignalSpy errors(&ctx, &MainCtx::userError);
@@ -448,7 +431,6 @@ TEST_F(MainCtxTest, WhatIsNotARegularFileIsRefusedBeforeAnythingOpensIt)
         EXPECT_TRUE(ctx.player()->url().isEmpty());
         EXPECT_TRUE(ctx.fileHashing()->url().isEmpty());
     } // each context goes at once: nothing waits on the pipe
-    ::close(socketFd);
 }
 
 TEST_F(MainCtxTest, SessionThatCannotBeReadLeavesNothingOpen)

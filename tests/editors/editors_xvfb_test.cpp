@@ -125,7 +125,7 @@ protected:
         clickRow(menu, menuLeafOf(*menu->model(), id));
         if (!QTest::qWaitFor([&] { return editor() && QByteArray(editor()->metaObject()->className()) == form; }, 5000))
             return nullptr;
-        QTest::qWaitFor([&] { return q.ctx->player()->currentPicture() != shownBefore; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return q.ctx->player()->currentPicture() != shownBefore; }, 5000));
         return editor();
     }
 
@@ -203,8 +203,9 @@ TEST_F(EditorsOnScreen, MenuFiltersOpenTheirEditorsWhichDriveTheFilters)
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->currentPicture() != shownBefore; }, 5000));
         const QImage before = copied();
         step.act(box, filter);
-        if (step.changesPicture)
+        if (step.changesPicture) {
             EXPECT_TRUE(pictureChangesFrom(before));
+        }
         if (step.apply) {
             QPushButton* apply = widgetWithText<QPushButton>(box, QStringLiteral("Apply"));
             ASSERT_TRUE(apply);

@@ -23,7 +23,7 @@ inline bool showFrame(Player* player, uint64_t frame)
     return QTest::qWaitFor(
         [&] {
             const PictureDataPtr picture = player->currentPicture();
-            return picture && picture->frameNumber == frame && player->state() == Player::PAUSED;
+            return picture && picture->frameNumber == int64_t(frame) && player->state() == Player::PAUSED;
         },
         10000);
 }

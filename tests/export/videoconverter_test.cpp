@@ -443,8 +443,9 @@ TEST(VideoConverter, RewrapsAndTranscodesWithTheRealTool)
         const QString out = dir.filePath(c.s.fileOut);
         EXPECT_EQ(probe(out, QStringLiteral("v:0"), QStringLiteral("codec_name")), c.videoCodec) << c.what;
         EXPECT_EQ(probe(out, QStringLiteral("a:0"), QStringLiteral("codec_name")), c.audioCodec) << c.what;
-        if (c.s.method == VC::Method::Rewrap)
+        if (c.s.method == VC::Method::Rewrap) {
             EXPECT_EQ(probe(out, QStringLiteral("v:0"), QStringLiteral("nb_read_frames")), QStringLiteral("50")) << c.what;
+        }
     }
 }
 

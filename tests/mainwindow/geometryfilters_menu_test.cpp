@@ -99,8 +99,9 @@ TEST(GeometryFiltersInTheWindow, ChosenFromTheMenuRunOnTheClipAndComeBackWithThe
         ASSERT_EQ(stack->rowCount(), rows + 1);
         const std::shared_ptr<ImageFilter> filter = stack->filterAtRow(rows);
         ASSERT_EQ(filter->id(), pick.id);
-        if (!pick.params.isEmpty())
+        if (!pick.params.isEmpty()) {
             ASSERT_TRUE(filter->paramsFromJson(pick.params));
+        }
         // The editor's Apply.
         filter->setIsApplied(true);
     }

@@ -504,8 +504,9 @@ TEST(ShortcutBindings, EighteenDistinctKeysInCreationOrder)
     std::set<QString> keys;
     for (size_t i = 0; i < bindings.size(); ++i) {
         EXPECT_EQ(bindings[i].command, expected[i].second) << i;
-        if (expected[i].second != ShortcutCommand::SaveAs)
+        if (expected[i].second != ShortcutCommand::SaveAs) {
             EXPECT_EQ(bindings[i].key, expected[i].first) << i;
+        }
         EXPECT_FALSE(bindings[i].key.isEmpty()) << i;
         keys.insert(bindings[i].key.toString());
     }

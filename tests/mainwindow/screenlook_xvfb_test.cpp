@@ -125,9 +125,10 @@ void expectStatusFieldsApart(MainWindow& window)
     for (int i = 0; i < fields.size(); ++i) {
         const QRect a = inside(bar, fields[i]);
         EXPECT_TRUE(bar->rect().contains(a)) << describe(fields[i]).toStdString() << " in a bar " << bar->width() << " wide";
-        if (const auto* label = qobject_cast<QLabel*>(fields[i]))
+        if (const auto* label = qobject_cast<QLabel*>(fields[i])) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                 << describe(label).toStdString();
+        }
         for (int j = i + 1; j < fields.size(); ++j)
             EXPECT_FALSE(a.intersects(inside(bar, fields[j])))
                 << describe(fields[i]).toStdString() << " overlaps " << describe(fields[j]).toStdString();
@@ -282,8 +283,9 @@ TEST_F(ScreenLook, ColumnViewsAreMonospacedOnEveryFontSet)
             view->ensurePolished();
             EXPECT_EQ(QFontInfo(view->font()).family(), family) << describe(view).toStdString();
             EXPECT_TRUE(isMonospaced(view->font())) << describe(view).toStdString();
-            if (auto* text = qobject_cast<QTextEdit*>(view))
+            if (auto* text = qobject_cast<QTextEdit*>(view)) {
                 EXPECT_TRUE(isMonospaced(text->document()->defaultFont())) << view->objectName().toStdString();
+            }
         }
         auto* hex = window.findChild<HexWidget*>();
         EXPECT_DOUBLE_EQ(hex->cellWidth(), QFontMetricsF(QFont(family, hex->font().pointSize())).horizontalAdvance(QLatin1Char(' ')));

@@ -318,8 +318,9 @@ TEST(PlayerLoad, BadInputCorpus)
         } // the player's threads are joined here
         const QFileInfo after(c.path);
         EXPECT_EQ(after.lastModified(), before.lastModified());
-        if (before.isFile())
+        if (before.isFile()) {
             EXPECT_EQ(digestOf(c.path), digest);
+        }
     }
 }
 

@@ -117,10 +117,11 @@ TEST(ControlbarLayout, FitsALaptopScreenWithEveryControlInItsOwnPlace)
         }
 
         for (CaptionLabel* caption : bar->findChildren<CaptionLabel*>()) {
-            if (width >= 1280)
+            if (width >= 1280) {
                 EXPECT_EQ(caption->shownText(), caption->text());
-            else if (!caption->shownText().isEmpty())
+            } else if (!caption->shownText().isEmpty()) {
                 EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->shownText()), caption->contentsRect().width());
+            }
         }
 
         // Values: the fields, the selectors and the labels that show numbers.

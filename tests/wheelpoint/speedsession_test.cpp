@@ -59,7 +59,7 @@ protected:
             if (qobject_cast<QMessageBox*>(w))
                 delete w;
         q.ctx->close();
-        QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return q.ctx->player()->loadingState() == Player::UNLOADED; }, 10000));
         factory.setMainCtx(nullptr);
         FilterFactory::setInstance(nullptr);
     }

@@ -245,8 +245,9 @@ TEST_F(SpeedViewTest, NoCellShowsANumberThatCouldNotBeComputed)
             const QVariant mine = table->model()->index(row, column).data();
             const QVariant theirs = model->index(row, column).data();
             EXPECT_EQ(mine.isValid(), theirs.isValid()) << row << "," << column;
-            if (theirs.isValid())
+            if (theirs.isValid()) {
                 EXPECT_EQ(QString::number(mine.toDouble(), 'f', 3), QString::number(theirs.toDouble(), 'f', 3));
+            }
             EXPECT_TRUE(tip(row, column).isEmpty()) << row << "," << column;
         }
     EXPECT_EQ(shown(1, M::POS), QString());
