@@ -68,7 +68,14 @@ def main():
         for path in sorted((src / folder).glob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
-            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            lines = path.read_text(errors="replace").splitlines()
+            own = path.with_suffix(".h")
+            if path.suffix == ".cpp" and own.is_file():
+                first = next((m.group(1) for m in map(ANY_INCLUDE.match, lines) if m), None)
+                if first != str(own.relative_to(src)):
+                    errors.append(f"{path.relative_to(root)}: includes \"{first}\" first, not its own header "
+                                  f"\"{own.relative_to(src)}\"")
+            for number, line in enumerate(lines, 1):
                 match = INCLUDE.match(line)
                 if not match or not (src / match.group(1)).is_file():
                     continue
@@ -82,16 +89,6 @@ def main():
         for dep in deps:
             if dep not in used:
                 errors.append(f"src/CMakeLists.txt: {name} declares {dep} but includes none of its headers")
-
-    for path in sorted(src.glob("*/*.cpp")):
-        header = path.with_suffix(".h")
-        if not header.is_file():
-            continue
-        first = next((m.group(1) for m in map(ANY_INCLUDE.match, path.read_text(errors="replace").splitlines())
-                      if m), None)
-        if first != str(header.relative_to(src)):
-            errors.append(f"{path.relative_to(root)}: includes \"{first}\" first, not its own header "
-                          f"\"{header.relative_to(src)}\"")
 
     for error in errors:
         print(error, file=sys.stderr)
