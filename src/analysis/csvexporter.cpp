@@ -1,5 +1,6 @@
 #include "analysis/csvexporter.h"
 
+#include "base/pooltask.h"
 #include "base/writefailure.h"
 
 #include "analysis/cellvalues.h"
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <QVariant>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <charconv>
@@ -382,7 +382,7 @@ bool CSVExporter::start(std::shared_ptr<const MediaPacketModelSnapshot> table, c
     job->columns = QList<int>(columns.begin(), columns.end());
     job->published.store(true, std::memory_order_release);
     m_job = job;
-    m_watcher.setFuture(QtConcurrent::run(&m_pool, &Job::run, std::move(job)));
+    m_watcher.setFuture(startPoolTask<void>(m_pool, [job = std::move(job)](QPromise<void>& promise) { Job::run(promise, job); }));
     return true;
 }
 

@@ -4,11 +4,10 @@
 #include "analysis/mediapacketmodelprivate.h"
 #include "analysis/mediapacketmodelsnapshot.h"
 #include "analysis/packetinfo.h"
-#include "base/taskhandoff.h"
+#include "base/pooltask.h"
 
 #include <QDebug>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +36,6 @@ MediaPacketModelPrivate::~MediaPacketModelPrivate() = default;
 
 void MediaPacketModelPrivate::task(QPromise<ParseResult>& promise, const QString& url, int track, bool frames, bool motionVectors)
 {
-    acquireFromPoolCaller();
     DetailedFFProber prober(promise);
     if (prober.open(url, unsigned(track), motionVectors))
         prober.run(frames ? 1 : 0);
@@ -62,9 +60,9 @@ void MediaPacketModelPrivate::ffparse()
         setStatus(MediaPacketModel::Uninitialized);
         return;
     }
-    publishToPoolTask();
-    QFuture<ParseResult> future =
-        QtConcurrent::run(&pool, &MediaPacketModelPrivate::task, url, track, parseMode != MediaPacketModel::Packet, extractMotionVectors);
+    QFuture<ParseResult> future = startPoolTask<ParseResult>(pool,
+        [url = url, track = track, frames = parseMode != MediaPacketModel::Packet, motionVectors = extractMotionVectors](
+            QPromise<ParseResult>& promise) { task(promise, url, track, frames, motionVectors); });
     // Replacing the future drops what the watcher had not yet delivered of the old one.
     watcher->setFuture(future);
 }

@@ -1,7 +1,7 @@
 #include "analysis/trackthumbnailextractor.h"
 
 #include "analysis/logging.h"
-#include "base/taskhandoff.h"
+#include "base/pooltask.h"
 #include "utils/avframeptr.h"
 #include "utils/ffmpegholders.h"
 #include "analysis/trackthumbnailrules.h"
@@ -12,7 +12,6 @@
 #include <QMutexLocker>
 #include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
 
@@ -124,7 +123,6 @@ int interruptWhenCancelled(void* promise)
 // The listing task: one row per video stream that is not an attached picture.
 void listTracks(Promise& promise, const QString& url, int width, int height, const std::shared_ptr<ListingReport>& report)
 {
-    acquireFromPoolCaller();
     AVFormatInputPtr input(avformat_alloc_context());
     if (!input) {
         report->setFailure(TrackThumbnailExtractor::tr("Cannot open file: %1").arg(url) + QStringLiteral(": ") + avErrorText(AVERROR(ENOMEM)));
@@ -330,9 +328,10 @@ void TrackThumbnailExtractor::parse()
     d->detachWatcher();
     d->failedReason.clear();
     d->report = std::make_shared<trackthumbnails_detail::ListingReport>();
-    publishToPoolTask();
-    d->watch(QtConcurrent::run(QThreadPool::globalInstance(), &trackthumbnails_detail::listTracks, d->url,
-                               trackthumbnails::kThumbnailWidth, trackthumbnails::kThumbnailHeight, d->report));
+    d->watch(startPoolTask<trackthumbnails_detail::TrackInfo>(*QThreadPool::globalInstance(),
+        [url = d->url, report = d->report](trackthumbnails_detail::Promise& promise) {
+            trackthumbnails_detail::listTracks(promise, url, trackthumbnails::kThumbnailWidth, trackthumbnails::kThumbnailHeight, report);
+        }));
 }
 
 void TrackThumbnailExtractor::reset()

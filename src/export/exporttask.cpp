@@ -1,7 +1,6 @@
 #include "export/exporttask.h"
 
 #include "base/asyncmodel.h"
-#include "base/taskhandoff.h"
 
 #include <exception>
 
@@ -59,7 +58,6 @@ void ExportTask::finished(AsyncModel& model)
 
 void ExportTask::run(QPromise<ExportResult>& promise, FallbackText fallback, const std::function<void()>& body)
 {
-    acquireFromPoolCaller();
     try {
         body();
     } catch (const std::exception& error) {

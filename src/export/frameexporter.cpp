@@ -2,7 +2,7 @@
 
 #include "base/samefile.h"
 #include "context/mainctx.h"
-#include "base/taskhandoff.h"
+#include "base/pooltask.h"
 #include "export/exportlog.h"
 #include "export/exportmath.h"
 #include "export/exportrange.h"
@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
-#include <QtConcurrentRun>
 
 class FrameExporterPrivate
 {
@@ -67,8 +66,8 @@ void FrameExporter::exportFrames(ExportMode mode, const QString& path, const QSt
     request.writerThreads = d->writerThreads;
     request.note = d->task.newNote();
     qCDebug(lcExport) << "export frames" << modeLabel(mode) << firstFrame << lastFrame << "to" << path;
-    publishToPoolTask();
-    d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runFrameExport, std::move(request)));
+    d->task.watch(startPoolTask<ExportResult>(*QThreadPool::globalInstance(),
+        [request = std::move(request)](QPromise<ExportResult>& promise) { runFrameExport(promise, request); }));
 }
 
 void FrameExporter::cancel()

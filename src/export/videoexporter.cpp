@@ -3,7 +3,7 @@
 #include "base/samefile.h"
 #include "base/writefailure.h"
 #include "context/mainctx.h"
-#include "base/taskhandoff.h"
+#include "base/pooltask.h"
 #include "export/exportlog.h"
 #include "export/exportrange.h"
 #include "export/exporttask.h"
@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
-#include <QtConcurrentRun>
 
 #include <cstring>
 
@@ -60,8 +59,8 @@ void VideoExporter::exportVideo(const QString& path, const QString& url, int tra
     request.chain = ExportChain::fromStack(d->mainCtx->filterStack());
     request.note = d->task.newNote();
     qCDebug(lcExport) << "export video" << firstFrame << lastFrame << qualityLabel(quality) << "to" << path;
-    publishToPoolTask();
-    d->task.watch(QtConcurrent::run(QThreadPool::globalInstance(), &runVideoExport, std::move(request)));
+    d->task.watch(startPoolTask<ExportResult>(*QThreadPool::globalInstance(),
+        [request = std::move(request)](QPromise<ExportResult>& promise) { runVideoExport(promise, request); }));
 }
 
 void VideoExporter::cancel()

@@ -1,11 +1,11 @@
 #include "hex/filehashing.h"
 
+#include "base/pooltask.h"
 #include "hex/filedigest.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrentRun>
 
 #include <gsl/pointers>
 
@@ -102,7 +102,7 @@ void FileHashing::hashFile()
     const int algorithm = d->algorithm;
     // An abandoned job stops reading at its next block; only the watched one reports.
     d->watcher.future().cancel();
-    QFuture<DigestResult> future = QtConcurrent::run(QThreadPool::globalInstance(),
+    QFuture<DigestResult> future = startPoolTask<DigestResult>(*QThreadPool::globalInstance(),
         [path, algorithm](QPromise<DigestResult>& promise) {
             if (promise.isCanceled())
                 return;

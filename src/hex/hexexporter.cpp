@@ -1,5 +1,6 @@
 #include "hex/hexexporter.h"
 
+#include "base/pooltask.h"
 #include "base/samefile.h"
 #include "base/writefailure.h"
 #include "hex/hexdumpformat.h"
@@ -9,7 +10,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QThreadPool>
-#include <QtConcurrentRun>
 
 #include <gsl/pointers>
 
@@ -146,7 +146,7 @@ void HexExporter::exportToFile(const QString& path)
     // right after this call must not see the end of the previous export.
     setState(PROCESSING);
     const QString input = d->inputFile;
-    d->watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+    d->watcher.setFuture(startPoolTask<Outcome>(*QThreadPool::globalInstance(),
         [input, path](QPromise<Outcome>& promise) { runExport(promise, input, path); }));
 }
 

@@ -1,5 +1,6 @@
 #include "player/packetindex.h"
 
+#include "base/pooltask.h"
 #include "player/logging.h"
 #include "player/packetindexparser.h"
 
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -149,7 +149,8 @@ void PacketIndexPrivate::startParse(const QString& url, int track, quint64 gener
     QObject::connect(watcher, &QFutureWatcherBase::progressRangeChanged, q,
                      [this](int minimum, int maximum) { q->setHasProgress(maximum > minimum); });
     q->setState(AsyncModel::PROCESSING);
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &PacketIndexParser::parseTrack, url, track));
+    watcher->setFuture(startPoolTask<PacketIndexParse>(*QThreadPool::globalInstance(),
+        [url = url, track = track](QPromise<PacketIndexParse>& promise) { PacketIndexParser::parseTrack(promise, url, track); }));
 }
 
 void PacketIndexPrivate::abandonParse()

@@ -6,10 +6,10 @@
 #include "utils/picturedata.h"
 
 #include "fixtures.h"
+#include "signallog.h"
 #include "playerruntestsupport.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,7 +67,7 @@ TEST(PlayerChangingFile, AFileThatGrowsWhileOpenIsExaminedAsItWasIndexed)
         PacketIndex index;
         Player player(&index);
         PictureLog shown(&player);
-        QSignalSpy errors(&player, &Player::userError);
+        SignalLog errors(&player, &Player::userError);
         player.setUrl(path);
         player.load(0, -1);
         ASSERT_TRUE(playerrun::loadedOrFailed(player));
@@ -124,7 +124,7 @@ TEST(PlayerChangingFile, AFileCutShortWhileOpenEndsOnItsLastReadableFrameAndSays
         PacketIndex index;
         Player player(&index);
         PictureLog shown(&player);
-        QSignalSpy errors(&player, &Player::userError);
+        SignalLog errors(&player, &Player::userError);
         player.setUrl(path);
         player.load(0, -1);
         ASSERT_TRUE(playerrun::loadedOrFailed(player));
@@ -152,10 +152,10 @@ TEST(PlayerChangingFile, AFileCutShortWhileOpenEndsOnItsLastReadableFrameAndSays
         expectNumberedAsShown(shown.pictures, 99);
 
         QStringList titles;
-        for (const QList<QVariant>& error : errors)
+        for (const QList<QVariant>& error : errors.entries())
             titles << error.at(1).toString();
         EXPECT_EQ(titles.count(QStringLiteral("File ended early")), 1) << titles.join(u',').toStdString();
-        for (const QList<QVariant>& error : errors)
+        for (const QList<QVariant>& error : errors.entries())
             if (error.at(1).toString() == QStringLiteral("File ended early")) {
                 EXPECT_TRUE(error.at(0).toString().startsWith(QStringLiteral("File %1 ended early").arg(path)));
             }

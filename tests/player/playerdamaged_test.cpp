@@ -10,11 +10,11 @@
 #include "fixtures.h"
 #include "playerruntestsupport.h"
 #include "playersettle.h"
+#include "signallog.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,9 +66,9 @@ QString undecodableMessage(int64_t frame)
     return QStringLiteral("Frame %1 could not be decoded; the nearest frame that could is shown.").arg(frame);
 }
 
-bool told(const QSignalSpy& errors, const QString& message)
+bool told(const SignalLog& errors, const QString& message)
 {
-    for (const QList<QVariant>& error : errors)
+    for (const QList<QVariant>& error : errors.entries())
         if (error.at(0).toString() == message)
             return true;
     return false;
@@ -250,7 +250,7 @@ TEST_P(FlippedBytes, LoadPlayAndSeekEndWithinTheirBounds)
             PacketIndex index;
             Player player(&index);
             PictureLog shown(&player);
-            QSignalSpy errors(&player, &Player::userError);
+            SignalLog errors(&player, &Player::userError);
             player.setUrl(path);
             player.load(videoTrackOf(path), -1);
             ASSERT_TRUE(loadedOrFailed(player, 20000)) << player.loadingState() << " " << player.state();
@@ -289,7 +289,7 @@ TEST_P(FlippedBytes, LoadPlayAndSeekEndWithinTheirBounds)
             expectLabelledByTheirOwnTimestamps(index, shown.pictures);
             // Each frame is reported once at most.
             QStringList messages;
-            for (const QList<QVariant>& error : errors)
+            for (const QList<QVariant>& error : errors.entries())
                 messages << error.at(0).toString();
             EXPECT_EQ(messages.removeDuplicates(), 0) << messages.join(u'\n').toStdString();
 
@@ -323,7 +323,7 @@ TEST(PlayerDamaged, AStepAfterASeekThatShowedAnotherFrameCountsFromTheFrameShown
             PacketIndex index;
             Player player(&index);
             PictureLog shown(&player);
-            QSignalSpy errors(&player, &Player::userError);
+            SignalLog errors(&player, &Player::userError);
             player.setUrl(path);
             player.load(videoTrackOf(path), -1);
             ASSERT_TRUE(loadedOrFailed(player, 20000));

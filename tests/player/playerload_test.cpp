@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "playerruntestsupport.h"
 #include "playersettle.h"
+#include "signallog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -169,7 +169,7 @@ TEST(PlayerLoad, AnAviWhoseHeaderCountsAnEmptyChunkPlaysToItsLastFrame)
         PacketIndex index;
         Player player(&index);
         PictureLog shown(&player);
-        QSignalSpy errors(&player, &Player::userError);
+        SignalLog errors(&player, &Player::userError);
         player.setUrl(clip);
         player.load(0, 1);
         ASSERT_TRUE(loadedOrFailed(player));
@@ -195,7 +195,7 @@ TEST(PlayerLoad, AnAviWhoseHeaderCountsAnEmptyChunkPlaysToItsLastFrame)
     }
     PacketIndex index;
     Player player(&index);
-    QSignalSpy errors(&player, &Player::userError);
+    SignalLog errors(&player, &Player::userError);
     player.setUrl(cut);
     player.load(0, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadingState() == Player::FAILED; }, 20000)) << player.loadingState();
@@ -275,7 +275,7 @@ TEST(PlayerLoad, BadInputCorpus)
         {
             PacketIndex index;
             Player player(&index);
-            QSignalSpy errors(&player, &Player::userError);
+            SignalLog errors(&player, &Player::userError);
             PictureLog shown(&player);
             player.setUrl(c.path);
             player.load(0, -1);

@@ -16,11 +16,36 @@
 #include <cstring>
 
 #if defined(__SANITIZE_THREAD__)
+#include <dlfcn.h>
+#include <sched.h>
+
+#include <cstdarg>
+
 // Qt's library is not built with the sanitizer: the end of a QThread (a wait condition woken
 // as run() returns and destroyed after wait()) is ordered by a futex it cannot see.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:QWaitCondition::~QWaitCondition\n";
+}
+
+// QProcess starts a program with a clone that shares the parent's memory and thread state
+// until the exec. The child's calls then run through the sanitizer's record of the parent's
+// thread, and a successful exec never returns to undo them: from the first process started,
+// that thread's synchronisation is lost and every hand-over it makes is reported as a race.
+// Under the sanitizer, such a clone is made a plain copy of the process instead.
+extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...) __THROW
+{
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const auto real = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+    va_list rest;
+    va_start(rest, argument);
+    pid_t* parentTid = va_arg(rest, pid_t*);
+    void* tls = va_arg(rest, void*);
+    pid_t* childTid = va_arg(rest, pid_t*);
+    va_end(rest);
+    if ((flags & (CLONE_VM | CLONE_VFORK)) == (CLONE_VM | CLONE_VFORK))
+        flags &= ~(CLONE_VM | CLONE_VFORK);
+    return real(function, stack, flags, argument, parentTid, tls, childTid);
 }
 #endif
 
