@@ -28,6 +28,9 @@ done
 # Qt's painting, which the loop above already covers.
 echo "== test_export"
 "$dir/tests/test_export" --gtest_filter='-ExportFramesInTheWindow.*:ExportVideoInTheWindow.*:ToolboxWithIndex.*' || status=1
+# The runner of pool tasks hands each task, and what it captured, to a pool thread.
+echo "== test_base"
+"$dir/tests/test_base" --gtest_filter='PoolTask.*' || status=1
 # The wheel-point toolbox reads the frame the display thread's filter records.
 echo "== test_wheelpoint"
 "$dir/tests/test_wheelpoint" --gtest_filter='WheelPointToolboxTest.*' || status=1
