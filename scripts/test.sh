@@ -21,10 +21,13 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE xvfb || status=1
-if ctest --test-dir "$dir" -N -L xvfb | grep -q "Total Tests: [1-9]"; then
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$dir" --output-on-failure -j 1 -L xvfb || status=1
-fi
+# On-screen suites: each under an X server of its own, so that they run side by side as the
+# others do without taking each other's focus. Each parallel slot numbers its servers apart
+# from the other slots', so two never start on one display.
+ctest --test-dir "$dir" -N -L xvfb | sed -n 's/^ *Test *#[0-9]*: //p' |
+  QT_QPA_PLATFORM=xcb xargs -r -d '\n' -P "$jobs" --process-slot-var=XSLOT -I{} \
+    sh -c 'exec xvfb-run -a -n $((100 + 20 * XSLOT)) -s "-screen 0 1920x1080x24" \
+             ctest --test-dir "$1" --output-on-failure -R "^$2\$"' sh "$dir" {} || status=1
 # Sound: a private sound server with a null sink gives the playback test an output on a
 # machine without sound hardware; that test alone is pointed at it, after the others.
 sound_dir=$(mktemp -d)
