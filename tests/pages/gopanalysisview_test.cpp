@@ -109,6 +109,20 @@ protected:
     QTemporaryDir out;
 };
 
+// The page showing a table that the test fills row by row.
+class GopPageOnTable : public GopPageTest
+{
+protected:
+    GopPageOnTable()
+    {
+        gop.follow(table);
+        page->setModel(&gop);
+    }
+
+    FakeTable table;
+    TestGop gop;
+};
+
 TEST_F(GopPageTest, StartsEmptyWithoutGroupSeparatorsFromTheLocale)
 {
     EXPECT_EQ(fields(), (QStringList{"N/A", "N/A", "No", "0", "0 - 0.0%", "0 - 0.0%", "0 - 0.0%"}));
@@ -140,12 +154,8 @@ TEST_F(GopPageTest, StartsEmptyWithoutGroupSeparatorsFromTheLocale)
                                           "0 - I" + QString(1234, 'B') + QString(8636, 'P'), "9871 - I"}));
 }
 
-TEST_F(GopPageTest, EveryShareFollowsANewTotal)
+TEST_F(GopPageOnTable, EveryShareFollowsANewTotal)
 {
-    FakeTable table;
-    TestGop gop;
-    gop.follow(table);
-    page->setModel(&gop);
     table.status = MediaPacketModel::Parsing;
     table.addColumns();
     table.append(letters("BBI"));
@@ -166,12 +176,8 @@ TEST_F(GopPageTest, EveryShareFollowsANewTotal)
     EXPECT_FALSE(exportButton()->isEnabled());
 }
 
-TEST_F(GopPageTest, ListLinesAreColouredAndKeepTheReadersPlace)
+TEST_F(GopPageOnTable, ListLinesAreColouredAndKeepTheReadersPlace)
 {
-    FakeTable table;
-    TestGop gop;
-    gop.follow(table);
-    page->setModel(&gop);
     page->show();
     table.status = MediaPacketModel::Parsing;
     table.addColumns();
@@ -240,12 +246,8 @@ TEST_F(GopPageTest, ListLinesAreColouredAndKeepTheReadersPlace)
 
 // Every new file or cancel refills the list in a document of its own: the one it replaces
 // must go, or each table analysed in a session stays in memory until the page closes.
-TEST_F(GopPageTest, RefillsLeaveNoOldListsBehind)
+TEST_F(GopPageOnTable, RefillsLeaveNoOldListsBehind)
 {
-    FakeTable table;
-    TestGop gop;
-    gop.follow(table);
-    page->setModel(&gop);
     const auto documents = [&] { return list()->findChildren<QTextDocument*>().size(); };
     qsizetype first = 0;
     for (int run = 0; run < 4; ++run) {
@@ -259,12 +261,8 @@ TEST_F(GopPageTest, RefillsLeaveNoOldListsBehind)
     }
 }
 
-TEST_F(GopPageTest, ReportNamesChooseTheFormAndBadOutputsWarn)
+TEST_F(GopPageOnTable, ReportNamesChooseTheFormAndBadOutputsWarn)
 {
-    FakeTable table;
-    TestGop gop;
-    gop.follow(table);
-    page->setModel(&gop);
     table.status = MediaPacketModel::Parsing;
     table.addColumns();
     table.append(letters("BB IBBP IBBP I_P"));
