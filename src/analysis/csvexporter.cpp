@@ -237,15 +237,14 @@ CSVExporter::Result writeSnapshot(const MediaPacketModelSnapshot& table, const Q
 
 } // namespace
 
-// One export on the worker. The GUI thread fills it, then publishes it with a release store
-// of `published`, which the worker loads (acquire) before it reads anything else; the worker
-// answers in `result`, published the same way by `done`. Threads meet only through these
-// atomics and `stop`, never through what Qt's pool and future hand over.
+// One export on the worker. The GUI thread fills it before the pool task that carries it
+// starts (the task runner orders that hand-over); the worker answers in `result`, published
+// by a release store of `done`. After the start, threads meet only through `stop` and `done`,
+// never through what Qt's future hands over.
 struct CSVExporter::Job {
     std::shared_ptr<const MediaPacketModelSnapshot> table;
     QString fileName;
     QList<int> columns;
-    std::atomic<bool> published{false};
     // Set by the GUI thread to ask the worker to stop.
     std::atomic<bool> stop{false};
     Result result;
@@ -253,8 +252,6 @@ struct CSVExporter::Job {
 
     static void run(QPromise<void>& promise, const std::shared_ptr<Job>& job)
     {
-        if (!job->published.load(std::memory_order_acquire))
-            return; // never: start() publishes before it queues the task
         promise.setProgressRange(0, job->table->rowCount());
         const auto shouldGoOn = [&](int written) {
             promise.setProgressValue(written);
@@ -380,7 +377,6 @@ bool CSVExporter::start(std::shared_ptr<const MediaPacketModelSnapshot> table, c
     // Copies of their own: nothing of the job shares a buffer with the caller's values.
     job->fileName = QString(fileName.constData(), fileName.size());
     job->columns = QList<int>(columns.begin(), columns.end());
-    job->published.store(true, std::memory_order_release);
     m_job = job;
     m_watcher.setFuture(startPoolTask<void>(m_pool, [job = std::move(job)](QPromise<void>& promise) { Job::run(promise, job); }));
     return true;
